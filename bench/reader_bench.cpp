@@ -1,0 +1,232 @@
+// Reader benchmark: a generated building of at least a million source polygons, written once with
+// float32 and once with float64 reals, read by the scene-file reader as the import driver runs it
+// (ReadInfo, then ReadScene) and, for comparison, read plainly into memory in one go.
+//
+//   reader_bench [--polygons N] [--storeys N] [--detail N] [--runs N]
+//
+// Printed per file: its size; "plain s", the best time of reading the whole file into one buffer
+// (opening the file and allocating the buffer included, as the reader allocates its arrays);
+// "reader s", the best time of ReadInfo + ReadScene (opening the file and the release of the
+// scene data not included); their ratio; and the peak resident memory of each phase: the
+// process's high-water mark (VmHWM) after the phase, minus the resident memory when the phase
+// began, with the high-water mark reset before the phase (/proc/self/clear_refs). Where the reset
+// is not allowed, the figures are the growth of the lifetime peak (getrusage) and say so.
+// Files are read from the page cache: one plain read warms it before the timed runs.
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/file.h"
+#include "host/testing.h"
+#include "import_c4d_Loader.h"
+#include "import_c4d_Settings.h"
+#include "sample_building.h"
+#include "scene_writer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// kB from a line of /proc/self/status; -1 when absent.
+long StatusKb(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::string prefix = std::string(key) + ":";
+  while (std::getline(status, line)) {
+    if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
+  }
+  return -1;
+}
+
+bool ResetPeak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.flush();
+  return static_cast<bool>(clear);
+}
+
+long LifetimePeakKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Peak memory of one phase, in kB above the resident memory at its start.
+class PeakMeter {
+ public:
+  PeakMeter() {
+    malloc_trim(0);  // freed memory of an earlier phase must not count as resident at the start
+    resettable_ = ResetPeak();
+    start_ = StatusKb("VmRSS");
+    lifetimeStart_ = LifetimePeakKb();
+  }
+  long GrowthKb() const {
+    if (resettable_) return StatusKb("VmHWM") - start_;
+    return LifetimePeakKb() - std::max(lifetimeStart_, start_);
+  }
+  bool Resettable() const { return resettable_; }
+
+ private:
+  bool resettable_ = false;
+  long start_ = 0;
+  long lifetimeStart_ = 0;
+};
+
+struct Result {
+  double plainSeconds = 1e30;
+  double readerSeconds = 1e30;
+  long plainPeakKb = 0;
+  long readerPeakKb = 0;
+  long long fileBytes = 0;
+  int polygonsStored = 0;
+  bool exactPeak = true;
+};
+
+bool PlainRead(const std::string& path, double& seconds, long& peakKb) {
+  const PeakMeter meter;
+  const auto start = Clock::now();
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  std::fseek(f, 0, SEEK_END);
+  const long size = std::ftell(f);
+  std::fseek(f, 0, SEEK_SET);
+  std::vector<unsigned char> bytes(static_cast<size_t>(size));
+  const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  seconds = Seconds(start);
+  peakKb = meter.GrowthKb();
+  return got == bytes.size();
+}
+
+// Generates the building and writes both files in a child process, so that the measuring
+// process starts with a small heap: freed generator memory would otherwise serve the buffers
+// of the measured phases from pages already resident.
+bool WriteFiles(const testscene::BuildingOptions& options, const std::string (&paths)[2]) {
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    const auto start = Clock::now();
+    testscene::SceneSpec spec = testscene::SampleBuilding(options);
+    std::printf("Building: %d storeys, %d x %d bays, detail %d: %zu source polygons, %zu points, %zu elements, "
+                "%zu lights (generated in %.2f s)\n",
+                options.storeys, options.bays, options.bays, options.detail, spec.polygons.size(),
+                spec.points.size(), spec.elements.size(), spec.lights.size(), Seconds(start));
+    std::fflush(stdout);
+    for (int wide = 0; wide < 2; ++wide) {
+      spec.header.doubleReals = wide == 1;
+      if (!testscene::SaveScene(paths[wide], spec)) _exit(1);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// One run of the reader as the import driver uses it; the code of the first failing step.
+host::Int32 ReaderRead(const std::string& path, double& seconds, long& peakKb, int& polygons) {
+  host::test::Reset();
+  const PeakMeter meter;
+  const host::FileName name(path.c_str());
+  host::File* file = host::File::Alloc();
+  if (file == nullptr || !file->Open(name, host::FILEOPEN::READ, host::BYTEORDER::LITTLE)) {
+    host::File::Free(file);
+    return -1;
+  }
+  unsigned char first[64] = {};
+  file->ReadBytes(first, sizeof first, true);
+  host::Int32 code = cLoader::IsSceneFile(name, first, sizeof first) ? 0 : 10008;
+  if (code == 0) {
+    cSettings settings;
+    settings.sceneFile = name;
+    cLoader loader(file, settings);
+    const auto start = Clock::now();
+    code = loader.ReadInfo();
+    if (code == 0) code = loader.ReadScene();
+    seconds = Seconds(start);
+    peakKb = meter.GrowthKb();
+    polygons = loader.polygonStored;
+  }
+  host::File::Free(file);
+  host::test::Reset();
+  return code;
+}
+
+int IntArg(int argc, char** argv, const char* name, int fallback) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string(argv[i]) == name) return std::atoi(argv[i + 1]);
+  }
+  return fallback;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int target = IntArg(argc, argv, "--polygons", 1000000);
+  const int runs = std::max(1, IntArg(argc, argv, "--runs", 3));
+  testscene::BuildingOptions base;
+  base.storeys = IntArg(argc, argv, "--storeys", 6);
+  base.detail = IntArg(argc, argv, "--detail", 1);
+
+  host::test::Reset();
+  host::test::SetConsoleEcho(nullptr);  // the reader's count log stays out of the figures
+  host::test::SetStatusEcho(nullptr);
+
+  const testscene::BuildingOptions options = testscene::OptionsForPolygons(target, base);
+  const std::string stem = "/tmp/reader_bench_" + std::to_string(getpid());
+  const std::string paths[2] = {stem + "_f32.KELVO", stem + "_f64.KELVO"};
+  if (!WriteFiles(options, paths)) {
+    std::fprintf(stderr, "reader_bench: cannot write the scene files\n");
+    return 1;
+  }
+
+  Result results[2];
+  for (int wide = 0; wide < 2; ++wide) {
+    Result& r = results[wide];
+    double s = 0;
+    long kb = 0;
+    if (!PlainRead(paths[wide], s, kb)) {  // warms the page cache
+      std::fprintf(stderr, "reader_bench: cannot read %s\n", paths[wide].c_str());
+      return 1;
+    }
+    for (int run = 0; run < runs; ++run) {
+      if (!PlainRead(paths[wide], s, kb)) return 1;
+      r.plainSeconds = std::min(r.plainSeconds, s);
+      r.plainPeakKb = std::max(r.plainPeakKb, kb);
+      const host::Int32 code = ReaderRead(paths[wide], s, kb, r.polygonsStored);
+      if (code != 0) {
+        std::fprintf(stderr, "reader_bench: the reader refused %s with %d\n", paths[wide].c_str(), code);
+        return 1;
+      }
+      r.readerSeconds = std::min(r.readerSeconds, s);
+      r.readerPeakKb = std::max(r.readerPeakKb, kb);
+    }
+    r.exactPeak = PeakMeter().Resettable();
+    std::ifstream file(paths[wide], std::ios::binary | std::ios::ate);
+    r.fileBytes = static_cast<long long>(file.tellg());
+  }
+  for (const auto& path : paths) std::remove(path.c_str());
+
+  std::printf("\n%-8s %10s %9s %9s %7s %14s %15s %14s\n", "reals", "file MB", "plain s", "reader s", "ratio",
+              "plain peak MB", "reader peak MB", "polygons read");
+  for (int wide = 0; wide < 2; ++wide) {
+    const Result& r = results[wide];
+    std::printf("%-8s %10.1f %9.3f %9.3f %7.1f %14.1f %15.1f %14d\n", wide ? "float64" : "float32",
+                r.fileBytes / 1048576.0, r.plainSeconds, r.readerSeconds, r.readerSeconds / r.plainSeconds,
+                r.plainPeakKb / 1024.0, r.readerPeakKb / 1024.0, r.polygonsStored);
+  }
+  std::printf("\nTimes: best of %d runs. Peak: resident memory high-water mark of the phase above its start%s.\n", runs,
+              results[0].exactPeak ? "" : " (lifetime peak growth: the high-water mark could not be reset)");
+  return 0;
+}

@@ -1,0 +1,207 @@
+// The document model: nodes with data containers; documents, objects and tags.
+// Objects and tags are owned by whatever they are inserted into; a removed node belongs to the caller.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "host/container.h"
+#include "host/descid.h"
+#include "host/filename.h"
+#include "host/scenelists.h"
+#include "host/string.h"
+
+namespace host {
+
+class NodeData;
+class TagData;
+class Document;
+class LayerObject;
+class Object;
+
+// Object types besides Onull and Opolygon, and the built-in tag types.
+constexpr Int32 Olight = 5102;
+constexpr Int32 Ocamera = 5103;
+constexpr Int32 Tpoint = 5600;
+constexpr Int32 Tpolygon = 5604;
+constexpr Int32 Tphong = 5612;
+constexpr Int32 Ttexture = 5616;
+constexpr Int32 Tuvw = 5671;
+constexpr Int32 Ttargetexpression = 5676;
+
+class Node {
+ public:
+  Node();
+  virtual ~Node();
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+
+  virtual Int32 GetType() const = 0;
+  Container* GetDataInstance() { return &data_; }
+  const Container& GetData() const { return data_; }
+  // The plug-in data object of a plug-in node, nullptr for built-in types.
+  NodeData* GetNodeData() const { return nodeData_.get(); }
+  std::weak_ptr<void> AliveToken() const { return alive_; }
+
+  // Parameters by description id, kept in the node's data container under the id's first level.
+  // Get answers false (and leaves value alone) when the node has no such parameter.
+  virtual bool SetParameter(const DescID& id, const Value& value, DESCFLAGS_SET flags = DESCFLAGS_SET::NONE);
+  virtual bool GetParameter(const DescID& id, Value& value, DESCFLAGS_GET flags = DESCFLAGS_GET::NONE) const;
+
+ protected:
+  void AttachNodeData(std::unique_ptr<NodeData> data);
+
+ private:
+  Container data_;
+  std::unique_ptr<NodeData> nodeData_;
+  std::shared_ptr<int> alive_;
+};
+
+class Tag : public Node {
+ public:
+  // A new tag of the type; for a registered plug-in tag its data object is made and initialised.
+  // nullptr when the type is unknown or memory fails.
+  static Tag* Alloc(Int32 type);
+  static void Free(Tag*& tag);
+
+  Int32 GetType() const override { return type_; }
+  Object* GetObject() const { return owner_; }
+  // Detaches from its object; the caller owns it afterwards.
+  void Remove();
+
+ protected:
+  explicit Tag(Int32 type) : type_(type) {}
+
+ private:
+  friend class Object;
+  Int32 type_;
+  Object* owner_ = nullptr;
+};
+
+// Visibility of an object in the editor or in renders; UNDEF follows the parent.
+enum class MODE : Int32 { ON = 0, OFF = 1, UNDEF = 2 };
+
+class Object : public Node {
+ public:
+  // A new object of a known type (Onull, Opolygon, Olight, Ocamera); nullptr otherwise or when memory fails.
+  static Object* Alloc(Int32 type);
+  // Takes the object out of its tree first, then frees it with its children and tags.
+  static void Free(Object*& object);
+
+  Int32 GetType() const override { return type_; }
+  const String& GetName() const { return name_; }
+  void SetName(const String& name) { name_ = name; }
+
+  // Tree.
+  Object* GetUp() const { return parent_; }
+  Object* GetDown() const { return firstChild_; }
+  Object* GetNext() const { return next_; }
+  Object* GetPred() const { return prev_; }
+  Document* GetDocument() const;
+  // Inserting takes the object out of where it was first. Inserting under or beside the object
+  // itself or one of its descendants, or beside an object that is in no tree, does nothing.
+  void InsertUnder(Object* parent);      // as first child
+  void InsertUnderLast(Object* parent);  // as last child
+  void InsertAfter(Object* sibling);
+  void InsertBefore(Object* sibling);
+  void Remove();  // detaches from its parent or document; the caller owns it afterwards
+
+  // Tags, in order.
+  Tag* GetFirstTag() const;
+  Tag* GetTag(Int32 type, Int32 nr = 0) const;
+  Int32 GetTagCount() const { return static_cast<Int32>(tags_.size()); }
+  Tag* GetTagAt(Int32 index) const;
+  void InsertTag(Tag* tag, Tag* pred = nullptr);  // after pred, or first when nullptr
+  Tag* MakeTag(Int32 type, Tag* pred = nullptr);  // Alloc and insert; nullptr on failure
+  void KillTag(Int32 type, Int32 nr = 0);
+  // Gives the object a phong tag with these settings (tags.h; a new one goes after the last tag),
+  // or removes it when on is false. False when the tag cannot be made.
+  bool SetPhong(bool on, bool angleLimit, double angle);
+
+  // Placement relative to the parent: position, rotation (heading, pitch, bank in radians), scale.
+  const Vector& GetRelPos() const { return relPos_; }
+  void SetRelPos(const Vector& v) { relPos_ = v; }
+  const Vector& GetRelRot() const { return relRot_; }
+  void SetRelRot(const Vector& v) { relRot_ = v; }
+  const Vector& GetRelScale() const { return relScale_; }
+  void SetRelScale(const Vector& v) { relScale_ = v; }
+  MODE GetEditorMode() const { return editorMode_; }
+  void SetEditorMode(MODE mode) { editorMode_ = mode; }
+  MODE GetRenderMode() const { return renderMode_; }
+  void SetRenderMode(MODE mode) { renderMode_ = mode; }
+  // The layer the object is on (layer.h); nullptr when none or when the layer is gone.
+  LayerObject* GetLayerObject() const;
+  void SetLayerObject(LayerObject* layer);
+
+ protected:
+  explicit Object(Int32 type) : type_(type) {}
+
+ private:
+  friend class Document;
+  friend class Tag;
+  void Unlink();
+
+  Int32 type_;
+  String name_;
+  Object* parent_ = nullptr;
+  Object* firstChild_ = nullptr;
+  Object* next_ = nullptr;
+  Object* prev_ = nullptr;
+  Document* document_ = nullptr;  // set on top-level objects
+  std::vector<Tag*> tags_;        // owned
+  Vector relPos_;
+  Vector relRot_;
+  Vector relScale_{1.0, 1.0, 1.0};
+  MODE editorMode_ = MODE::UNDEF;
+  MODE renderMode_ = MODE::UNDEF;
+  Link layer_;
+
+  bool IsInTree() const { return parent_ != nullptr || document_ != nullptr; }
+  bool IsSelfOrAncestorOf(const Object* other) const;
+  void LinkAfter(Object* pred);  // pred is in a tree; this is not
+};
+
+class Document : public Node {
+ public:
+  static Document* Alloc();
+  // Frees the document with its objects; a document the host keeps is dropped from its list first.
+  static void Free(Document*& doc);
+
+  Int32 GetType() const override { return 110059; }
+  Object* GetFirstObject() const { return firstObject_; }
+  // After pred when given, else as the first child of parent when given, else as the first top-level object.
+  void InsertObject(Object* object, Object* parent = nullptr, Object* pred = nullptr);
+
+  const String& GetDocumentName() const { return name_; }
+  void SetDocumentName(const String& name) { name_ = name; }
+  const FileName& GetDocumentPath() const { return path_; }
+  void SetDocumentPath(const FileName& path) { path_ = path; }
+
+  // The document's materials (material.h): a new one goes to the head of the list unless pred is given.
+  void InsertMaterial(Material* material, Material* pred = nullptr) { materials_.Insert(material, pred); }
+  Material* GetFirstMaterial() const { return materials_.GetFirst(); }
+  Material* SearchMaterial(const String& name) const { return materials_.Search(name); }
+  // The root of the document's layers (layer.h); nullptr when the document has none.
+  LayerRoot* GetLayerObjectRoot() { return layers_.IsPresent() ? &layers_ : nullptr; }
+
+ private:
+  Document() = default;
+  friend class Object;
+  Object* firstObject_ = nullptr;
+  String name_;
+  FileName path_;
+  MaterialList materials_{this};  // freed with the document, after its objects
+  LayerRoot layers_;
+};
+
+// The documents the host keeps open (it owns them) and the active one.
+void InsertDocument(Document* doc);  // keeps it and makes it active
+Document* GetActiveDocument();
+void SetActiveDocument(Document* doc);  // ignored unless the host keeps doc
+bool IsDocumentOpen(const Document* doc);
+std::vector<Document*> GetDocuments();  // in the order they were inserted
+// Closes and frees a kept document; the next one (or none) becomes active. False when not kept.
+bool KillDocument(Document* doc);
+// Closes every kept document (the host program does this before it unloads the plug-ins).
+void CloseAllDocuments();
+
+}  // namespace host

@@ -1,0 +1,36 @@
+// The host's file dialog, answered by the scripted user.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "host/filename.h"
+#include "host/types.h"
+
+namespace host {
+
+enum class FILESELECTTYPE : Int32 { ANYTHING = 0, IMAGES = 1, SCENES = 2 };
+enum class FILESELECT : Int32 { LOAD = 0, SAVE = 1, DIRECTORY = 2 };
+
+// Shows the file dialog; true with the chosen file in name, false when the user closed it
+// without choosing one. An empty forcedSuffix forces none.
+bool FileSelect(FileName& name, FILESELECTTYPE type, FILESELECT mode, const String& title,
+                const String& forcedSuffix = String());
+
+namespace test {
+
+// The scripted user's next choice in a file dialog; an empty name closes the dialog without one.
+// Without a queued choice the user closes the dialog.
+void QueueFileChoice(const FileName& name);
+
+struct FileDialogRecord {
+  std::string title;
+  FILESELECTTYPE type;
+  FILESELECT mode;
+  std::string forcedSuffix;
+  std::string chosen;  // empty when none
+};
+const std::vector<FileDialogRecord>& FileDialogs();
+
+}  // namespace test
+
+}  // namespace host

@@ -1,0 +1,31 @@
+// Messages to single nodes (documents, objects, tags, views): the host records each one.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "host/container.h"
+#include "host/types.h"
+
+namespace host {
+
+class Node;
+
+// The node's data changed: the host refreshes what it shows of it.
+constexpr Int32 MSG_UPDATE = 5;
+
+// Sends the message to the node; false without a node.
+bool SendNodeMessage(Node* node, Int32 id, void* data = nullptr);
+
+namespace test {
+
+struct NodeMessageRecord {
+  Int32 id;
+  Int32 nodeType;
+  Link node;
+  bool withData;
+};
+const std::vector<NodeMessageRecord>& NodeMessages();
+
+}  // namespace test
+
+}  // namespace host

@@ -1,0 +1,25 @@
+// Pieces of the host that reset separately; test::Reset calls them all.
+#pragma once
+
+namespace host::internal {
+
+void ResetMemory();     // memory.cpp: failure injection, report count
+void ResetUi();         // ui.cpp: console, status bar, pointer, timer, message boxes, keys, events, version type
+void ResetWorld();      // world.cpp: world plug-in containers
+void ResetResources();  // resource.cpp: string tables, descriptions, blanked strings
+void ResetIcons();      // bitmap.cpp: icon registry and refusals
+void ResetPlugins();    // plugin.cpp: registrations and refusals
+void ResetMenus();      // menu.cpp: menu resources and update count
+void ResetDocuments();  // document.cpp: documents the host keeps
+void ResetThreads();    // thread.cpp: main-thread jobs (dropped unrun)
+void ResetEvents();     // events.cpp: core events, module entries, plug-in messages, host commands
+void ResetUndo();       // undo.cpp: undo groups and entries
+void ResetViews();      // view.cpp: views, view lock, redraws
+void ResetNodeMessages();  // message.cpp: node messages
+void ResetFileDialogs();   // filedialog.cpp: scripted choices and shown dialogs
+void ResetInserts();       // insert.cpp: top-level insertions
+void ResetDialogs();       // dialog.cpp: scripted answers and shown modal dialogs
+void ResetFiles();         // file.cpp: a refused next open
+void ResetModeling();      // modeling.cpp: modelling-command log and failures
+
+}  // namespace host::internal

@@ -1,0 +1,36 @@
+// The work of the modelling commands on one polygon object (modeling.h describes it).
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "host/polygon.h"
+
+namespace host::modeling {
+
+struct OptimizeSettings {
+  bool weld = false;
+  double tolerance = 0.0;
+  bool removeDegenerate = false;
+  bool removeUnused = false;
+};
+void Optimize(PolygonObject& op, const OptimizeSettings& settings);
+
+struct MergeSettings {
+  double angle = 0.0;
+  bool convexOnly = false;
+};
+void MergeTriangles(PolygonObject& op, const MergeSettings& settings);
+
+// For every point, the point it is welded into (its own index when it is kept).
+std::vector<Int32> WeldTargets(const Vector* points, Int32 count, double tolerance);
+
+// Takes out the polygons flagged in remove, with their UVW entries and selection state; the
+// others keep their order.
+void RemovePolygons(PolygonObject& op, const std::vector<std::uint8_t>& remove);
+
+// Rebuilds the point array from target: target[i] == i keeps point i, -1 drops it (no polygon
+// may use it), any other value sends every corner on point i to the kept point target[i]. Kept
+// points keep their order.
+void RemapPoints(PolygonObject& op, const std::vector<Int32>& target);
+
+}  // namespace host::modeling

@@ -1,0 +1,160 @@
+// Command 222: adjacent coplanar triangles become quads.
+#include <algorithm>
+#include <cmath>
+
+#include "modeling_internal.h"
+#include "scene_internal.h"
+
+namespace host::modeling {
+namespace {
+
+Vector Sub(const Vector& a, const Vector& b) { return Vector{a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vector Add(const Vector& a, const Vector& b) { return Vector{a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vector Cross(const Vector& a, const Vector& b) {
+  return Vector{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double Dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double Length(const Vector& a) { return std::sqrt(Dot(a, a)); }
+
+Int32 Corner(const CPolygon& p, int k) { return k == 0 ? p.a : (k == 1 ? p.b : p.c); }
+const Vector& Corner(const UVWStruct& uvw, int k) { return k == 0 ? uvw.a : (k == 1 ? uvw.b : uvw.c); }
+
+Vector Normal(const Vector* points, const CPolygon& t) {
+  return Cross(Sub(points[t.b], points[t.a]), Sub(points[t.c], points[t.a]));
+}
+
+// A triangle that may merge: three different corners and an area.
+bool Mergeable(const Vector* points, const CPolygon& t) {
+  if (!t.IsTriangle() || t.a == t.b || t.b == t.c || t.a == t.c) return false;
+  const double area = Length(Normal(points, t));
+  return area > 0.0 && std::isfinite(area);
+}
+
+constexpr std::size_t kMostSharers = 16;
+
+// One side of a triangle: from corner edge to corner edge + 1.
+struct Edge {
+  std::uint64_t key;  // the two point indices, lower one first
+  Int32 triangle;
+  std::int8_t edge;
+  bool rising;  // runs from the lower point index to the higher one
+};
+
+// Two triangles that may become one quad across the shared side.
+struct Pair {
+  Int32 first;   // the earlier triangle
+  Int32 second;  // the later one
+  std::int8_t firstEdge;
+  std::int8_t secondEdge;
+  double side2;  // squared length of the shared side
+};
+
+// The quad of the pair, starting at the first triangle's first corner: the first triangle's side
+// from p to q is replaced by the path p, s, q through the second triangle's far corner s.
+template <typename T>
+void QuadOf(const T& a0, const T& a1, const T& a2, const T& s, int firstEdge, T out[4]) {
+  const T quads[3][4] = {{a0, s, a1, a2}, {a0, a1, s, a2}, {a0, a1, a2, s}};
+  for (int k = 0; k < 4; ++k) out[k] = quads[firstEdge][k];
+}
+
+bool StrictlyConvex(const Vector* points, const CPolygon& quad, const Vector& normal) {
+  const Int32 corners[4] = {quad.a, quad.b, quad.c, quad.d};
+  for (int k = 0; k < 4; ++k) {
+    const Vector& prev = points[corners[(k + 3) % 4]];
+    const Vector& here = points[corners[k]];
+    const Vector& next = points[corners[(k + 1) % 4]];
+    const Vector in = Sub(here, prev), out = Sub(next, here);
+    const double turn = Dot(Cross(in, out), normal);
+    // A straight corner (up to rounding) does not count as convex.
+    if (!(turn > 1e-12 * Length(in) * Length(out) * Length(normal))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void MergeTriangles(PolygonObject& op, const MergeSettings& settings) {
+  const Int32 count = op.GetPolygonCount();
+  const Vector* points = op.GetPointR();
+  CPolygon* polygons = op.GetPolygonW();
+  if (!(settings.angle >= 0.0)) return;
+
+  std::vector<Edge> edges;
+  edges.reserve(3 * static_cast<std::size_t>(count));
+  for (Int32 t = 0; t < count; ++t) {
+    const CPolygon& tri = polygons[t];
+    if (!Mergeable(points, tri)) continue;
+    for (int e = 0; e < 3; ++e) {
+      const auto from = static_cast<std::uint32_t>(Corner(tri, e));
+      const auto to = static_cast<std::uint32_t>(Corner(tri, (e + 1) % 3));
+      const std::uint64_t key = from < to ? (std::uint64_t{from} << 32 | to) : (std::uint64_t{to} << 32 | from);
+      edges.push_back(Edge{key, t, static_cast<std::int8_t>(e), from < to});
+    }
+  }
+  std::sort(edges.begin(), edges.end(),
+            [](const Edge& l, const Edge& r) { return l.key != r.key ? l.key < r.key : l.triangle < r.triangle; });
+
+  std::vector<Pair> pairs;
+  pairs.reserve(edges.size() / 2);  // a closed surface of triangles shares each side once
+  for (std::size_t begin = 0, end = 0; begin < edges.size(); begin = end) {
+    end = begin + 1;
+    while (end < edges.size() && edges[end].key == edges[begin].key) ++end;
+    // A side that many triangles share is no surface to flatten; trying every pairing there
+    // would make a crafted fan quadratic.
+    if (end - begin > kMostSharers) continue;
+    for (std::size_t i = begin; i < end; ++i) {
+      for (std::size_t j = i + 1; j < end; ++j) {
+        const Edge& x = edges[i];
+        const Edge& y = edges[j];
+        // Same winding means the side runs opposite ways; the sort put the earlier triangle first.
+        if (x.rising == y.rising || x.triangle == y.triangle) continue;
+        const CPolygon& first = polygons[x.triangle];
+        const CPolygon& second = polygons[y.triangle];
+        const Vector n1 = Normal(points, first), n2 = Normal(points, second);
+        if (!(std::atan2(Length(Cross(n1, n2)), Dot(n1, n2)) <= settings.angle)) continue;
+        const Int32 p = Corner(first, x.edge), q = Corner(first, (x.edge + 1) % 3);
+        pairs.push_back(
+            Pair{x.triangle, y.triangle, x.edge, y.edge, Dot(Sub(points[q], points[p]), Sub(points[q], points[p]))});
+      }
+    }
+  }
+  std::sort(pairs.begin(), pairs.end(), [](const Pair& l, const Pair& r) {
+    if (l.first != r.first) return l.first < r.first;
+    if (l.side2 != r.side2) return l.side2 > r.side2;
+    return l.second < r.second;
+  });
+
+  std::vector<std::uint8_t> taken(static_cast<std::size_t>(count), 0);
+  std::vector<std::uint8_t> remove(static_cast<std::size_t>(count), 0);
+  const std::vector<UVWTag*> uvws = UVWTagsOf(op);
+  BaseSelect* selection = op.GetPolygonS();
+  bool merged = false;
+  for (const Pair& pair : pairs) {
+    const auto f = static_cast<std::size_t>(pair.first), s = static_cast<std::size_t>(pair.second);
+    if (taken[f] || taken[s]) continue;
+    const CPolygon& first = polygons[pair.first];
+    const CPolygon& second = polygons[pair.second];
+    const int far = (pair.secondEdge + 2) % 3;
+    Int32 corners[4];
+    QuadOf(first.a, first.b, first.c, Corner(second, far), pair.firstEdge, corners);
+    const CPolygon quad(corners[0], corners[1], corners[2], corners[3]);
+    if (settings.convexOnly && !StrictlyConvex(points, quad, Add(Normal(points, first), Normal(points, second)))) {
+      continue;
+    }
+    for (UVWTag* tag : uvws) {
+      if (pair.first >= tag->GetDataCount()) continue;
+      const UVWStruct a = tag->Get(pair.first), b = tag->Get(pair.second);  // b is zero when missing
+      Vector uv[4];
+      QuadOf(a.a, a.b, a.c, Corner(b, far), pair.firstEdge, uv);
+      tag->Set(pair.first, UVWStruct{uv[0], uv[1], uv[2], uv[3]});
+    }
+    if (selection->IsSelected(pair.second)) selection->Select(pair.first);
+    polygons[pair.first] = quad;
+    taken[f] = taken[s] = 1;
+    remove[s] = 1;
+    merged = true;
+  }
+  if (merged) RemovePolygons(op, remove);
+}
+
+}  // namespace host::modeling

@@ -1,0 +1,29 @@
+#include "host/testing.h"
+
+#include "internal.h"
+
+namespace host::test {
+
+void Reset() {
+  // Documents go first: their nodes may refer to plug-ins, resources and icons.
+  internal::ResetThreads();
+  internal::ResetDocuments();
+  internal::ResetViews();
+  internal::ResetUndo();
+  internal::ResetNodeMessages();
+  internal::ResetInserts();
+  internal::ResetModeling();
+  internal::ResetEvents();
+  internal::ResetFileDialogs();
+  internal::ResetDialogs();
+  internal::ResetFiles();
+  internal::ResetMenus();
+  internal::ResetPlugins();
+  internal::ResetIcons();
+  internal::ResetResources();
+  internal::ResetWorld();
+  internal::ResetUi();
+  internal::ResetMemory();
+}
+
+}  // namespace host::test

@@ -1,0 +1,486 @@
+#include "import_c4d_Controller.h"
+
+#include <cmath>
+#include <utility>
+
+#include "import_c4d_Attrib.h"
+#include "import_c4d_Camera.h"
+#include "import_c4d_Cleaner.h"
+#include "import_c4d_Dialog.h"
+#include "import_c4d_DlgInstance.h"
+#include "import_c4d_Hierarchy.h"
+#include "import_c4d_Ids.h"
+#include "import_c4d_Light.h"
+#include "import_c4d_Loader.h"
+#include "import_c4d_Memory.h"
+#include "import_c4d_Polygon.h"
+#include "import_c4d_Settings.h"
+#include "import_c4d_Sort.h"
+#include "import_c4d_StageFault.h"
+#include "import_c4d_Tag_Kelvo.h"
+#include "import_c4d_Updater.h"
+#include "velmar_Console.h"
+
+namespace {
+
+constexpr const char* kSeparator = "=====================================";
+constexpr const char* kSceneSuffix = "KELVO";
+
+constexpr host::Int32 IDS_FILE_DIALOG_TITLE = 16002;
+constexpr host::Int32 IDS_STATUS_CLEANUP = 10902;
+constexpr host::Int32 IDS_STATUS_OBJECTS = 10903;
+constexpr host::Int32 IDS_STATUS_REFRESH = 10908;
+constexpr host::Int32 IDS_STATUS_UPDATE_CLEAR = 10909;
+constexpr host::Int32 IDS_STATUS_SORT = 10910;
+
+// Tags that marked an import root before the settings tag did; an update replaces them.
+constexpr host::Int32 kLegacyRootTags[] = {1024180, 465000404};
+
+// Parameters of the settings tag that an update reads back.
+constexpr host::Int32 TAG_MOVE_TO_ORIGIN = 30704;
+constexpr host::Int32 TAG_ORIGIN_X = 30705;
+constexpr host::Int32 TAG_ORIGIN_Y = 30706;
+constexpr host::Int32 TAG_ORIGIN_Z = 30707;
+
+// The smallest shift of the origin that counts: the single-precision 1e-6, widened.
+constexpr double kSmallestShift = static_cast<double>(1.0e-6f);
+
+constexpr host::Int64 kProbeSize = 64;
+
+constexpr const char* kIntervalLabels[] = {
+    "File Load Time:         ", "Prepare File Time:      ", "Matrix Create Time:     ",
+    "Polygons Create Time:   ", "Objects Create Time:    ", "Lights Create Time:     ",
+    "Cameras Create Time:    ", "Hierarchy Clean Time:   ", "Optimizing Time:        ",
+    "Sort Time:              ", "Refresh Time:           ", "Total Run Time:         ",
+};
+
+// File errors of the host and the string that describes each.
+struct FileErrorText {
+  host::FILEERROR error;
+  host::Int32 stringId;
+};
+constexpr FileErrorText kFileErrorTexts[] = {
+    {host::FILEERROR::OPEN, 10800},          {host::FILEERROR::CLOSE, 10801},
+    {host::FILEERROR::READ, 10802},          {host::FILEERROR::WRITE, 10803},
+    {host::FILEERROR::SEEK, 10804},          {host::FILEERROR::INVALID, 10805},
+    {host::FILEERROR::OUTOFMEMORY, 10806},   {host::FILEERROR::USERBREAK, 10807},
+    {host::FILEERROR::WRONG_VALUE, 10808},   {host::FILEERROR::CHUNK_NUMBER, 10809},
+    {host::FILEERROR::VALUE_NO_CHUNK, 10810}, {host::FILEERROR::FILEEND, 10811},
+    {host::FILEERROR::UNKNOWN_VALUE, 10812},
+};
+
+host::Int32 MessageTextId(host::Int32 code) {
+  for (const FileErrorText& entry : kFileErrorTexts) {
+    if (static_cast<host::Int32>(entry.error) == code) return entry.stringId;
+  }
+  return code;
+}
+
+// A stage answers its injected fault instead of running, when a test has set one.
+template <typename Work>
+host::Int32 RunStage(eImportStage stage, Work&& work) {
+  const host::Int32 fault = StageFault(stage);
+  return fault != 0 ? fault : std::forward<Work>(work)();
+}
+
+void SetStatus(host::Int32 stringId) { host::StatusSetText(host::GetResString(stringId)); }
+
+}  // namespace
+
+cController::cController() {
+  settings = host::NewObj<cSettings>();
+  file = host::File::Alloc();
+  // The reader and the index tables need the settings and the reader they work on.
+  if (settings != nullptr) loader = host::NewObj<cLoader>(file, *settings);
+  attrib = host::NewObj<cAttrib>(loader, settings);
+  cleaner = host::NewObj<cCleaner>();
+  if (cleaner != nullptr) cleaner->Reset();
+  if (loader != nullptr && settings != nullptr) memory = host::NewObj<cMemory>(*loader, *settings, attrib);
+  stats = host::NewObj<cPolygonStats>();
+  camera = host::NewObj<cCamera>(loader, attrib, settings);
+  light = host::NewObj<cLight>(loader, attrib, settings);
+  hierarchy = host::NewObj<cHierarchy>(loader, settings, attrib, memory, stats, light);
+}
+
+cController::~cController() { FreeMembers(); }
+
+void cController::FreeMembers() {
+  host::DeleteObj(hierarchy);
+  host::DeleteObj(stats);
+  host::DeleteObj(memory);
+  host::DeleteObj(light);
+  host::DeleteObj(camera);
+  host::DeleteObj(cleaner);
+  host::DeleteObj(attrib);
+  host::DeleteObj(loader);
+  host::DeleteObj(settings);
+  host::File::Free(file);
+}
+
+void cController::Release() {
+  FreeMembers();
+  host::SetMousePointer(host::MOUSE_NORMAL);
+  host::StatusClear();
+}
+
+bool cController::MembersComplete() const {
+  return file != nullptr && loader != nullptr && settings != nullptr && attrib != nullptr && cleaner != nullptr &&
+         light != nullptr && camera != nullptr && hierarchy != nullptr && memory != nullptr && stats != nullptr;
+}
+
+void cController::AddUndo(host::UNDOTYPE type, host::Node* node) {
+  if (settings->undo) host::AddUndo(settings->document, type, node);
+}
+
+host::Int32 cController::Run(host::Document* doc, bool fromHidden, host::FileName fileName) {
+  const host::Int32 code = Import(doc, fromHidden, fileName);
+  // A run that stops half-way still closes its undo group: the user's undo stack stays whole.
+  if (undoDocument_ != nullptr) {
+    host::EndUndo(undoDocument_);
+    undoDocument_ = nullptr;
+  }
+  return code;
+}
+
+host::Int32 cController::Import(host::Document* doc, bool fromHidden, host::FileName& fileName) {
+  if (host::GetResString(IDS_FILE_DIALOG_TITLE).IsEmpty()) return IMPORT_MISSING_TEXT;
+  if (!MembersComplete()) return IMPORT_OUT_OF_MEMORY;
+
+  host::Int32 code = OpenSceneFile(fromHidden, fileName);
+  if (code != 0) return code;
+  settings->sceneFile = fileName;
+  code = RunStage(eImportStage::ReadInfo, [&] { return loader->ReadInfo(); });
+  if (code != 0) return code;
+  code = AskOptions();
+  if (code != 0) return code;
+
+  const host::Int32 readStart = host::GetTimer();
+  host::SetMousePointer(host::MOUSE_BUSY);
+  code = RunStage(eImportStage::ReadScene, [&] { return loader->ReadScene(); });
+  if (code != 0) return code;
+  if (loader->uvwStored != loader->polygonStored) return IMPORT_UVW_COUNT;
+  file->Close();
+  times_[kFileLoad] = host::GetTimer() - readStart;
+
+  code = TargetDocument(doc, fileName);
+  if (code != 0) return code;
+
+  host::FileName rootPath = fileName;
+  rootPath.ClearSuffix();
+  const host::String rootName = rootPath.GetFile().GetString();
+  ConsolePrint("%s", kSeparator);
+
+  if (settings->undo && host::StartUndo(settings->document)) undoDocument_ = settings->document;
+
+  host::Tag* settingsTag = nullptr;
+  code = settings->importMode == 2 ? UpdateImportRoot(settingsTag) : NewImportRoot(rootName, fileName, settingsTag);
+  if (code != 0) return code;
+  WorkOutOrigin();
+
+  AddUndo(host::UNDOTYPE::CHANGE, settings->importRoot);
+  cTagKelvoPlugin::StoreSettings(settingsTag, *settings, *loader);
+  AddUndo(host::UNDOTYPE::CHANGE, settingsTag);
+
+  code = ChooseInstances();
+  if (code != 0) return code;
+
+  const host::Int32 buildStart = host::GetTimer();
+  host::SetMousePointer(host::MOUSE_BUSY);
+  FixOptions();
+  code = RunStage(eImportStage::Prepare, [&] { return attrib->Prepare(); });
+  if (code != 0) return code;
+  settings->presetFlag12106 = false;
+  settings->fileNormals = false;
+  if (settings->nameSeparator.IsEmpty()) settings->nameSeparator = "::";
+  const host::String blank = settings->spaceAroundSeparator ? host::String(" ") : host::String();
+  settings->nameJoiner = blank + settings->nameSeparator + blank;
+
+  code = BuildScene();
+  if (code != 0) return code;
+
+  host::Int32 start = host::GetTimer();
+  Refresh();
+  times_[kRefresh] = host::GetTimer() - start;
+  if (settings->importMode != 2) FixDocumentName();
+  if (undoDocument_ != nullptr) {
+    host::EndUndo(undoDocument_);
+    undoDocument_ = nullptr;
+  }
+  PrintTimes(host::GetTimer(), buildStart);
+  return 0;
+}
+
+host::Int32 cController::OpenSceneFile(bool fromHidden, host::FileName& fileName) {
+  if (!fromHidden) {
+    const host::String title = host::GetResString(IDS_FILE_DIALOG_TITLE);
+    if (!host::FileSelect(fileName, host::FILESELECTTYPE::SCENES, host::FILESELECT::LOAD, title)) {
+      return IMPORT_CANCELLED;
+    }
+  }
+  if (!file->Open(fileName, host::FILEOPEN::READ, host::BYTEORDER::LITTLE)) {
+    const host::Int32 error = static_cast<host::Int32>(file->GetError());
+    // A failed open is a failure even when the host names no error for it.
+    return error != 0 ? error : static_cast<host::Int32>(host::FILEERROR::OPEN);
+  }
+  // A file shorter than the probe is judged on the bytes it has; the rest stays zero.
+  unsigned char probe[kProbeSize] = {};
+  file->ReadBytes(probe, kProbeSize, true);
+  if (!cLoader::IsSceneFile(fileName, probe, kProbeSize)) return IMPORT_NOT_SCENE_FILE;
+  return 0;
+}
+
+host::Int32 cController::AskOptions() {
+  cDialog* dialog = host::NewObj<cDialog>(settings, loader);
+  if (dialog == nullptr) return IMPORT_OPTIONS_DIALOG;
+  const bool confirmed = dialog->Open(-1, -1, -1, -1);
+  host::DeleteObj(dialog);
+  return confirmed ? 0 : IMPORT_CANCELLED;
+}
+
+host::Int32 cController::TargetDocument(host::Document* doc, const host::FileName& fileName) {
+  if (settings->importMode != 0) {
+    settings->document = doc;
+    // Without a document there is nothing to import into.
+    return doc != nullptr ? 0 : IMPORT_NEW_DOCUMENT;
+  }
+  host::Document* fresh = host::Document::Alloc();
+  if (fresh == nullptr) return IMPORT_NEW_DOCUMENT;
+  fresh->SetDocumentName(fileName.GetFile().GetString());
+  host::InsertDocument(fresh);
+  host::SetActiveDocument(fresh);
+  settings->document = fresh;
+  host::PrepareViews(fresh);
+  return 0;
+}
+
+host::Int32 cController::NewImportRoot(const host::String& rootName, const host::FileName& fileName,
+                                       host::Tag*& settingsTag) {
+  host::Document* doc = settings->document;
+  if (doc->GetFirstObject() == nullptr) doc->SetDocumentName(fileName.GetFile().GetString());
+  host::Object* root = host::Object::Alloc(host::Onull);
+  if (root == nullptr) return IMPORT_ROOT;
+  root->SetName(rootName);
+  settingsTag = root->MakeTag(ID_KELVO_TAG);
+  if (settingsTag == nullptr) {
+    // The root is in no document yet: nothing else would ever free it.
+    host::Object::Free(root);
+    settings->importRoot = nullptr;
+    return IMPORT_SETTINGS_TAG;
+  }
+  settings->importRoot = root;
+  host::InsertTopLevel(doc, root, true, true);
+  AddUndo(host::UNDOTYPE::NEWOBJ, root);
+  return 0;
+}
+
+host::Int32 cController::UpdateImportRoot(host::Tag*& settingsTag) {
+  host::Object* root = settings->importRoot;
+  // Update mode names the root it updates; without one there is nothing to update.
+  if (root == nullptr) return IMPORT_ROOT;
+  for (host::Int32 type : kLegacyRootTags) {
+    host::Tag* legacy = root->GetTag(type);
+    if (legacy == nullptr) continue;
+    AddUndo(host::UNDOTYPE::DELETEOBJ, legacy);
+    host::Tag::Free(legacy);
+  }
+  settingsTag = root->GetTag(ID_KELVO_TAG);
+  if (settingsTag != nullptr) {
+    const host::Container& data = settingsTag->GetData();
+    settings->origin = host::Vector{data.GetFloat(TAG_ORIGIN_X, 0.0), data.GetFloat(TAG_ORIGIN_Y, 0.0),
+                                    data.GetFloat(TAG_ORIGIN_Z, 0.0)};
+    settings->previousMoveToOrigin = data.GetBool(TAG_MOVE_TO_ORIGIN, false);
+    return 0;
+  }
+  settingsTag = root->MakeTag(ID_KELVO_TAG);
+  if (settingsTag == nullptr) return IMPORT_SETTINGS_TAG;
+  AddUndo(host::UNDOTYPE::NEWOBJ, settingsTag);
+  return 0;
+}
+
+void cController::WorkOutOrigin() {
+  const host::Vector centre = loader->centre;
+  settings->previousOrigin = settings->origin;
+  settings->originDelta = host::Vector{centre.x - settings->previousOrigin.x, centre.y - settings->previousOrigin.y,
+                                       centre.z - settings->previousOrigin.z};
+  settings->origin = centre;
+  if (!settings->previousMoveToOrigin && !settings->moveToOrigin) {
+    settings->origin = host::Vector{};
+    return;
+  }
+  const host::Vector& d = settings->originDelta;
+  settings->originMoved = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) > kSmallestShift;
+}
+
+host::Int32 cController::ChooseInstances() {
+  if (!settings->instances) return 0;
+  host::Int32 code = RunStage(eImportStage::BuildLibraryObjects, [&] { return memory->BuildLibraryObjects(); });
+  if (code != 0) return code;
+  if (memory->usageCount == 0) return 0;
+  cDlgInstance* dialog = host::NewObj<cDlgInstance>(memory);
+  if (dialog == nullptr) return IMPORT_INSTANCE_DIALOG;
+  const bool confirmed = dialog->Open(-1, -1, -1, -1);
+  if (!confirmed || memory->groupCount == 0) {
+    settings->instances = false;
+  } else {
+    code = RunStage(eImportStage::BuildInstanceGroups, [&] { return memory->BuildInstanceGroups(); });
+    if (code != 0) code = IMPORT_INSTANCE_GROUPS;
+  }
+  host::DeleteObj(dialog);
+  return code;
+}
+
+void cController::FixOptions() {
+  if (loader->version < SCENE_VERSION_250) settings->groupByElement = false;
+  if (loader->uvwStored == 0) settings->uvws = false;
+  if (loader->normalCount == 0) settings->fileNormals = false;
+  settings->singleObject = false;
+  if (!settings->importMaterials) {
+    settings->assignMaterials = false;
+    settings->singleObject = true;
+  }
+  if (!settings->groupByMaterial) {
+    settings->materialPlacement = 1;
+  } else if (settings->materialPlacement == 0) {
+    settings->cleanAfterUpdate = true;
+  }
+}
+
+host::Int32 cController::BuildIndexTables() {
+  host::Int32 code = RunStage(eImportStage::BuildElementPolygons, [&] { return memory->BuildElementPolygons(); });
+  if (code != 0 || !settings->groupByMaterial) return code;
+  code = RunStage(eImportStage::BuildShaderPolygons, [&] { return memory->BuildShaderPolygons(); });
+  if (code != 0) return code;
+  if (settings->groupByStory) {
+    code = RunStage(eImportStage::BuildStoryShaderCounts, [&] { return memory->BuildStoryShaderCounts(); });
+    if (code != 0) return code;
+  }
+  if (settings->groupByClass) {
+    code = RunStage(eImportStage::BuildClassShaderCounts, [&] { return memory->BuildClassShaderCounts(); });
+  }
+  return code;
+}
+
+host::Int32 cController::BuildScene() {
+  host::Object* root = settings->importRoot;
+  const host::Int32 prepareStart = host::GetTimer();
+  host::Int32 code = BuildIndexTables();
+  if (code != 0) return code;
+  times_[kMatrixCreate] = host::GetTimer() - prepareStart;
+
+  cleaner->document = settings->document;
+  if (settings->importMode == 2) {
+    SetStatus(IDS_STATUS_UPDATE_CLEAR);
+    cleaner->ClearPrevious(root, true, settings->undo);
+    ConsolePrint("%d Object Deleted", static_cast<int>(cleaner->deleted));
+    ConsolePrint("%s", kSeparator);
+    host::StatusClear();
+  }
+  times_[kPrepareFile] = host::GetTimer() - prepareStart;
+
+  settings->instancePass = false;
+  settings->splitByMaterial = settings->groupByMaterial;
+  SetStatus(IDS_STATUS_OBJECTS);
+  host::Int32 start = host::GetTimer();
+  code = RunStage(eImportStage::CreateObjects, [&] { return hierarchy->CreateObjects(); });
+  times_[kPolygonsCreate] = host::GetTimer() - start;
+  host::StatusClear();
+  if (code != 0) return code;
+
+  start = host::GetTimer();
+  if (settings->instances) {
+    settings->instancePass = true;
+    settings->splitByMaterial = false;
+    settings->materialPlacement = 1;
+    code = RunStage(eImportStage::CreateInstances, [&] { return hierarchy->CreateInstances(); });
+  }
+  times_[kObjectsCreate] = host::GetTimer() - start;
+  if (code != 0) return code;
+
+  settings->instancePass = false;
+  start = host::GetTimer();
+  code = RunStage(eImportStage::CreateCameras, [&] { return camera->CreateCameras(); });
+  times_[kCamerasCreate] = host::GetTimer() - start;
+  if (code != 0) return code;
+
+  start = host::GetTimer();
+  code = RunStage(eImportStage::CreateLights, [&] { return light->CreateLights(); });
+  times_[kLightsCreate] = host::GetTimer() - start;
+  if (code != 0) return code;
+
+  start = host::GetTimer();
+  SetStatus(IDS_STATUS_CLEANUP);
+  if (settings->importMode == 2 && settings->cleanAfterUpdate) cleaner->RemoveEmptyPolygons(root);
+  cleaner->RemoveEmpty(root, true, false, false);
+  host::StatusClear();
+  times_[kHierarchyClean] = host::GetTimer() - start;
+
+  start = host::GetTimer();
+  if (settings->useCommand227 || settings->useCommand222) {
+    code = RunStage(eImportStage::Optimize, [&] { return hierarchy->Optimize(root, cleaner->polygonsSeen); });
+  }
+  times_[kOptimizing] = host::GetTimer() - start;
+  if (code != 0) return code;
+
+  start = host::GetTimer();
+  SetStatus(IDS_STATUS_SORT);
+  if (settings->sort) {
+    ConsolePrint("%s", kSeparator);
+    ConsolePrint("Sorting....");
+    ConsolePrint("%s", kSeparator);
+    cSorter sorter;
+    sorter.Init(settings->document, settings->sortOnlyNew);
+    code = RunStage(eImportStage::SortTree, [&] { return sorter.SortTree(root); });
+    sorter.Release();
+    if (code != 0) return code;
+  }
+  cleaner->StripNewNullTags(root);
+  host::StatusClear();
+  times_[kSort] = host::GetTimer() - start;
+  return 0;
+}
+
+void cController::Refresh() {
+  host::Document* doc = settings->document;
+  SetStatus(IDS_STATUS_REFRESH);
+  host::SendNodeMessage(doc, host::MSG_UPDATE);
+  host::EventAdd(host::EVENT::NONE);
+  if (settings->importMode != 2) {
+    host::PrepareViews(doc);
+    host::View* view = host::GetActiveView(doc);
+    if (view != nullptr && !view->IsLocked()) {
+      host::DrawViews(host::DRAWFLAGS_FORCEFULLREDRAW, view);
+      host::CallHostCommand(host::HOSTCOMMAND_FRAME_SCENE);
+      host::SendNodeMessage(view, host::MSG_UPDATE);
+    }
+  }
+  host::StatusClear();
+}
+
+void cController::FixDocumentName() {
+  host::Document* doc = settings->document;
+  host::FileName name(doc->GetDocumentName());
+  if (!name.CheckSuffix(kSceneSuffix) && !doc->GetDocumentPath().IsEmpty()) return;
+  name.ClearSuffix();
+  doc->SetDocumentName(name.GetString());
+}
+
+void cController::PrintTimes(host::Int32 end, host::Int32 buildStart) {
+  times_[kTotalRun] = times_[kFileLoad] + (end - buildStart);
+  ConsolePrint("%s", kSeparator);
+  for (int i = 0; i < kIntervalCount; ++i) {
+    ConsolePrintString(host::String(kIntervalLabels[i]) +
+                       host::String::FromFloat(static_cast<double>(times_[i]) * 0.001, -1, -3) + " seconds");
+  }
+  ConsolePrint("%s", kSeparator);
+}
+
+bool cController::ShowError(host::Int32 code) {
+  MessageWarning(host::GetResString(MessageTextId(code)));
+  if (code == LOADER_VERSION_UNKNOWN) {
+    cUpdater updater;
+    updater.Setup();
+    updater.Run();
+    updater.Release();
+  }
+  return true;
+}

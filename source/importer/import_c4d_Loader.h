@@ -1,0 +1,177 @@
+// The scene-file reader and the container of one file's whole scene data.
+#pragma once
+#include "host/host.h"
+#include "import_c4d_LoaderRecords.h"
+#include "import_c4d_ParamBlock.h"
+#include "import_c4d_Settings.h"
+
+// Version codes of the scene file.
+constexpr host::Int32 SCENE_VERSION_210 = 20010;
+constexpr host::Int32 SCENE_VERSION_211 = 20011;
+constexpr host::Int32 SCENE_VERSION_212 = 20012;
+constexpr host::Int32 SCENE_VERSION_213 = 20013;
+constexpr host::Int32 SCENE_VERSION_220 = 20200;
+constexpr host::Int32 SCENE_VERSION_250 = 20500;
+
+// Result codes of the reader that are string ids.
+constexpr host::Int32 LOADER_VERSION_TOO_OLD = 10006;
+constexpr host::Int32 LOADER_VERSION_UNKNOWN = 10007;
+constexpr host::Int32 LOADER_NOT_SCENE_FILE = 10008;
+constexpr host::Int32 LOADER_BAD_COUNTS = 10009;
+constexpr host::Int32 LOADER_EMPTY_FILE = 10011;
+constexpr host::Int32 LOADER_BAD_HEADER = 10012;
+
+// Status texts while reading.
+constexpr host::Int32 IDS_STATUS_READ_COUNTS = 10900;
+constexpr host::Int32 IDS_STATUS_READ_BODY = 10901;
+
+class cLoader {
+ public:
+  cLoader(host::File* file, cSettings& settings);
+  ~cLoader();
+  cLoader(const cLoader&) = delete;
+  cLoader& operator=(const cLoader&) = delete;
+
+  // Suffix "KELVO" and the magic "KLVOBIN" in the first bytes of the file (64 are passed).
+  static bool IsSceneFile(const host::FileName& name, const unsigned char* firstBytes, host::Int64 byteCount = 64);
+  host::Int32 ReadInfo();
+  host::Int32 ReadScene();
+
+  host::Int32 ReadHeader();
+  host::Int32 ReadCounts(bool log);  // number of counts that failed to read or are impossible
+  host::Int32 ReadBody();
+  host::Int32 CheckProgress();
+  // count -1 reads an int32 byte count first.
+  bool ReadText(host::String& text, host::Int32 count);
+  bool ReadTextField(char* field, host::Int64 fieldSize, host::Int32 count);
+  bool ReadReal(double& value);
+  bool ReadInt(host::Int32& value);
+  host::Int32 ReadParamBlock(AcParamBlock& block);
+  static bool ParseParamName(const host::String& name, XmlParamName& parts);
+
+  cSettings& settings;
+  host::File* file;  // not owned, but closed by the destructor
+  host::Int64 position = 0;
+  host::Int64 fileSize = 0;
+  host::Int32 extraValue = 0;
+  host::Int32 shaderRead = 0;
+  host::Int32 textureRead = 0;
+  host::Int32 internalRead = 0;
+  host::Int32 shaderC4DRead = 0;
+  host::Int32 classRead = 0;
+  host::Int32 storyRead = 0;
+  host::Int32 layerRead = 0;
+  host::Int32 elementRead = 0;
+  host::Int32 pointRead = 0;
+  host::Int32 uvwStored = 0;
+  host::Int32 normalRead = 0;
+  host::Int32 polygonStored = 0;
+  host::Int32 fanTriangles = 0;
+  host::Int32 lightRead = 0;
+  host::Int32 cameraRead = 0;
+  host::Int32 cameraSetRead = 0;
+  host::Int32 cornerTotal = 0;
+  host::Int32 uvwCapacity = 0;
+  host::Int32 polygonCapacity = 0;
+  host::Vector boxMin;
+  host::Vector boxMax;
+  host::Vector centre;
+  AcShader* shaders = nullptr;
+  AcShaderInternal* shaderInternals = nullptr;
+  AcShaderC4D* shaderC4Ds = nullptr;
+  AcParamBlock* paramBlocks = nullptr;
+  AcClass* classes = nullptr;
+  AcStory* stories = nullptr;
+  AcLayer* layers = nullptr;
+  AcElement* elements = nullptr;
+  AcUvw* uvws = nullptr;
+  AcLight* lights = nullptr;
+  AcCamera* cameras = nullptr;
+  host::String* cameraSets = nullptr;
+  host::Vector* points = nullptr;
+  host::Vector* normals = nullptr;
+  AcPolygon* polygons = nullptr;
+  AcTexture* textures = nullptr;
+  unsigned char** textureData = nullptr;  // one image per texture read; null for an empty image
+  unsigned char magic[8]{};
+  unsigned char headerBlock[256]{};
+  host::Int32 version = 0;
+  host::String versionText;
+  host::String headerText1;
+  host::String headerText2;
+  bool doubleReals = false;
+  bool headerFlag2 = false;
+  bool utf8Strings = false;
+  host::Int32 unitCode = 0;
+  double unitFactor = 1.0;
+  bool headerFlag4 = false;
+  host::Int32 headerNumber = 0;
+  host::Int32 shaderCount = 0;
+  host::Int32 textureCount = 0;
+  host::Int32 internalCount = 0;
+  host::Int32 shaderC4DCount = 0;
+  host::Int32 classCount = 0;
+  host::Int32 storyCount = 0;
+  host::Int32 layerCount = 0;
+  host::Int32 elementCount = 0;
+  host::Int32 pointCount = 0;
+  host::Int32 uvwCount = 0;
+  host::Int32 normalCount = 0;
+  host::Int32 polygonCount = 0;
+  host::Int32 lightCount = 0;
+  host::Int32 cameraSetCount = 0;
+  host::Int32 cameraCount = 0;
+  host::Int32 materialMode = 0;
+
+ private:
+  // Body sections, each returning 0 or a result code.
+  host::Int32 ReadBox();
+  host::Int32 ReadShaders();
+  host::Int32 ReadTextures();
+  host::Int32 ReadShaderInternals();
+  host::Int32 ReadShaderC4Ds();
+  host::Int32 ReadClasses();
+  host::Int32 ReadStories();
+  host::Int32 ReadLayers();
+  host::Int32 ReadElements();
+  host::Int32 ReadPoints();
+  host::Int32 ReadUvws();
+  host::Int32 ReadNormals();
+  host::Int32 ReadPolygons();
+  host::Int32 ReadLights();
+  host::Int32 ReadCameraSets();
+  host::Int32 ReadCameras();
+  host::Int32 ReadParamTable(XmlParam& param, host::Int32 rows, host::Int32 cols);
+
+  // Raw text bytes of one stored string: count bytes consumed, a pointer to them returned
+  // (valid until the next text read); nullptr after a failed or impossible read.
+  const char* ReadTextBytes(host::Int32& count);
+  bool GrowScratch(host::Int64 bytes);
+  bool StoreUvw(const AcUvw& uvw);
+  bool StorePolygon(const AcPolygon& polygon);
+  host::Int32 CountBlockSize() const;
+  host::Int64 BytesLeft() const;
+  bool ReadReal3(host::Vector& v, double factor);
+  void FreeAll();  // every array of the scene data
+
+  // Marks the file as damaged: sets its error and keeps the reason for the refusal line.
+  bool Damaged(host::FILEERROR error, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  bool Failed() const { return file->GetError() != host::FILEERROR::NONE; }
+  host::Int32 FileError() const { return static_cast<host::Int32>(file->GetError()); }
+  // Ends a section: a damaged file gets the one console line that names the section and the
+  // record where it was refused. Returns code.
+  host::Int32 SectionEnd(host::Int32 code, const char* section, host::Int64 record);
+  void FreeParamBlock(AcParamBlock& block);
+
+  host::Int64 bodyStart_ = 0;  // first byte after the header, once a header was read
+  char* scratch_ = nullptr;    // reused text and corner buffer, grown as needed
+  host::Int64 scratchSize_ = 0;
+  double scale_ = 1.0;
+  double textureScale_ = 1.0;
+  char reason_[192]{};
+  char textBuffer_[1025]{};  // strings of up to 1024 bytes
+  // Slots allocated in the arrays whose records own further memory.
+  host::Int32 textureSlots_ = 0;
+  host::Int32 blockSlots_ = 0;
+  host::Int32 lightSlots_ = 0;
+};

@@ -1,0 +1,106 @@
+// cLoader: the primitive reads (integers, reals, stored strings and fixed text fields).
+//
+// Stored strings are read whole. Reading buffers of 1024 bytes (UTF-8) or 256 bytes (8-bit
+// decoding) would cut longer names in the middle of a character or of a word; reading the whole
+// string loses nothing. Short strings go through a fixed buffer of the reader; longer ones through
+// a scratch buffer that is reused between reads, and a count is accepted only when the file still
+// holds that many bytes, so that buffer is bounded by the file's size.
+// Fixed text fields (parameter names, text values and table texts) keep the first bytes that
+// fit their field; the remaining bytes of the string are consumed all the same.
+#include <cstring>
+
+#include "import_c4d_Loader.h"
+
+namespace {
+constexpr host::Int64 kScratchStart = 1024;
+}  // namespace
+
+bool cLoader::GrowScratch(host::Int64 bytes) {
+  if (bytes <= scratchSize_) return true;
+  host::Int64 size = scratchSize_ > 0 ? scratchSize_ : kScratchStart;
+  while (size < bytes) size *= 2;
+  auto* grown = static_cast<char*>(host::MemAlloc(static_cast<std::size_t>(size)));
+  if (grown == nullptr) return false;
+  host::MemFree(scratch_);
+  scratch_ = grown;
+  scratchSize_ = size;
+  return true;
+}
+
+bool cLoader::ReadInt(host::Int32& value) {
+  value = 0;
+  if (file->ReadInt32(&value)) return true;
+  value = 0;
+  file->SetError(host::FILEERROR::WRONG_VALUE);
+  return false;
+}
+
+bool cLoader::ReadReal(double& value) {
+  value = 0.0;
+  bool ok;
+  if (doubleReals) {
+    ok = file->ReadFloat64(&value);
+  } else {
+    float narrow = 0.0f;
+    ok = file->ReadFloat32(&narrow);
+    value = narrow;
+  }
+  if (ok) return true;
+  value = 0.0;
+  file->SetError(host::FILEERROR::WRONG_VALUE);
+  return false;
+}
+
+bool cLoader::ReadReal3(host::Vector& v, double factor) {
+  const bool ok = ReadReal(v.x) & ReadReal(v.y) & ReadReal(v.z);
+  v.x *= factor;
+  v.y *= factor;
+  v.z *= factor;
+  return ok;
+}
+
+const char* cLoader::ReadTextBytes(host::Int32& count) {
+  if (count == -1 && !ReadInt(count)) return nullptr;
+  if (count < 0) {
+    Damaged(host::FILEERROR::WRONG_VALUE, "negative string length %d", static_cast<int>(count));
+    return nullptr;
+  }
+  if (count > BytesLeft()) {
+    Damaged(host::FILEERROR::WRONG_VALUE, "string length %d beyond the end of the file", static_cast<int>(count));
+    return nullptr;
+  }
+  char* buffer = textBuffer_;
+  if (count >= static_cast<host::Int32>(sizeof textBuffer_)) {
+    if (!GrowScratch(static_cast<host::Int64>(count) + 1)) {
+      Damaged(host::FILEERROR::OUTOFMEMORY, "no memory for a string of %d bytes", static_cast<int>(count));
+      return nullptr;
+    }
+    buffer = scratch_;
+  }
+  if (file->ReadBytes(buffer, count) != count) {
+    file->SetError(host::FILEERROR::WRONG_VALUE);
+    return nullptr;
+  }
+  buffer[count] = '\0';
+  return buffer;
+}
+
+bool cLoader::ReadText(host::String& text, host::Int32 count) {
+  text = host::String();
+  const char* bytes = ReadTextBytes(count);
+  if (bytes == nullptr) return false;
+  text = utf8Strings ? host::String::FromUtf8(bytes, count) : host::String::FromLatin1(bytes, count);
+  return true;
+}
+
+bool cLoader::ReadTextField(char* field, host::Int64 fieldSize, host::Int32 count) {
+  if (field != nullptr && fieldSize > 0) std::memset(field, 0, static_cast<std::size_t>(fieldSize));
+  const char* bytes = ReadTextBytes(count);
+  if (bytes == nullptr) return false;
+  if (field == nullptr || fieldSize <= 0) return true;
+  std::size_t n = strnlen(bytes, static_cast<std::size_t>(count));
+  if (n > static_cast<std::size_t>(fieldSize - 1)) n = static_cast<std::size_t>(fieldSize - 1);
+  std::memcpy(field, bytes, n);
+  field[n] = '\0';
+  return true;
+}

@@ -1,0 +1,247 @@
+// cMemory: index tables over the scene data, library-part usages and instance groups.
+// The reader has checked every index of the records, so the tables follow them directly.
+#include "import_c4d_Memory.h"
+
+#include <string>
+#include <unordered_map>
+
+#include "import_c4d_Ids.h"
+
+namespace {
+
+// The first direct child null of parent with exactly this name. Stands in for the shared scene
+// service's lookup, which finds earlier groups the same way.
+host::Object* FindChildNull(host::Object* parent, const host::String& name) {
+  if (parent == nullptr) return nullptr;
+  for (host::Object* child = parent->GetDown(); child != nullptr; child = child->GetNext()) {
+    if (child->GetType() == host::Onull && child->GetName() == name) return child;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+cMemory::cMemory(cLoader& sceneLoader, cSettings& importSettings, cAttrib* sceneAttrib)
+    : loader(sceneLoader), settings(importSettings), attrib(sceneAttrib) {}
+
+cMemory::~cMemory() {
+  FreeLists(elementPolygons, elementSlots_);
+  FreeLists(shaderPolygons, shaderSlots_);
+  FreeLists(storyShaderCounts, storyRows_);
+  FreeLists(classShaderCounts, classRows_);
+  FreePolygonList();
+  FreeGroups();
+  host::DeleteObjArray(usages);
+}
+
+void cMemory::FreeLists(host::Int32**& lists, host::Int32& slots) {
+  if (lists != nullptr) {
+    for (host::Int32 i = 0; i < slots; ++i) host::DeleteArray(lists[i]);
+    host::DeleteArray(lists);
+  }
+  slots = 0;
+}
+
+void cMemory::FreeGroups() {
+  if (groups != nullptr) {
+    for (host::Int32 m = 0; m < groupSlots_; ++m) host::DeleteArray(groups[m].elements);
+    host::DeleteObjArray(groups);
+  }
+  groupSlots_ = 0;
+  objectGroupCount = 0;
+  instanceGroupCount = 0;
+  groupPolygons = 0;
+}
+
+host::Object* cMemory::LookUpGroup(bool hidden) {
+  bool& looked = hidden ? hiddenGroupLooked : objectGroupLooked;
+  host::Object*& group = hidden ? hiddenGroup : objectGroup;
+  if (!looked) {
+    looked = true;
+    group = FindChildNull(settings.importRoot, host::GetResString(hidden ? IDS_HIDDEN_GROUP : IDS_OBJECT_GROUP));
+  }
+  return group;
+}
+
+host::Int32 cMemory::BuildLibraryObjects() {
+  host::DeleteObjArray(usages);
+  usageCount = 0;
+  const host::Int32 elementCount = loader.elementRead;
+  if (elementCount <= 0) return 0;
+  if ((usages = host::NewObjArray<AcObjUsage>(elementCount)) == nullptr) return MEMORY_OUT_OF_MEMORY;
+
+  std::unordered_map<std::string, host::Int32> byName;  // part name -> usage
+  for (host::Int32 l = 0; l < elementCount; ++l) {
+    const AcElement& element = loader.elements[l];
+    if (!element.isLibraryPart) continue;
+    const auto found = byName.find(element.partName.Utf8());
+    if (found != byName.end()) {
+      usages[found->second].count += 1;
+      continue;
+    }
+    AcObjUsage& usage = usages[usageCount];
+    usage.partName = element.partName;
+    usage.classIndex = element.classIndex;
+    usage.count = 1;
+    usage.asObjects = false;
+    usage.asInstances = false;
+    usage.update = false;
+    if (settings.importMode == 2) {
+      host::Object* source = FindChildNull(LookUpGroup(true), element.partName);
+      if (source != nullptr) {
+        usage.asInstances = true;
+        usage.update = source->GetTag(ID_UPDATE_TAG) != nullptr;
+      } else if (FindChildNull(LookUpGroup(false), element.partName) != nullptr) {
+        usage.asObjects = true;
+      }
+    }
+    byName.emplace(element.partName.Utf8(), usageCount);
+    usageCount += 1;
+  }
+  return 0;
+}
+
+host::Int32 cMemory::BuildInstanceGroups() {
+  FreeGroups();
+  // The dialog's count must describe groups that the usage list can give.
+  if (groupCount < 0 || groupCount > usageCount) return MEMORY_BAD_GROUPS;
+  if (groupCount > 0) {
+    if ((groups = host::NewObjArray<AcInstGroup>(groupCount)) == nullptr) return MEMORY_OUT_OF_MEMORY;
+    groupSlots_ = groupCount;
+  }
+
+  host::Int32 flagged = 0;
+  std::unordered_map<std::string, host::Int32> byName;  // part name -> group
+  for (host::Int32 u = 0; u < usageCount; ++u) {
+    const AcObjUsage& usage = usages[u];
+    if (!usage.asObjects && !usage.asInstances) continue;
+    const host::Int32 m = flagged++;
+    if (m >= groupCount) continue;  // counted for the check below, never written
+    AcInstGroup& group = groups[m];
+    group.partName = usage.partName;
+    group.capacity = usage.count;
+    group.elementCount = 0;
+    if (usage.count > 0 && (group.elements = host::NewArray<host::Int32>(usage.count)) == nullptr) {
+      return MEMORY_OUT_OF_MEMORY;
+    }
+    if (usage.asInstances) {
+      group.kind = 2;
+      group.update = usage.update;
+      instanceGroupCount += 1;
+    } else {
+      group.kind = 1;
+      group.update = false;
+      objectGroupCount += 1;
+    }
+    byName.emplace(usage.partName.Utf8(), m);
+  }
+  if (flagged != groupCount) return MEMORY_BAD_GROUPS;
+
+  bool overfull = false;
+  for (host::Int32 l = 0; l < loader.elementRead; ++l) {
+    AcElement& element = loader.elements[l];
+    // Only library parts place a part; an ordinary element's empty name matches nothing.
+    if (!element.isLibraryPart) continue;
+    element.instanceGroup = -1;
+    const auto found = byName.find(element.partName.Utf8());
+    if (found == byName.end()) continue;
+    const host::Int32 m = found->second;
+    AcInstGroup& group = groups[m];
+    // A group never takes more members than the usage counted.
+    if (group.elementCount >= group.capacity) {
+      overfull = true;
+      continue;
+    }
+    groupPolygons += element.polygonCount;
+    element.instanceGroup = m;
+    group.elements[group.elementCount++] = l;
+  }
+  // The lights follow their elements into the groups (one pass over the lights).
+  for (host::Int32 i = 0; i < loader.lightRead; ++i) {
+    AcLight& light = loader.lights[i];
+    if (light.elementIndex < 0 || light.elementIndex >= loader.elementRead) continue;
+    const AcElement& element = loader.elements[light.elementIndex];
+    if (element.isLibraryPart && element.hasLights && element.instanceGroup >= 0) {
+      light.instanceGroup = element.instanceGroup;
+    }
+  }
+  if (overfull) return MEMORY_BAD_GROUPS;
+  for (host::Int32 m = 0; m < groupCount; ++m) {
+    if (groups[m].elementCount != groups[m].capacity) return MEMORY_BAD_GROUPS;
+  }
+  return 0;
+}
+
+host::Int32 cMemory::BuildPolygonLists(host::Int32**& lists, host::Int32& slots, host::Int32 owners, bool byElement) {
+  FreeLists(lists, slots);
+  if (owners <= 0) return 0;
+  if ((lists = host::NewArray<host::Int32*>(owners)) == nullptr) return MEMORY_OUT_OF_MEMORY;
+  slots = owners;
+  const auto polygonsOf = [&](host::Int32 i) {
+    return byElement ? loader.elements[i].polygonCount : loader.shaders[i].polygonCount;
+  };
+  for (host::Int32 i = 0; i < owners; ++i) {
+    const host::Int32 n = polygonsOf(i);
+    if (n > 0 && (lists[i] = host::NewArray<host::Int32>(n)) == nullptr) return MEMORY_OUT_OF_MEMORY;
+  }
+  host::Int32* fill = host::NewArray<host::Int32>(owners);
+  if (fill == nullptr) return MEMORY_OUT_OF_MEMORY;
+  for (host::Int32 j = 0; j < loader.polygonStored; ++j) {
+    const AcPolygon& polygon = loader.polygons[j];
+    const host::Int32 owner = byElement ? polygon.elementIndex : polygon.shaderIndex;
+    if (owner < 0 || owner >= owners || fill[owner] >= polygonsOf(owner)) continue;
+    lists[owner][fill[owner]++] = j;
+  }
+  host::DeleteArray(fill);
+  return 0;
+}
+
+host::Int32 cMemory::BuildElementPolygons() {
+  return BuildPolygonLists(elementPolygons, elementSlots_, loader.elementRead, true);
+}
+
+host::Int32 cMemory::BuildShaderPolygons() {
+  return BuildPolygonLists(shaderPolygons, shaderSlots_, loader.shaderRead, false);
+}
+
+host::Int32 cMemory::BuildCountTable(host::Int32**& table, host::Int32& rows, host::Int32 rowCount, bool byStory) {
+  FreeLists(table, rows);
+  if (rowCount <= 0) return 0;
+  if ((table = host::NewArray<host::Int32*>(rowCount)) == nullptr) return MEMORY_OUT_OF_MEMORY;
+  rows = rowCount;
+  const host::Int32 shaderCount = loader.shaderRead;
+  if (shaderCount <= 0) return 0;  // no shader, no polygon: the rows stay empty
+  for (host::Int32 r = 0; r < rowCount; ++r) {
+    if ((table[r] = host::NewArray<host::Int32>(shaderCount)) == nullptr) return MEMORY_OUT_OF_MEMORY;
+  }
+  for (host::Int32 j = 0; j < loader.polygonStored; ++j) {
+    const AcPolygon& polygon = loader.polygons[j];
+    const AcElement& element = loader.elements[polygon.elementIndex];
+    const host::Int32 row = byStory ? element.storyIndex : element.classIndex;
+    table[row][polygon.shaderIndex] += 1;
+  }
+  return 0;
+}
+
+host::Int32 cMemory::BuildStoryShaderCounts() {
+  return BuildCountTable(storyShaderCounts, storyRows_, loader.storyRead, true);
+}
+
+host::Int32 cMemory::BuildClassShaderCounts() {
+  return BuildCountTable(classShaderCounts, classRows_, loader.classRead, false);
+}
+
+host::Int32 cMemory::AllocPolygonList(host::Int32 n) {
+  FreePolygonList();
+  if (n < 0) return MEMORY_OUT_OF_MEMORY;
+  if (n == 0) return 0;
+  if ((polygonList.items = host::NewArray<host::Int32>(n)) == nullptr) return MEMORY_OUT_OF_MEMORY;
+  polygonList.capacity = n;
+  return 0;
+}
+
+void cMemory::FreePolygonList() {
+  host::DeleteArray(polygonList.items);
+  polygonList.count = 0;
+  polygonList.capacity = 0;
+}

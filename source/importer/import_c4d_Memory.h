@@ -1,0 +1,95 @@
+// cMemory: the index tables over the scene data, the library-part usage list that the instance
+// dialog edits, the instance groups, and the scratch polygon list lent to the object builders.
+#pragma once
+#include "host/host.h"
+#include "import_c4d_Loader.h"
+#include "import_c4d_Settings.h"
+
+class cAttrib;
+
+// Result codes of the index tables (string ids).
+constexpr host::Int32 MEMORY_OUT_OF_MEMORY = 10005;
+constexpr host::Int32 MEMORY_BAD_GROUPS = 10025;
+
+// Names of the update root's group nulls (string ids).
+constexpr host::Int32 IDS_OBJECT_GROUP = 13002;
+constexpr host::Int32 IDS_HIDDEN_GROUP = 13004;
+
+// One distinct library part that the file places.
+struct AcObjUsage {
+  host::String partName;
+  host::Int32 classIndex{};  // class of the first element that places it
+  host::Int32 count{};       // library-part elements with this name
+  bool asObjects{};          // one copy per element
+  bool asInstances{};        // one hidden source and one instance per element
+  bool update{};             // its source in the update target carries the UpdateTag
+};
+
+// Elements that place the same part and are built as copies (kind 1) or instances (kind 2).
+struct AcInstGroup {
+  host::String partName;
+  host::Int32 elementCount{};       // members filled in
+  host::Int32 capacity{};           // the usage's count
+  host::Int32* elements = nullptr;  // member element indices, ascending
+  host::Int32 kind{};
+  bool update{};
+};
+
+// A list of polygon indices with its fill count; the builders append at count.
+struct cPolygonList {
+  host::Int32 count = 0;
+  host::Int32 capacity = 0;
+  host::Int32* items = nullptr;
+};
+
+class cMemory {
+ public:
+  // attrib may be null until the shared scene service exists.
+  cMemory(cLoader& sceneLoader, cSettings& importSettings, cAttrib* sceneAttrib);
+  ~cMemory();
+  cMemory(const cMemory&) = delete;
+  cMemory& operator=(const cMemory&) = delete;
+
+  host::Int32 BuildLibraryObjects();
+  host::Int32 BuildInstanceGroups();
+  host::Int32 BuildElementPolygons();
+  host::Int32 BuildShaderPolygons();
+  host::Int32 BuildStoryShaderCounts();
+  host::Int32 BuildClassShaderCounts();
+  host::Int32 AllocPolygonList(host::Int32 n);
+  void FreePolygonList();
+
+  cLoader& loader;
+  cSettings& settings;
+  cAttrib* attrib;
+  host::Object* hiddenGroup = nullptr;
+  host::Object* objectGroup = nullptr;
+  bool hiddenGroupLooked = false;
+  bool objectGroupLooked = false;
+  host::Int32** elementPolygons = nullptr;    // one list per element read; null without polygons
+  host::Int32** shaderPolygons = nullptr;     // one list per shader read; null without polygons
+  host::Int32** storyShaderCounts = nullptr;  // [story][shader]
+  host::Int32** classShaderCounts = nullptr;  // [class][shader]
+  cPolygonList polygonList;
+  AcObjUsage* usages = nullptr;
+  AcInstGroup* groups = nullptr;
+  host::Int32 usageCount = 0;
+  host::Int32 groupCount = 0;  // set by the instance dialog
+  host::Int32 objectGroupCount = 0;
+  host::Int32 instanceGroupCount = 0;
+  host::Int32 groupPolygons = 0;
+
+ private:
+  void FreeLists(host::Int32**& lists, host::Int32& slots);
+  void FreeGroups();
+  host::Int32 BuildPolygonLists(host::Int32**& lists, host::Int32& slots, host::Int32 owners, bool byElement);
+  host::Int32 BuildCountTable(host::Int32**& table, host::Int32& rows, host::Int32 rowCount, bool byStory);
+  host::Object* LookUpGroup(bool hidden);
+
+  // Sizes of the tables as allocated, so that they are freed whatever the loader holds later.
+  host::Int32 elementSlots_ = 0;
+  host::Int32 shaderSlots_ = 0;
+  host::Int32 storyRows_ = 0;
+  host::Int32 classRows_ = 0;
+  host::Int32 groupSlots_ = 0;
+};

@@ -1,0 +1,8 @@
+// What the plug-in keeps from its start: the plug-in folder, and files in its "res" folder.
+#pragma once
+#include "host/host.h"
+
+// The folder the host passed at start-up (empty before).
+const host::FileName& GetPluginFolder();
+// <plug-in folder>/res/<leaf>
+host::FileName GetResourceFile(const host::String& leaf);

@@ -1,0 +1,55 @@
+// Shared steps of the plug-in's registrations: bitmaps of the "res" folder and the command
+// registration with its string checks. Plug-in objects come from the host's allocator through
+// their base classes, so a failed allocation reads as nullptr.
+#pragma once
+#include <new>
+
+#include "host/host.h"
+
+// A bitmap loaded from <plug-in folder>/res/<leaf>, freed with the holder.
+class cResBitmap {
+ public:
+  explicit cResBitmap(const host::String& leaf);
+  ~cResBitmap();
+  cResBitmap(const cResBitmap&) = delete;
+  cResBitmap& operator=(const cResBitmap&) = delete;
+
+  // The loaded bitmap, nullptr when the file is missing or unreadable.
+  host::Bitmap* Get() const { return loaded_ ? bitmap_ : nullptr; }
+
+ private:
+  host::Bitmap* bitmap_ = nullptr;
+  bool loaded_ = false;
+};
+
+// What differs between the command registrations.
+struct CommandRow {
+  host::Int32 id;
+  host::Int32 nameId;
+  const char* nameSymbol;  // resource symbol named in the failure line
+  host::Int32 helpId;
+  const char* helpSymbol;
+  const char* icon;        // file of the "res" folder, nullptr for none
+};
+
+constexpr host::Int32 COMMAND_INFO = 0x20000000;
+
+// Loads the help text, then the name; an empty one prints its line and fails.
+bool LoadCommandStrings(const CommandRow& row, host::String& name, host::String& help);
+// Registers data (nullptr after a failed allocation fails) with the row's icon, when it loads.
+bool RegisterCommand(const CommandRow& row, const host::String& name, const host::String& help,
+                     host::CommandData* data);
+
+template <typename T>
+bool RegisterCommandRow(const CommandRow& row) {
+  host::String name;
+  host::String help;
+  if (!LoadCommandStrings(row, name, help)) return false;
+  return RegisterCommand(row, name, help, new T());
+}
+
+// The host's allocation callback for a node data class.
+template <typename T>
+host::NodeData* AllocNodeData() {
+  return new (std::nothrow) T();
+}

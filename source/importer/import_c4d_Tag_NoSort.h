@@ -1,0 +1,16 @@
+// The marker that keeps the Sorter from moving an object (and, by its switch, its children).
+#pragma once
+#include "host/host.h"
+#include "import_c4d_Register.h"
+
+// The tag's switch: on keeps the order of the object's own children.
+constexpr host::Int32 SORTTAG_KEEP_CHILDREN = 1000;
+
+class cTagSortPlugin : public host::TagData {
+ public:
+  bool InitParams(host::Node* node) override;
+  bool BuildDescription(host::Tag* tag, host::Description* description, host::DESCFLAGS_DESC& flags) override;
+  host::Int32 Evaluate(host::Tag* tag, host::Document* doc, host::Object* object) override;
+};
+
+bool RegisterSortTag();

@@ -1,0 +1,793 @@
+// The import driver end to end: the two import commands and cController::Run over scene files
+// written by the tests' writer, with the document, undo, console, status bar and mouse pointer
+// that a run leaves behind, and every way a run ends early.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/dialog.h"
+#include "host/host.h"
+#include "host/testing.h"
+#include "host/testing_scene.h"
+#include "import_c4d_Controller.h"
+#include "import_c4d_Ids.h"
+#include "import_c4d_Loader.h"
+#include "import_c4d_Settings.h"
+#include "import_c4d_StageFault.h"
+#include "import_fixture.h"
+#include "scene_writer.h"
+
+namespace {
+
+using kelvo_test::ImportFixture;
+using testscene::SceneSpec;
+
+constexpr const char* kSeparator = "=====================================";
+constexpr host::Int32 kLegacyTagA = 1024180;
+constexpr host::Int32 kLegacyTagB = 465000404;
+constexpr host::Int32 TAG_FILE_FOLDER = 30104;
+constexpr host::Int32 TAG_FILE_NAME = 30106;
+constexpr host::Int32 TAG_MOVE_TO_ORIGIN = 30704;
+constexpr host::Int32 TAG_ORIGIN_X = 30705;
+constexpr host::Int32 TAG_ORIGIN_Y = 30706;
+constexpr host::Int32 TAG_ORIGIN_Z = 30707;
+constexpr host::Int32 kNeverSeen = 777;  // a code that a stopped run must never reach
+
+// A small scene whose elements place no library part, so the instances option stays on.
+SceneSpec PlainScene() {
+  SceneSpec spec = testscene::SmallScene();
+  for (auto& element : spec.elements) element.isLibraryPart = false;
+  return spec;
+}
+
+std::string Text(host::Int32 id) { return host::GetResString(id).Utf8(); }
+
+host::Vector Minus(const host::Vector& a, const host::Vector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+
+std::vector<std::string> StatusTexts() {
+  std::vector<std::string> texts;
+  for (const std::string& entry : host::test::StatusLog()) {
+    if (entry.rfind("text:", 0) == 0) texts.push_back(entry.substr(5));
+  }
+  return texts;
+}
+
+struct UndoEntry {
+  host::UNDOTYPE type;
+  host::Int32 nodeType;
+  std::string name;
+  friend bool operator==(const UndoEntry&, const UndoEntry&) = default;
+  friend std::ostream& operator<<(std::ostream& os, const UndoEntry& e) {
+    return os << "{" << static_cast<int>(e.type) << ", " << e.nodeType << ", " << e.name << "}";
+  }
+};
+
+std::vector<UndoEntry> UndoOf(const host::Document* doc) {
+  std::vector<UndoEntry> entries;
+  for (const auto& r : host::test::UndoEntries(doc)) entries.push_back({r.type, r.nodeType, r.name});
+  return entries;
+}
+
+class ImportDriver : public ImportFixture {
+ protected:
+  // One run as the commands make it, on a controller of the test's own so that the test can set
+  // options the options dialog would set and read the run state before the release.
+  struct Run {
+    host::Int32 code = -9999;
+    host::Vector centre;
+  };
+  Run RunImport(host::Document* doc, const std::string& path, const std::function<void(cController&)>& options = {},
+                const std::function<void(cController&)>& inspect = {}) {
+    Run run;
+    cController controller;
+    if (options) options(controller);
+    run.code = controller.Run(doc, true, host::FileName(host::String(path)));
+    if (controller.loader != nullptr) run.centre = controller.loader->centre;
+    if (inspect) inspect(controller);
+    if (run.code != 0) controller.ShowError(run.code);
+    controller.Release();
+    return run;
+  }
+};
+
+// ---------------------------------------------------------------- the document a run leaves
+
+TEST_F(ImportDriver, ModeZeroImportsIntoANewActiveDocumentNamedAfterTheFile) {
+  host::Document* working = ShownDocument("Untitled 1");
+  const std::string path = SaveScene(testscene::SmallScene(), "house");
+  const Run run = RunImport(working, path, [](cController& c) { c.settings->importMode = 0; });
+  ASSERT_EQ(run.code, 0);
+
+  const auto docs = host::GetDocuments();
+  ASSERT_EQ(docs.size(), 2u);
+  host::Document* made = docs[1];
+  EXPECT_EQ(host::GetActiveDocument(), made);
+  EXPECT_EQ(made->GetDocumentName().Utf8(), Stem(path)) << "the suffix goes once the import has finished";
+  EXPECT_EQ(working->GetFirstObject(), nullptr);
+
+  ASSERT_EQ(TopLevelNames(made), std::vector<std::string>{Stem(path)});
+  host::Object* root = made->GetFirstObject();
+  EXPECT_EQ(root->GetType(), host::Onull);
+  host::Tag* tag = root->GetTag(ID_KELVO_TAG);
+  ASSERT_NE(tag, nullptr);
+  EXPECT_EQ(tag->GetData().GetString(TAG_FILE_NAME).Utf8(), Leaf(path));
+  EXPECT_EQ(tag->GetData().GetString(TAG_FILE_FOLDER).Utf8(), path.substr(0, path.find_last_of('/')));
+
+  ASSERT_EQ(host::test::TopLevelInserts().size(), 1u);
+  EXPECT_TRUE(host::test::TopLevelInserts()[0].flag1 && host::test::TopLevelInserts()[0].flag2);
+  ASSERT_EQ(host::test::Redraws().size(), 1u);
+  EXPECT_EQ(host::test::Redraws()[0].flags, host::DRAWFLAGS_FORCEFULLREDRAW);
+  EXPECT_EQ(host::test::Redraws()[0].view.Get(), host::GetActiveView(made));
+  EXPECT_EQ(host::test::HostCommands(), std::vector<host::Int32>{host::HOSTCOMMAND_FRAME_SCENE});
+}
+
+TEST_F(ImportDriver, UndoSpansTheRunInOneClosedGroup) {
+  host::Document* doc = ShownDocument("Untitled 1");
+  ASSERT_EQ(RunImport(doc, SaveScene(PlainScene(), "site")).code, 0);
+  const std::string root = TopLevelNames(doc).at(0);
+  const std::vector<UndoEntry> expected = {{host::UNDOTYPE::NEWOBJ, host::Onull, root},
+                                           {host::UNDOTYPE::CHANGE, host::Onull, root},
+                                           {host::UNDOTYPE::CHANGE, ID_KELVO_TAG, root}};
+  EXPECT_EQ(UndoOf(doc), expected);
+  EXPECT_EQ(host::test::UndoGroupCount(doc), 1);
+  EXPECT_EQ(host::test::OpenUndoGroups(doc), 0);
+}
+
+TEST_F(ImportDriver, UndoOffRecordsNothing) {
+  host::Document* doc = ShownDocument("Untitled 1");
+  ASSERT_EQ(RunImport(doc, SaveScene(PlainScene()), [](cController& c) { c.settings->undo = false; }).code, 0);
+  EXPECT_TRUE(host::test::UndoLog().empty());
+  EXPECT_EQ(host::test::UndoGroupCount(doc), 0);
+}
+
+// The document's name after an import into it (mode 1): an empty document takes the file's name,
+// and the name loses its suffix when that is the scene suffix or the document has no folder.
+struct NameCase {
+  const char* label;
+  const char* name;
+  const char* folder;
+  bool hasObject;
+  const char* expected;  // "<stem>" for the scene file's name without suffix
+};
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
+
+class DocumentName : public ImportDriver, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(DocumentName, FollowsTheFileAndTheFolder) {
+  const NameCase& c = GetParam();
+  host::Document* doc = ShownDocument(c.name, c.folder);
+  if (c.hasObject) doc->InsertObject(host::Object::Alloc(host::Onull));
+  const std::string path = SaveScene(PlainScene(), "tower");
+  ASSERT_EQ(RunImport(doc, path).code, 0);
+  const std::string expected = std::string(c.expected) == "<stem>" ? Stem(path) : c.expected;
+  EXPECT_EQ(doc->GetDocumentName().Utf8(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ImportDriver, DocumentName,
+    ::testing::Values(NameCase{"empty_unsaved", "Untitled 1", "", false, "<stem>"},
+                      NameCase{"empty_saved", "project.c4d", "/work/p", false, "<stem>"},
+                      NameCase{"unsaved_with_objects", "Untitled 1", "", true, "Untitled 1"},
+                      NameCase{"unsaved_with_suffix", "plan.v2", "", true, "plan"},
+                      NameCase{"saved_with_objects", "project.c4d", "/work/p", true, "project.c4d"},
+                      NameCase{"saved_with_scene_suffix", "older.kelvo", "/work/p", true, "older"}),
+    [](const auto& p) { return std::string(p.param.label); });
+
+// ---------------------------------------------------------------- update mode
+
+class UpdateRoot : public ImportDriver {
+ protected:
+  void SetUp() override {
+    ImportDriver::SetUp();
+    ASSERT_TRUE(host::test::RegisterPlainTag(kLegacyTagA, "legacy A"));
+    ASSERT_TRUE(host::test::RegisterPlainTag(kLegacyTagB, "legacy B"));
+    doc = ShownDocument("site.KELVO", "/work/site");
+    root = host::Object::Alloc(host::Onull);
+    root->SetName("site");
+    doc->InsertObject(root);
+  }
+  host::Tag* AddSettingsTag(const host::Vector& origin, bool moved) {
+    host::Tag* tag = root->MakeTag(ID_KELVO_TAG);
+    tag->GetDataInstance()->SetFloat(TAG_ORIGIN_X, origin.x);
+    tag->GetDataInstance()->SetFloat(TAG_ORIGIN_Y, origin.y);
+    tag->GetDataInstance()->SetFloat(TAG_ORIGIN_Z, origin.z);
+    tag->GetDataInstance()->SetBool(TAG_MOVE_TO_ORIGIN, moved);
+    return tag;
+  }
+  std::function<void(cController&)> UpdateOf(host::Object* target, bool moveToOrigin = false) {
+    return [target, moveToOrigin](cController& c) {
+      c.settings->importMode = 2;
+      c.settings->importRoot = target;
+      c.settings->moveToOrigin = moveToOrigin;
+    };
+  }
+  host::Document* doc = nullptr;
+  host::Object* root = nullptr;
+};
+
+TEST_F(UpdateRoot, ReadsTheOriginBackAndReplacesTheLegacyTags) {
+  root->MakeTag(kLegacyTagA);
+  host::Tag* tag = AddSettingsTag({1, 2, 3}, true);
+  root->MakeTag(kLegacyTagB);
+  host::Vector previous, delta, origin;
+  bool moved = false;
+  const Run run = RunImport(doc, SaveScene(PlainScene(), "site"), UpdateOf(root), [&](cController& c) {
+    previous = c.settings->previousOrigin;
+    delta = c.settings->originDelta;
+    origin = c.settings->origin;
+    moved = c.settings->originMoved;
+  });
+  ASSERT_EQ(run.code, 0);
+
+  EXPECT_EQ(root->GetTag(kLegacyTagA), nullptr);
+  EXPECT_EQ(root->GetTag(kLegacyTagB), nullptr);
+  EXPECT_EQ(root->GetTag(ID_KELVO_TAG), tag) << "the root keeps its own settings tag";
+  EXPECT_EQ(previous, (host::Vector{1, 2, 3}));
+  EXPECT_EQ(delta, Minus(run.centre, {1, 2, 3}));
+  EXPECT_EQ(origin, run.centre);
+  EXPECT_TRUE(moved);
+  EXPECT_EQ(tag->GetData().GetFloat(TAG_ORIGIN_X), run.centre.x);
+  EXPECT_EQ(tag->GetData().GetFloat(TAG_ORIGIN_Z), run.centre.z);
+
+  const std::vector<UndoEntry> expected = {{host::UNDOTYPE::DELETEOBJ, kLegacyTagA, "site"},
+                                           {host::UNDOTYPE::DELETEOBJ, kLegacyTagB, "site"},
+                                           {host::UNDOTYPE::CHANGE, host::Onull, "site"},
+                                           {host::UNDOTYPE::CHANGE, ID_KELVO_TAG, "site"}};
+  EXPECT_EQ(UndoOf(doc), expected);
+  EXPECT_EQ(host::test::OpenUndoGroups(doc), 0);
+}
+
+TEST_F(UpdateRoot, ClearsOutTheEarlierImportAndLeavesViewAndNameAlone) {
+  AddSettingsTag({}, false);
+  ASSERT_EQ(RunImport(doc, SaveScene(PlainScene(), "site"), UpdateOf(root)).code, 0);
+  const std::vector<std::string> texts = StatusTexts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), Text(10909)), texts.end());
+  const auto& lines = host::test::ConsoleLines();
+  const auto deleted = std::find(lines.begin(), lines.end(), "0 Object Deleted");
+  ASSERT_NE(deleted, lines.end());
+  EXPECT_EQ(*(deleted + 1), kSeparator);
+  EXPECT_TRUE(host::test::Redraws().empty());
+  EXPECT_TRUE(host::test::HostCommands().empty());
+  EXPECT_EQ(doc->GetDocumentName().Utf8(), "site.KELVO");
+  EXPECT_EQ(TopLevelNames(doc), std::vector<std::string>{"site"}) << "no new root in update mode";
+}
+
+// Where the import origin ends up: the stored origin of an earlier import is the previous one,
+// the scene's centre the new one, and (0, 0, 0) when neither import moved to the origin.
+struct OriginCase {
+  const char* label;
+  bool hasTag;
+  host::Vector stored;
+  bool storedMoved;
+  bool moveToOrigin;
+  bool expectCentre;  // origin = the centre, else (0, 0, 0)
+  bool expectMoved;
+  bool storedIsCentre;  // the stored origin is the scene's centre itself
+};
+void PrintTo(const OriginCase& c, std::ostream* os) { *os << c.label; }
+
+class UpdateOrigin : public UpdateRoot, public ::testing::WithParamInterface<OriginCase> {};
+
+TEST_P(UpdateOrigin, FollowsTheStoredAndTheChosenOrigin) {
+  const OriginCase& c = GetParam();
+  const std::string path = SaveScene(PlainScene(), "site");
+  // The centre of this scene, read once by an import into a scratch root.
+  host::Object* scratch = host::Object::Alloc(host::Onull);
+  doc->InsertObject(scratch);
+  const host::Vector centre = RunImport(doc, path, UpdateOf(scratch)).centre;
+  host::test::Reset();
+  SetUp();
+  if (c.hasTag) AddSettingsTag(c.storedIsCentre ? centre : c.stored, c.storedMoved);
+
+  host::Vector previous, origin;
+  bool moved = false;
+  const Run run = RunImport(doc, path, UpdateOf(root, c.moveToOrigin), [&](cController& ctl) {
+    previous = ctl.settings->previousOrigin;
+    origin = ctl.settings->origin;
+    moved = ctl.settings->originMoved;
+  });
+  ASSERT_EQ(run.code, 0);
+  EXPECT_EQ(previous, c.hasTag ? (c.storedIsCentre ? centre : c.stored) : host::Vector{});
+  EXPECT_EQ(origin, c.expectCentre ? centre : host::Vector{});
+  EXPECT_EQ(moved, c.expectMoved);
+  ASSERT_NE(root->GetTag(ID_KELVO_TAG), nullptr);
+  if (!c.hasTag) {
+    const auto undo = UndoOf(doc);
+    ASSERT_FALSE(undo.empty());
+    EXPECT_EQ(undo[0], (UndoEntry{host::UNDOTYPE::NEWOBJ, ID_KELVO_TAG, "site"})) << "a settings tag made for the root";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ImportDriver, UpdateOrigin,
+    ::testing::Values(OriginCase{"no_tag_not_moved", false, {}, false, false, false, false, false},
+                      OriginCase{"no_tag_moved_now", false, {}, false, true, true, true, false},
+                      OriginCase{"moved_before", true, {1, 2, 3}, true, false, true, true, false},
+                      OriginCase{"moved_before_same_centre", true, {}, true, false, true, false, true},
+                      OriginCase{"never_moved", true, {1, 2, 3}, false, false, false, false, false}),
+    [](const auto& p) { return std::string(p.param.label); });
+
+TEST_F(UpdateRoot, WithoutAChosenRootFailsCleanly) {
+  const Run run = RunImport(doc, SaveScene(PlainScene(), "site"), UpdateOf(nullptr));
+  EXPECT_EQ(run.code, IMPORT_ROOT);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(IMPORT_ROOT)});
+  EXPECT_EQ(TopLevelNames(doc), std::vector<std::string>{"site"});
+  EXPECT_EQ(host::test::OpenUndoGroups(doc), 0);
+}
+
+// ---------------------------------------------------------------- the settings tag
+
+TEST_F(ImportDriver, ARootWhoseSettingsTagCannotBeMadeIsNotLeftBehind) {
+  host::Document* doc = ShownDocument("Untitled 1");
+  host::Object* earlier = host::Object::Alloc(host::Onull);
+  earlier->SetName("earlier");
+  doc->InsertObject(earlier);
+  ASSERT_TRUE(host::Unregister(ID_KELVO_TAG));
+
+  EXPECT_EQ(RunImport(doc, SaveScene(PlainScene())).code, IMPORT_SETTINGS_TAG);
+  EXPECT_EQ(TopLevelNames(doc), std::vector<std::string>{"earlier"});
+  EXPECT_TRUE(host::test::TopLevelInserts().empty());
+  EXPECT_EQ(host::test::OpenUndoGroups(doc), 0);
+
+  // The same in update mode, for a root that has no settings tag yet.
+  EXPECT_EQ(RunImport(doc, SaveScene(PlainScene()),
+                      [earlier](cController& c) {
+                        c.settings->importMode = 2;
+                        c.settings->importRoot = earlier;
+                      })
+                .code,
+            IMPORT_SETTINGS_TAG);
+  EXPECT_EQ(host::test::OpenUndoGroups(doc), 0);
+}
+
+// ---------------------------------------------------------------- console, status, pointer
+
+TEST_F(ImportDriver, VisibleCommandPrintsItsBlocksAndTheTimes) {
+  host::Document* doc = ShownDocument("Untitled 1");
+  host::test::QueueFileChoice(host::FileName(host::String(SaveScene(PlainScene()))));
+  host::test::SetTimerStep(1000);
+  ASSERT_TRUE(host::CallCommand(ID_LOADER_COMMAND, doc));
+
+  const auto& lines = host::test::ConsoleLines();
+  ASSERT_GE(lines.size(), 20u);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
+            (std::vector<std::string>{kSeparator, "File Opened from Plugins Menu", kSeparator}));
+  const auto sorting = std::find(lines.begin(), lines.end(), "Sorting....");
+  ASSERT_NE(sorting, lines.end());
+  EXPECT_EQ(*(sorting - 1), kSeparator);
+  EXPECT_EQ(*(sorting + 1), kSeparator);
+
+  // Every timer reading advances the timer by a second: each step takes one, the file load and
+  // the preparation (tables and clear-out) take two readings' worth, the total adds them up.
+  const std::vector<std::string> expected = {
+      kSeparator,
+      "File Load Time:         1 seconds",
+      "Prepare File Time:      2 seconds",
+      "Matrix Create Time:     1 seconds",
+      "Polygons Create Time:   1 seconds",
+      "Objects Create Time:    1 seconds",
+      "Lights Create Time:     1 seconds",
+      "Cameras Create Time:    1 seconds",
+      "Hierarchy Clean Time:   1 seconds",
+      "Optimizing Time:        1 seconds",
+      "Sort Time:              1 seconds",
+      "Refresh Time:           1 seconds",
+      "Total Run Time:         21 seconds",
+      kSeparator,
+  };
+  EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(expected.size()), lines.end()), expected);
+  EXPECT_EQ(host::test::StopThreadCalls(), std::vector<host::Int32>{7});
+}
+
+TEST_F(ImportDriver, StatusTextsAndMousePointerFollowTheStages) {
+  host::Document* doc = ShownDocument("Untitled 1");
+  ASSERT_EQ(RunImport(doc, SaveScene(testscene::SmallScene())).code, 0);
+  EXPECT_EQ(StatusTexts(), (std::vector<std::string>{Text(10900), Text(10901), Text(10903), Text(10902),
+                                                     Text(10910), Text(10908)}));
+  EXPECT_EQ(host::test::StatusLog().back(), "clear");
+  EXPECT_EQ(host::test::StatusText(), "");
+  // Options dialog (normal, then busy), reading (busy), instance dialog (normal, then busy), the
+  // build (busy), the release (normal).
+  EXPECT_EQ(host::test::MousePointerLog(), (std::vector<host::Int32>{2, 3, 3, 2, 3, 3, 2}));
+}
+
+TEST_F(ImportDriver, SortOffStillShowsTheSortStatusButPrintsNoSortBlock) {
+  host::Document* doc = ShownDocument("Untitled 1");
+  ASSERT_EQ(RunImport(doc, SaveScene(PlainScene()), [](cController& c) { c.settings->sort = false; }).code, 0);
+  const auto texts = StatusTexts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), Text(10910)), texts.end());
+  EXPECT_FALSE(ConsoleHas("Sorting...."));
+}
+
+// ---------------------------------------------------------------- instances and option fix-ups
+
+TEST_F(ImportDriver, InstanceDialogOnlyForFilesThatPlaceLibraryParts) {
+  host::Document* doc = ShownDocument("Untitled 1");
+  bool instances = false;
+  const auto keep = [&](cController& c) { instances = c.settings->instances; };
+
+  ASSERT_EQ(RunImport(doc, SaveScene(PlainScene()), {}, keep).code, 0);
+  EXPECT_EQ(host::test::Dialogs().size(), 1u) << "only the options dialog";
+  EXPECT_TRUE(instances);
+
+  ASSERT_EQ(RunImport(doc, SaveScene(testscene::SmallScene()), {}, keep).code, 0);
+  ASSERT_EQ(host::test::Dialogs().size(), 3u);
+  EXPECT_FALSE(host::test::Dialogs()[2].result) << "the instance dialog chose nothing";
+  EXPECT_FALSE(instances) << "nothing chosen: no instances pass";
+}
+
+struct FixCase {
+  const char* label;
+  std::function<void(SceneSpec&)> scene;
+  std::function<void(cSettings&)> before;
+  std::function<bool(const cSettings&)> after;
+};
+void PrintTo(const FixCase& c, std::ostream* os) { *os << c.label; }
+
+class OptionFixes : public ImportDriver, public ::testing::WithParamInterface<FixCase> {};
+
+TEST_P(OptionFixes, AreAppliedBeforeTheBuild) {
+  const FixCase& c = GetParam();
+  SceneSpec spec = PlainScene();
+  if (c.scene) c.scene(spec);
+  bool ok = false;
+  const Run run = RunImport(
+      ShownDocument("Untitled 1"), SaveScene(spec),
+      [&](cController& ctl) {
+        if (c.before) c.before(*ctl.settings);
+      },
+      [&](cController& ctl) { ok = c.after(*ctl.settings); });
+  ASSERT_EQ(run.code, 0);
+  EXPECT_TRUE(ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ImportDriver, OptionFixes,
+    ::testing::Values(
+        FixCase{"element_grouping_needs_2_50",
+                [](SceneSpec& s) {
+                  s = testscene::SmallScene(testscene::kV220);
+                  for (auto& e : s.elements) e.isLibraryPart = false;
+                },
+                [](cSettings& s) { s.groupByElement = true; }, [](const cSettings& s) { return !s.groupByElement; }},
+        FixCase{"element_grouping_kept_in_2_50", {}, [](cSettings& s) { s.groupByElement = true; },
+                [](const cSettings& s) { return s.groupByElement; }},
+        FixCase{"no_uvws_no_uvw_option",
+                [](SceneSpec& s) {
+                  s.uvws.clear();
+                  s.polygons.clear();
+                },
+                {}, [](const cSettings& s) { return !s.uvws; }},
+        FixCase{"file_normals_always_off", {}, {}, [](const cSettings& s) { return !s.fileNormals; }},
+        FixCase{"no_materials_single_object", {}, [](cSettings& s) { s.importMaterials = false; },
+                [](const cSettings& s) { return !s.assignMaterials && s.singleObject; }},
+        FixCase{"single_object_reset_with_materials", {}, [](cSettings& s) { s.singleObject = true; },
+                [](const cSettings& s) { return !s.singleObject && s.assignMaterials; }},
+        FixCase{"no_material_groups_objects_carry_materials",
+                {},
+                [](cSettings& s) {
+                  s.groupByMaterial = false;
+                  s.materialPlacement = 0;
+                },
+                [](const cSettings& s) { return s.materialPlacement == 1 && !s.cleanAfterUpdate; }},
+        FixCase{"materials_on_groups_clean_after_update",
+                {},
+                [](cSettings& s) {
+                  s.groupByMaterial = true;
+                  s.materialPlacement = 0;
+                  s.cleanAfterUpdate = false;
+                },
+                [](const cSettings& s) { return s.cleanAfterUpdate; }},
+        FixCase{"joiner_with_blanks", {}, [](cSettings& s) { s.nameSeparator = "-"; },
+                [](const cSettings& s) { return s.nameJoiner.Utf8() == " - "; }},
+        FixCase{"empty_separator_becomes_colons",
+                {},
+                [](cSettings& s) {
+                  s.nameSeparator = "";
+                  s.spaceAroundSeparator = false;
+                },
+                [](const cSettings& s) { return s.nameSeparator.Utf8() == "::" && s.nameJoiner.Utf8() == "::"; }}),
+    [](const auto& p) { return std::string(p.param.label); });
+
+// ---------------------------------------------------------------- opening the file
+
+struct OpenCase {
+  const char* label;
+  std::function<std::string(ImportFixture&)> file;  // the path the user chooses
+  host::Int32 code;
+  host::Int32 boxText;
+};
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.label; }
+
+class OpeningTheFile : public ImportDriver, public ::testing::WithParamInterface<OpenCase> {};
+
+std::vector<uint8_t> SceneBytes() { return testscene::WriteScene(PlainScene()); }
+
+TEST_P(OpeningTheFile, RefusesWhatIsNoSceneFile) {
+  const OpenCase& c = GetParam();
+  host::Document* doc = ShownDocument("Untitled 1");
+  host::test::QueueFileChoice(host::FileName(host::String(c.file(*this))));
+  EXPECT_FALSE(host::CallCommand(ID_LOADER_COMMAND, doc));
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(c.boxText)});
+  ASSERT_EQ(host::test::MessageBoxes().size(), 1u);
+  EXPECT_EQ(host::test::MessageBoxes()[0].flags, host::GEMB::OK | host::GEMB::ICONEXCLAMATION);
+  EXPECT_EQ(doc->GetFirstObject(), nullptr);
+  EXPECT_EQ(host::test::MousePointerLog().back(), host::MOUSE_NORMAL);
+
+  // The same file through the controller gives the code itself.
+  host::test::QueueFileChoice(host::FileName(host::String(c.file(*this))));
+  cController controller;
+  EXPECT_EQ(controller.Run(doc, false, host::FileName()), c.code);
+  controller.Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ImportDriver, OpeningTheFile,
+    ::testing::Values(
+        OpenCase{"scene_bytes_other_suffix",
+                 [](ImportFixture& f) { return f.SaveBytes(SceneBytes(), "house", "txt"); },
+                 IMPORT_NOT_SCENE_FILE, IMPORT_NOT_SCENE_FILE},
+        OpenCase{"wrong_magic",
+                 [](ImportFixture& f) {
+                   auto bytes = SceneBytes();
+                   bytes[3] = 'X';
+                   return f.SaveBytes(bytes, "house", "KELVO");
+                 },
+                 IMPORT_NOT_SCENE_FILE, IMPORT_NOT_SCENE_FILE},
+        OpenCase{"empty_file",
+                 [](ImportFixture& f) { return f.SaveBytes({}, "house", "KELVO"); },
+                 IMPORT_NOT_SCENE_FILE, IMPORT_NOT_SCENE_FILE},
+        OpenCase{"magic_cut_short",
+                 [](ImportFixture& f) {
+                   return f.SaveBytes({'K', 'L', 'V', 'O', 'B'}, "house", "KELVO");
+                 },
+                 IMPORT_NOT_SCENE_FILE, IMPORT_NOT_SCENE_FILE},
+        // Seven bytes pass the test on their own bytes; the reader then refuses the header.
+        OpenCase{"magic_alone",
+                 [](ImportFixture& f) {
+                   return f.SaveBytes({'K', 'L', 'V', 'O', 'B', 'I', 'N'}, "house", "KELVO");
+                 },
+                 LOADER_BAD_HEADER, LOADER_BAD_HEADER},
+        OpenCase{"missing_file", [](ImportFixture& f) { return f.PathFor("absent"); },
+                 static_cast<host::Int32>(host::FILEERROR::OPEN), 10800},
+        OpenCase{"open_refused_without_error",
+                 [](ImportFixture& f) {
+                   host::test::FailNextFileOpen(host::FILEERROR::NONE);
+                   return f.SaveBytes(SceneBytes(), "house", "KELVO");
+                 },
+                 static_cast<host::Int32>(host::FILEERROR::OPEN), 10800},
+        OpenCase{"open_refused_with_read_error",
+                 [](ImportFixture& f) {
+                   host::test::FailNextFileOpen(host::FILEERROR::READ);
+                   return f.SaveBytes(SceneBytes(), "house", "KELVO");
+                 },
+                 static_cast<host::Int32>(host::FILEERROR::READ), 10802}),
+    [](const auto& p) { return std::string(p.param.label); });
+
+// ---------------------------------------------------------------- cancels and missing texts
+
+TEST_F(ImportDriver, CancelInEitherDialogEndsTheRunAsCancelled) {
+  host::Document* doc = ShownDocument("Untitled 1");
+  const std::string path = SaveScene(PlainScene());
+  struct Cancel {
+    const char* label;
+    std::function<void()> script;
+  };
+  const Cancel cancels[] = {
+      {"file dialog closed", [] { host::test::QueueFileChoice(host::FileName()); }},
+      {"options dialog cancelled",
+       [&] {
+         host::test::QueueFileChoice(host::FileName(host::String(path)));
+         host::test::QueueDialogAnswer({{}, host::DIALOG_CANCEL});
+       }},
+      {"options dialog closed by the window",
+       [&] {
+         host::test::QueueFileChoice(host::FileName(host::String(path)));
+         host::test::QueueDialogAnswer({{}, 99999});
+       }},
+  };
+  for (const Cancel& cancel : cancels) {
+    SCOPED_TRACE(cancel.label);
+    host::test::Reset();
+    SetUp();
+    doc = ShownDocument("Untitled 1");
+    cancel.script();
+    EXPECT_FALSE(host::CallCommand(ID_LOADER_COMMAND, doc));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(IMPORT_CANCELLED)});
+    EXPECT_EQ(doc->GetFirstObject(), nullptr);
+  }
+}
+
+TEST_F(ImportDriver, MissingFileDialogTitleStopsBothCommandsFirst) {
+  host::Document* doc = ShownDocument("Untitled 1");
+  host::test::BlankString(16002);
+  for (host::Int32 command : {ID_LOADER_COMMAND, ID_LOADER_HIDDEN}) {
+    SCOPED_TRACE(command);
+    host::test::QueueFileChoice(host::FileName(host::String(SaveScene(PlainScene()))));
+    EXPECT_FALSE(host::CallCommand(command, doc));
+    EXPECT_EQ(BoxTexts().back(), Text(IMPORT_MISSING_TEXT));
+  }
+  EXPECT_TRUE(host::test::FileDialogs().empty());
+  EXPECT_TRUE(host::test::Dialogs().empty());
+}
+
+TEST_F(ImportDriver, HiddenCommandImportsTheHandedOverFileWithoutAFileDialog) {
+  host::Document* doc = ShownDocument("Untitled 1");
+  host::Container handOver;
+  handOver.SetFileName(1000, host::FileName(host::String(SaveScene(PlainScene(), "depot"))));
+  host::SetWorldPluginData(ID_LOADER_DIRECT, handOver);
+  ASSERT_TRUE(host::CallCommand(ID_LOADER_HIDDEN, doc));
+  EXPECT_TRUE(host::test::FileDialogs().empty());
+  EXPECT_FALSE(ConsoleHas("File Opened from Plugins Menu"));
+  ASSERT_EQ(TopLevelNames(doc).size(), 1u);
+  EXPECT_NE(TopLevelNames(doc)[0].find("depot"), std::string::npos);
+}
+
+TEST_F(ImportDriver, HiddenCommandWithoutAHandOverFailsToOpen) {
+  host::Document* doc = ShownDocument("Untitled 1");
+  EXPECT_FALSE(host::CallCommand(ID_LOADER_HIDDEN, doc));
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(10800)});
+}
+
+// ---------------------------------------------------------------- one failing stage per row
+
+struct StageCase {
+  const char* label;
+  eImportStage stage;
+  host::Int32 code;
+  host::Int32 boxText;
+  bool rootLeft;  // the import root was built before the stage
+  std::function<void(cSettings&)> options = {};
+  bool libraryParts = false;
+};
+void PrintTo(const StageCase& c, std::ostream* os) { *os << c.label; }
+
+class FailingStage : public ImportDriver, public ::testing::WithParamInterface<StageCase> {};
+
+TEST_P(FailingStage, StopsTheRunAndIsShownWithItsText) {
+  const StageCase& c = GetParam();
+  // The row's stage fails; every later one would fail with a code the run must never reach.
+  for (int s = static_cast<int>(c.stage); s < static_cast<int>(eImportStage::Count); ++s) {
+    SetStageFault(static_cast<eImportStage>(s), s == static_cast<int>(c.stage) ? c.code : kNeverSeen);
+  }
+  host::Document* doc = ShownDocument("Untitled 1");
+  const SceneSpec spec = c.libraryParts ? testscene::SmallScene() : PlainScene();
+  const Run run = RunImport(doc, SaveScene(spec), [&](cController& ctl) {
+    if (c.options) c.options(*ctl.settings);
+  });
+  EXPECT_EQ(run.code, c.code);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(c.boxText)});
+  EXPECT_FALSE(ConsoleHas("Total Run Time:         0 seconds"));
+  const auto texts = StatusTexts();
+  EXPECT_EQ(std::find(texts.begin(), texts.end(), Text(10908)), texts.end()) << "no refresh after a failure";
+  EXPECT_EQ(host::test::OpenUndoGroups(doc), 0) << "the undo group is closed";
+  EXPECT_EQ(TopLevelNames(doc).size(), c.rootLeft ? 1u : 0u);
+  if (c.rootLeft) {
+    EXPECT_NE(doc->GetFirstObject()->GetTag(ID_KELVO_TAG), nullptr);
+  }
+  EXPECT_EQ(host::test::MousePointerLog().back(), host::MOUSE_NORMAL);
+  EXPECT_EQ(host::test::StatusText(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ImportDriver, FailingStage,
+    ::testing::Values(
+        StageCase{"read_info_seek", eImportStage::ReadInfo, -5, 10804, false},
+        StageCase{"read_scene_past_counts", eImportStage::ReadScene, -104, 10811, false},
+        StageCase{"read_scene_cancelled", eImportStage::ReadScene, -8, 10807, false},
+        StageCase{"library_objects", eImportStage::BuildLibraryObjects, 10005, 10005, true, {}, true},
+        StageCase{"prepare", eImportStage::Prepare, 10035, 10035, true},
+        StageCase{"element_polygons", eImportStage::BuildElementPolygons, 10005, 10005, true},
+        StageCase{"shader_polygons", eImportStage::BuildShaderPolygons, 10005, 10005, true},
+        StageCase{"story_counts", eImportStage::BuildStoryShaderCounts, 10025, 10025, true,
+                  [](cSettings& s) { s.groupByStory = true; }},
+        StageCase{"class_counts", eImportStage::BuildClassShaderCounts, 10025, 10025, true,
+                  [](cSettings& s) { s.groupByClass = true; }},
+        StageCase{"objects", eImportStage::CreateObjects, 10018, 10018, true},
+        StageCase{"instances", eImportStage::CreateInstances, 10042, 10042, true},
+        StageCase{"cameras", eImportStage::CreateCameras, 10017, 10017, true},
+        StageCase{"lights", eImportStage::CreateLights, 10016, 10016, true},
+        StageCase{"optimize", eImportStage::Optimize, 10040, 10040, true},
+        StageCase{"sort", eImportStage::SortTree, 10037, 10037, true},
+        StageCase{"cancel_in_build", eImportStage::CreateObjects, 14001, 14001, true},
+        StageCase{"wrong_value", eImportStage::Prepare, -100, 10808, true}),
+    [](const auto& p) { return std::string(p.param.label); });
+
+// Stages that are switched off by their options never run, so their faults never show.
+TEST_F(ImportDriver, StagesSwitchedOffByTheirOptionsDoNotRun) {
+  SetStageFault(eImportStage::BuildShaderPolygons, kNeverSeen);
+  SetStageFault(eImportStage::BuildStoryShaderCounts, kNeverSeen);
+  SetStageFault(eImportStage::Optimize, kNeverSeen);
+  SetStageFault(eImportStage::SortTree, kNeverSeen);
+  SetStageFault(eImportStage::BuildLibraryObjects, kNeverSeen);
+  const Run run = RunImport(ShownDocument("Untitled 1"), SaveScene(PlainScene()), [](cController& c) {
+    c.settings->groupByMaterial = false;
+    c.settings->groupByStory = true;  // counted only together with the material grouping
+    c.settings->useCommand222 = false;
+    c.settings->useCommand227 = false;
+    c.settings->sort = false;
+    c.settings->instances = false;
+  });
+  EXPECT_EQ(run.code, 0);
+}
+
+// ---------------------------------------------------------------- the error box
+
+TEST_F(ImportDriver, ShowErrorMapsFileErrorsToTheirTexts) {
+  const std::pair<host::Int32, host::Int32> rows[] = {
+      {-1, 10800},  {-2, 10801},  {-3, 10802},  {-4, 10803},  {-5, 10804},  {-6, 10805},  {-7, 10806},
+      {-8, 10807},  {-100, 10808}, {-102, 10809}, {-103, 10810}, {-104, 10811}, {-105, 10812},
+      {10008, 10008}, {14001, 14001}, {10007, 10007}, {-101, -101}, {-9, -9},
+  };
+  cController controller;
+  for (const auto& [code, text] : rows) {
+    SCOPED_TRACE(code);
+    EXPECT_TRUE(controller.ShowError(code));
+    ASSERT_FALSE(host::test::MessageBoxes().empty());
+    EXPECT_EQ(host::test::MessageBoxes().back().text, Text(text));
+    EXPECT_EQ(host::test::MessageBoxes().back().flags, host::GEMB::OK | host::GEMB::ICONEXCLAMATION);
+  }
+  controller.Release();
+}
+
+// ---------------------------------------------------------------- members that could not be made
+
+TEST_F(ImportDriver, AMemberThatCouldNotBeMadeFailsTheRunCleanly) {
+  host::Document* doc = ShownDocument("Untitled 1");
+  const std::string path = SaveScene(PlainScene());
+  int failures = 0;
+  for (host::Int64 skip = 0; skip < 64; ++skip) {
+    SCOPED_TRACE(skip);
+    host::test::FailAllocations(skip, 1);
+    const host::Int64 before = host::test::OutOfMemoryReports();
+    cController controller;
+    const bool constructorFailed = host::test::OutOfMemoryReports() > before;
+    host::test::FailAllocations(0, 0);
+    if (!constructorFailed) {
+      controller.Release();
+      break;
+    }
+    ++failures;
+    EXPECT_EQ(controller.Run(doc, true, host::FileName(host::String(path))), IMPORT_OUT_OF_MEMORY);
+    controller.Release();
+  }
+  EXPECT_GE(failures, 10) << "every member is made with the host's allocator";
+  EXPECT_TRUE(host::test::Dialogs().empty());
+  EXPECT_EQ(doc->GetFirstObject(), nullptr);
+}
+
+// Every single allocation of a whole import failing in turn: each run ends with a result code,
+// none reports success, and the document and undo stack stay sound.
+TEST_F(ImportDriver, EveryFailedAllocationEndsTheRunWithACode) {
+  const std::string path = SaveScene(testscene::SmallScene());
+  std::vector<host::Int32> codes;
+  for (host::Int64 skip = 0; skip < 5000; ++skip) {
+    host::CloseAllDocuments();
+    host::Document* doc = ShownDocument("Untitled 1");
+    const host::Int64 reportsBefore = host::test::OutOfMemoryReports();
+    host::test::FailAllocations(skip, 1);
+    cController controller;
+    if (controller.settings != nullptr) controller.settings->importMode = 0;
+    const host::Int32 code = controller.Run(doc, true, host::FileName(host::String(path)));
+    controller.Release();
+    const bool failed = host::test::OutOfMemoryReports() > reportsBefore;
+    host::test::FailAllocations(0, 0);
+    if (!failed) {
+      EXPECT_EQ(code, 0);
+      break;
+    }
+    EXPECT_NE(code, 0) << "allocation " << skip << " failed, yet the run reported success";
+    for (host::Document* d : host::GetDocuments()) EXPECT_EQ(host::test::OpenUndoGroups(d), 0);
+    codes.push_back(code);
+  }
+  const auto seen = [&](host::Int32 code) { return std::find(codes.begin(), codes.end(), code) != codes.end(); };
+  EXPECT_TRUE(seen(IMPORT_OUT_OF_MEMORY));
+  EXPECT_TRUE(seen(IMPORT_NEW_DOCUMENT));
+  EXPECT_TRUE(seen(IMPORT_ROOT));
+  EXPECT_TRUE(seen(IMPORT_SETTINGS_TAG));
+}
+
+}  // namespace

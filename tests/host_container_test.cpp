@@ -1,0 +1,378 @@
+// Typed values, ordered containers with duplicate ids, and the preferences file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/container.h"
+#include "host/document.h"
+#include "host/testing.h"
+#include "host/world.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using host::Container;
+using host::DA;
+using host::Int32;
+using host::Int64;
+using host::String;
+using host::Value;
+using host::Vector;
+
+class HostContainer : public ::testing::Test {
+ protected:
+  void SetUp() override { host::test::Reset(); }
+};
+
+std::vector<Int32> Ids(const Container& c) {
+  std::vector<Int32> ids;
+  for (Int32 i = 0; i < c.GetCount(); ++i) ids.push_back(c.GetIndexId(i));
+  return ids;
+}
+
+std::vector<std::string> Texts(const Container& c) {
+  std::vector<std::string> texts;
+  for (Int32 i = 0; i < c.GetCount(); ++i) texts.push_back(c.GetIndexData(i)->GetString().Utf8());
+  return texts;
+}
+
+TEST_F(HostContainer, KeepsOrderAndDuplicateIds) {
+  Container c;
+  c.InsData(5, Value("a"));
+  c.InsData(3, Value("x"));
+  c.InsData(5, Value("b"));
+  EXPECT_EQ(Ids(c), (std::vector<Int32>{5, 3, 5}));
+  EXPECT_EQ(c.GetString(5).Utf8(), "a");  // the first entry answers
+
+  c.SetString(5, "c");  // replaces the first entry only, in place
+  EXPECT_EQ(Texts(c), (std::vector<std::string>{"c", "x", "b"}));
+  c.SetString(9, "new");  // a new id goes to the end
+  EXPECT_EQ(Ids(c), (std::vector<Int32>{5, 3, 5, 9}));
+
+  EXPECT_TRUE(c.RemoveData(5));
+  EXPECT_EQ(Texts(c), (std::vector<std::string>{"x", "b", "new"}));
+  EXPECT_EQ(c.GetString(5).Utf8(), "b");
+  EXPECT_FALSE(c.RemoveData(77));
+
+  EXPECT_EQ(c.GetIndexId(-1), -1);
+  EXPECT_EQ(c.GetIndexId(3), -1);
+  EXPECT_EQ(c.GetIndexData(3), nullptr);
+  c.FlushAll();
+  EXPECT_EQ(c.GetCount(), 0);
+}
+
+TEST_F(HostContainer, InsDataAfterPlacesTheEntryBehindTheGivenOne) {
+  Container c;
+  Value* first = c.InsData(1, Value("one"));
+  c.InsData(2, Value("two"));
+  Value* last = c.InsData(3, Value("three"));
+
+  Value* inserted = c.InsDataAfter(7, Value("after one"), first);
+  EXPECT_EQ(Texts(c), (std::vector<std::string>{"one", "after one", "two", "three"}));
+  c.InsDataAfter(8, Value("after inserted"), inserted);
+  c.InsDataAfter(9, Value("after last"), last);
+  EXPECT_EQ(Ids(c), (std::vector<Int32>{1, 7, 8, 2, 3, 9}));
+
+  // Pointers handed out earlier stay valid while entries go in before them.
+  EXPECT_EQ(first->GetString().Utf8(), "one");
+  EXPECT_EQ(last->GetString().Utf8(), "three");
+
+  Container other;
+  Value* foreign = other.InsData(1, Value("elsewhere"));
+  c.InsDataAfter(10, Value("foreign"), foreign);
+  c.InsDataAfter(11, Value("none"), nullptr);
+  EXPECT_EQ(Ids(c), (std::vector<Int32>{1, 7, 8, 2, 3, 9, 10, 11}));
+}
+
+TEST_F(HostContainer, TypedGetsGiveTheDefaultForMissingOrOtherTypes) {
+  Container c;
+  c.SetInt32(1, 42);
+  c.SetBool(2, true);
+  c.SetInt64(3, Int64{1} << 40);
+  c.SetFloat(4, 2.5);
+  c.SetVector(5, Vector{1, 2, 3});
+  c.SetString(6, "text");
+  c.SetFileName(7, host::FileName("a/b.tif"));
+  c.SetContainer(8, Container(88));
+
+  struct Case {
+    Int32 id;
+    DA type;
+    Int32 asInt32;   // default 11
+    double asFloat;  // default 0.5
+    const char* asString;  // default "d"
+  };
+  const Case cases[] = {
+      {1, DA::INT32, 42, 0.5, "d"},  {2, DA::INT32, 1, 0.5, "d"},      {3, DA::INT64, 11, 0.5, "d"},
+      {4, DA::FLOAT, 11, 2.5, "d"},  {5, DA::VECTOR, 11, 0.5, "d"},    {6, DA::STRING, 11, 0.5, "text"},
+      {7, DA::FILENAME, 11, 0.5, "d"}, {8, DA::CONTAINER, 11, 0.5, "d"}, {99, DA::NIL, 11, 0.5, "d"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.id);
+    const Value* v = c.GetData(k.id);
+    EXPECT_EQ(v == nullptr ? DA::NIL : v->GetType(), k.type);
+    EXPECT_EQ(c.GetInt32(k.id, 11), k.asInt32);
+    EXPECT_EQ(c.GetFloat(k.id, 0.5), k.asFloat);
+    EXPECT_EQ(c.GetString(k.id, "d").Utf8(), k.asString);
+  }
+  EXPECT_TRUE(c.GetBool(2));
+  EXPECT_TRUE(c.GetBool(1));  // any non-zero integer reads as true
+  EXPECT_TRUE(c.GetBool(99, true));
+  EXPECT_FALSE(c.GetBool(6, false));
+  EXPECT_EQ(c.GetInt64(3), Int64{1} << 40);
+  EXPECT_EQ(c.GetInt64(1, -1), -1);
+  EXPECT_EQ(c.GetVector(5), (Vector{1, 2, 3}));
+  EXPECT_EQ(c.GetVector(4, Vector{9, 9, 9}), (Vector{9, 9, 9}));
+  EXPECT_EQ(c.GetFileName(7).GetString().Utf8(), "a/b.tif");
+  EXPECT_EQ(c.GetFileName(6, host::FileName("def")).GetString().Utf8(), "def");
+  EXPECT_EQ(c.GetContainer(8).GetId(), 88);
+  EXPECT_EQ(c.GetContainer(1).GetCount(), 0);
+  EXPECT_EQ(c.GetContainerInstance(1), nullptr);
+  EXPECT_EQ(c.GetContainerInstance(99), nullptr);
+  EXPECT_EQ(c.GetLink(1), nullptr);
+  EXPECT_EQ(c.GetData(1)->GetCustom(), nullptr);
+}
+
+class Marker : public host::CustomData {
+ public:
+  explicit Marker(int v) : value(v) {}
+  Int32 GetType() const override { return 4711; }
+  std::unique_ptr<host::CustomData> Clone() const override { return std::make_unique<Marker>(value); }
+  int value;
+};
+
+TEST_F(HostContainer, CopiesAreDeep) {
+  Container inner(2);
+  inner.SetString(1, "inner");
+  Container original(1);
+  original.SetContainer(10, inner);
+  original.SetData(11, Value(Marker(5)));
+
+  Container copy(original);
+  ASSERT_NE(copy.GetContainerInstance(10), nullptr);
+  copy.GetContainerInstance(10)->SetString(1, "changed");
+  static_cast<Marker*>(copy.GetDataPointer(11)->GetCustom())->value = 6;
+  EXPECT_EQ(original.GetContainerInstance(10)->GetString(1).Utf8(), "inner");
+  EXPECT_EQ(static_cast<const Marker*>(original.GetData(11)->GetCustom())->value, 5);
+  EXPECT_NE(copy.GetData(11)->GetCustom(), original.GetData(11)->GetCustom());
+  EXPECT_EQ(copy.GetData(11)->GetCustom()->GetType(), 4711);
+
+  Container assigned;
+  assigned = original;
+  assigned.GetContainerInstance(10)->SetString(1, "again");
+  EXPECT_EQ(original.GetContainerInstance(10)->GetString(1).Utf8(), "inner");
+  EXPECT_EQ(assigned.GetId(), 1);
+
+  // Writing through the instance pointer changes the container that holds it.
+  original.GetContainerInstance(10)->SetInt32(2, 3);
+  EXPECT_EQ(original.GetContainer(10).GetInt32(2), 3);
+
+  Value v(inner);
+  Value w;
+  w = v;
+  w.GetContainer()->SetString(1, "w");
+  EXPECT_EQ(v.GetContainer()->GetString(1).Utf8(), "inner");
+}
+
+TEST_F(HostContainer, AssigningFromItsOwnPartsIsSafe) {
+  Container c(1);
+  Container inner(2);
+  inner.SetString(1, "kept");
+  c.SetContainer(5, inner);
+  c = *c.GetContainerInstance(5);  // the source lives inside the target
+  EXPECT_EQ(c.GetId(), 2);
+  EXPECT_EQ(c.GetString(1).Utf8(), "kept");
+
+  c.SetContainer(6, inner);
+  c.SetData(6, *c.GetData(6));
+  EXPECT_EQ(c.GetContainer(6).GetString(1).Utf8(), "kept");
+  c.SetData(7, *c.GetData(6));
+  EXPECT_EQ(c.GetContainer(7).GetString(1).Utf8(), "kept");
+}
+
+TEST_F(HostContainer, LinksFadeWhenTheNodeGoes) {
+  host::Object* obj = host::Object::Alloc(host::Onull);
+  ASSERT_NE(obj, nullptr);
+  Container c;
+  c.SetLink(1, obj);
+  c.SetLink(2, nullptr);
+  const Container copy(c);
+  EXPECT_EQ(c.GetLink(1), obj);
+  EXPECT_EQ(copy.GetLink(1), obj);
+  EXPECT_EQ(c.GetData(1)->GetType(), DA::LINK);
+  EXPECT_EQ(c.GetLink(2), nullptr);
+  host::Object::Free(obj);
+  EXPECT_EQ(c.GetLink(1), nullptr);
+  EXPECT_EQ(copy.GetLink(1), nullptr);
+  EXPECT_EQ(host::Link().Get(), nullptr);
+}
+
+class HostPreferences : public HostContainer {
+ protected:
+  void SetUp() override {
+    HostContainer::SetUp();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() / (std::string("host_prefs_") + info->name() + "_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  host::FileName Prefs() const { return host::FileName(String((dir_ / "prefs.json").string())); }
+  void WritePrefs(const std::string& text) const {
+    std::ofstream out(dir_ / "prefs.json", std::ios::binary);
+    out << text;
+  }
+  fs::path dir_;
+};
+
+TEST_F(HostPreferences, EveryPersistentTypeRoundTripsWithOrderAndDuplicates) {
+  host::Object* obj = host::Object::Alloc(host::Onull);
+  ASSERT_NE(obj, nullptr);
+  Container nested(300);
+  nested.SetString(1, "deep \xC3\xA9");
+  Container sub(200);
+  sub.SetContainer(3, nested);
+  sub.InsData(4, Value(Int32{-1}));
+
+  Container presets(1027288);
+  presets.InsData(10, Value(Int32{7}));
+  presets.InsData(11, Value(Int64{-5000000000LL}));
+  presets.InsData(12, Value(0.1));
+  presets.InsData(13, Value(Vector{1.5, -2.25, 1e300}));
+  presets.InsData(14, Value(String("Haus \"A\" \\ \xE2\x82\xAC")));
+  presets.InsData(15, Value(host::FileName("C:\\tex\\wood.jpg")));
+  presets.InsData(16, Value(sub));
+  presets.InsData(10, Value(Int32{8}));  // a duplicate id keeps its place
+  presets.InsData(17, Value(host::Link(obj)));
+  presets.InsData(18, Value(Marker(1)));
+  presets.InsData(19, Value(true));
+  presets.InsData(20, Value());
+  presets.InsData(21, Value(std::nan("")));
+  presets.InsData(22, Value(-HUGE_VAL));
+  ASSERT_TRUE(host::SetWorldPluginData(1027288, presets));
+  Container other(5);
+  other.SetString(1, "second plug-in");
+  ASSERT_TRUE(host::SetWorldPluginData(1027287, other));
+
+  ASSERT_TRUE(host::SavePreferences(Prefs()));
+  EXPECT_FALSE(fs::exists(dir_ / "prefs.json.tmp"));
+  host::test::Reset();
+  host::Object::Free(obj);
+  ASSERT_EQ(host::GetWorldPluginData(1027288), nullptr);
+  ASSERT_TRUE(host::LoadPreferences(Prefs()));
+
+  const Container* loaded = host::GetWorldPluginData(1027288);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->GetId(), 1027288);
+  // Links and custom data do not outlive the run.
+  EXPECT_EQ(Ids(*loaded), (std::vector<Int32>{10, 11, 12, 13, 14, 15, 16, 10, 19, 20, 21, 22}));
+  EXPECT_EQ(loaded->GetIndexData(0)->GetInt32(), 7);
+  EXPECT_EQ(loaded->GetIndexData(7)->GetInt32(), 8);
+  EXPECT_EQ(loaded->GetData(11)->GetType(), DA::INT64);
+  EXPECT_EQ(loaded->GetInt64(11), -5000000000LL);
+  EXPECT_EQ(loaded->GetFloat(12), 0.1);
+  EXPECT_EQ(loaded->GetVector(13), (Vector{1.5, -2.25, 1e300}));
+  EXPECT_EQ(loaded->GetString(14).Utf8(), "Haus \"A\" \\ \xE2\x82\xAC");
+  EXPECT_EQ(loaded->GetData(15)->GetType(), DA::FILENAME);
+  EXPECT_EQ(loaded->GetFileName(15).GetString().Utf8(), "C:\\tex\\wood.jpg");
+  const Container* loadedSub = loaded->GetContainerInstance(16);
+  ASSERT_NE(loadedSub, nullptr);
+  EXPECT_EQ(loadedSub->GetId(), 200);
+  EXPECT_EQ(Ids(*loadedSub), (std::vector<Int32>{3, 4}));
+  EXPECT_EQ(loadedSub->GetContainer(3).GetId(), 300);
+  EXPECT_EQ(loadedSub->GetContainer(3).GetString(1).Utf8(), "deep \xC3\xA9");
+  EXPECT_EQ(loadedSub->GetInt32(4), -1);
+  EXPECT_EQ(loaded->GetData(19)->GetType(), DA::INT32);
+  EXPECT_TRUE(loaded->GetBool(19));
+  EXPECT_EQ(loaded->GetData(20)->GetType(), DA::NIL);
+  EXPECT_TRUE(std::isnan(loaded->GetFloat(21)));
+  EXPECT_EQ(loaded->GetFloat(22), -HUGE_VAL);
+  ASSERT_NE(host::GetWorldPluginData(1027287), nullptr);
+  EXPECT_EQ(host::GetWorldPluginData(1027287)->GetString(1).Utf8(), "second plug-in");
+}
+
+TEST_F(HostPreferences, AMissingFileGivesEmptyPreferences) {
+  host::SetWorldPluginData(1027288, Container(1));
+  EXPECT_TRUE(host::LoadPreferences(Prefs()));
+  EXPECT_EQ(host::GetWorldPluginData(1027288), nullptr);
+}
+
+TEST_F(HostPreferences, ADamagedFileIsReportedAndIgnored) {
+  std::string deep = R"({"version":1,"plugins":[{"id":1,"container":)";
+  for (int i = 0; i < 200; ++i) deep += R"({"id":0,"entries":[{"id":1,"type":"container","value":)";
+  deep += R"({"id":0,"entries":[]})";
+  for (int i = 0; i < 200; ++i) deep += "}]}";
+  deep += "}]}";
+  const std::string head = R"({"version":1,"plugins":[{"id":1027288,"container":{"id":1,"entries":[)";
+  const std::string tail = "]}}]}";
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"empty file", ""},
+      {"cut short", R"({"version":1,"plugins":[{"id":1)"},
+      {"not an object", "[]"},
+      {"no plug-in list", R"({"version":1})"},
+      {"unknown version", R"({"version":99,"plugins":[]})"},
+      {"plug-in id is text", R"({"version":1,"plugins":[{"id":"x","container":{"id":1,"entries":[]}}]})"},
+      {"entries not a list", R"({"version":1,"plugins":[{"id":1,"container":{"id":1,"entries":5}}]})"},
+      {"unknown type", head + R"({"id":1,"type":"pointer","value":1})" + tail},
+      {"int32 out of range", head + R"({"id":1,"type":"int32","value":4294967296})" + tail},
+      {"int32 given as real", head + R"({"id":1,"type":"int32","value":1.5})" + tail},
+      {"int64 too large", head + R"({"id":1,"type":"int64","value":18446744073709551615})" + tail},
+      {"string given as number", head + R"({"id":1,"type":"string","value":3})" + tail},
+      {"short vector", head + R"({"id":1,"type":"vector","value":[1,2]})" + tail},
+      {"value missing", head + R"({"id":1,"type":"float"})" + tail},
+      {"entry not an object", head + "7" + tail},
+      {"nesting too deep", deep},
+      {"broken UTF-8", head + "{\"id\":1,\"type\":\"string\",\"value\":\"\xC3\"}" + tail},
+      {"binary junk", std::string("\x00\xFF\x10{", 4)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host::test::Reset();
+    host::SetWorldPluginData(1027288, Container(1));
+    WritePrefs(c.text);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(host::LoadPreferences(Prefs()));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("damaged"), std::string::npos) << err;
+    EXPECT_EQ(host::GetWorldPluginData(1027288), nullptr);
+  }
+}
+
+TEST_F(HostPreferences, SavingReplacesTheOldFileWholly) {
+  Container first(1);
+  first.SetString(1, std::string(5000, 'x'));
+  host::SetWorldPluginData(1027288, first);
+  ASSERT_TRUE(host::SavePreferences(Prefs()));
+  host::test::Reset();
+  Container second(1);
+  second.SetInt32(2, 3);
+  host::SetWorldPluginData(1027288, second);
+  ASSERT_TRUE(host::SavePreferences(Prefs()));
+
+  ASSERT_TRUE(host::LoadPreferences(Prefs()));
+  const Container* loaded = host::GetWorldPluginData(1027288);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(Ids(*loaded), (std::vector<Int32>{2}));
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, (std::vector<std::string>{"prefs.json"}));
+
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(host::SavePreferences(host::FileName(String((dir_ / "missing" / "prefs.json").string()))));
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(host::SavePreferences(host::FileName()));
+}
+
+}  // namespace

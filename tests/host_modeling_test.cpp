@@ -1,0 +1,698 @@
+// Modelling commands of the stand-in host: welding and clean-up (227), merging triangles (222),
+// the commands that only record (217, 255), failures and the call log.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "host/testing.h"
+#include "host/testing_scene.h"
+
+namespace {
+
+using host::Container;
+using host::CPolygon;
+using host::Int32;
+using host::Object;
+using host::PolygonObject;
+using host::UVWStruct;
+using host::UVWTag;
+using host::Vector;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+struct Mesh {
+  std::vector<Vector> points;
+  std::vector<CPolygon> polygons;
+};
+
+bool SamePoint(const Vector& a, const Vector& b) {
+  const auto same = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };
+  return same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z);
+}
+
+std::string Describe(const Mesh& m) {
+  std::string s = "points:";
+  for (const Vector& p : m.points) {
+    s += " (" + std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z) + ")";
+  }
+  s += " polygons:";
+  for (const CPolygon& p : m.polygons) {
+    s += " (" + std::to_string(p.a) + "," + std::to_string(p.b) + "," + std::to_string(p.c) + "," +
+         std::to_string(p.d) + ")";
+  }
+  return s;
+}
+
+bool SameMesh(const Mesh& a, const Mesh& b) {
+  if (a.points.size() != b.points.size() || a.polygons != b.polygons) return false;
+  for (std::size_t i = 0; i < a.points.size(); ++i) {
+    if (!SamePoint(a.points[i], b.points[i])) return false;
+  }
+  return true;
+}
+
+class HostModeling : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::test::Reset();
+    doc_ = host::Document::Alloc();
+    ASSERT_NE(doc_, nullptr);
+  }
+  void TearDown() override {
+    host::Document::Free(doc_);
+    host::test::Reset();
+  }
+
+  // A polygon object in the document, filled with the mesh.
+  PolygonObject* Make(const Mesh& m) {
+    PolygonObject* op =
+        PolygonObject::Alloc(static_cast<Int32>(m.points.size()), static_cast<Int32>(m.polygons.size()));
+    EXPECT_NE(op, nullptr);
+    if (op == nullptr) return nullptr;
+    for (std::size_t i = 0; i < m.points.size(); ++i) op->GetPointW()[i] = m.points[i];
+    for (std::size_t i = 0; i < m.polygons.size(); ++i) op->GetPolygonW()[i] = m.polygons[i];
+    doc_->InsertObject(op);
+    return op;
+  }
+
+  static Mesh Read(const PolygonObject* op) {
+    Mesh m;
+    m.points.assign(op->GetPointR(), op->GetPointR() + op->GetPointCount());
+    m.polygons.assign(op->GetPolygonR(), op->GetPolygonR() + op->GetPolygonCount());
+    return m;
+  }
+
+  bool Optimize(Object* op, bool weld, double tolerance, bool degenerate, bool unused) {
+    Container bc;
+    bc.SetBool(host::OPTIMIZE_WELD_POINTS, weld);
+    bc.SetBool(host::OPTIMIZE_REMOVE_UNUSED, unused);
+    bc.SetBool(host::OPTIMIZE_REMOVE_DEGENERATE, degenerate);
+    bc.SetFloat(host::OPTIMIZE_TOLERANCE, tolerance);
+    return Send(host::COMMAND_OPTIMIZE, op, &bc);
+  }
+
+  bool Merge(Object* op, double angle, bool convexOnly, bool ngons = false) {
+    Container bc;
+    bc.SetBool(host::MERGE_KEEP_NGON_EDGES, ngons);
+    bc.SetBool(host::MERGE_CONVEX_ONLY, convexOnly);
+    bc.SetFloat(host::MERGE_ANGLE, angle);
+    return Send(host::COMMAND_MERGE_TRIANGLES, op, &bc);
+  }
+
+  bool Send(Int32 command, Object* op, const Container* bc) {
+    host::ModelingCommandData cd;
+    cd.doc = doc_;
+    cd.objects = {op};
+    cd.bc = bc;
+    return host::SendModelingCommand(command, cd);
+  }
+
+  host::Document* doc_ = nullptr;
+};
+
+// Two triangles that make the unit square in the xy plane, each with corners of its own.
+Mesh SplitSquare() {
+  return Mesh{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}, {1, 1, 0}, {0, 1, 0}},
+              {CPolygon(0, 1, 2), CPolygon(3, 4, 5)}};
+}
+
+// The switches of command 227.
+struct Switches {
+  bool weld = false;
+  double tolerance = 0.0;
+  bool degenerate = false;
+  bool unused = false;
+  Switches Degenerate() const {
+    Switches s = *this;
+    s.degenerate = true;
+    return s;
+  }
+  Switches Unused() const {
+    Switches s = *this;
+    s.unused = true;
+    return s;
+  }
+};
+Switches Weld(double tolerance) { return Switches{true, tolerance}; }
+const Switches kNoWeld{false, 1.0};
+
+struct WeldCase {
+  const char* name;
+  Mesh in;
+  Switches switches;
+  Mesh want;
+};
+
+TEST_F(HostModeling, OptimizeWeldsAndCleansAsDocumented) {
+  const Vector o{0, 0, 0}, x{1, 0, 0}, y{0, 1, 0}, xy{1, 1, 0};
+  const Mesh square{{o, x, xy, y}, {CPolygon(0, 1, 2), CPolygon(0, 2, 3)}};
+  const Vector nan{kNaN, 0, 0}, minusZero{-0.0, 0, 0}, alsoZero{0.0, -0.0, 0};
+  const Vector far1{5, 5, 5}, far2{6, 5, 5}, far3{5, 6, 5};
+  // Pairs 0.002, 0.008 and 0.0098 apart that straddle cell borders on the x, y and z axis.
+  const Vector ax{-0.001, 5, -3}, bx{0.001, 5, -3}, ay{7, 999.996, 2}, by{7, 1000.004, 2};
+  const Vector az{-4, 1, -0.0049}, bz{-4, 1, 0.0049};
+  const WeldCase cases[] = {
+      {"corners at one place weld at tolerance 0", SplitSquare(), Weld(0.0).Unused(), square},
+      {"a distance equal to the tolerance welds",
+       {{o, {0.01, 0, 0}, x}, {CPolygon(0, 1, 2)}},
+       Weld(0.01),
+       {{o, x}, {CPolygon(0, 0, 1)}}},
+      {"a distance just over the tolerance does not",
+       {{o, {0.0101, 0, 0}, x}, {CPolygon(0, 1, 2)}},
+       Weld(0.01),
+       {{o, {0.0101, 0, 0}, x}, {CPolygon(0, 1, 2)}}},
+      {"welding does not chain through a welded point",
+       {{o, {0.6, 0, 0}, {1.2, 0, 0}}, {CPolygon(0, 1, 2)}},
+       Weld(1.0),
+       {{o, {1.2, 0, 0}}, {CPolygon(0, 0, 1)}}},
+      {"a point joins the lowest-index kept point, not the nearest",
+       {{o, {1.5, 0, 0}, {0.9, 0, 0}}, {CPolygon(0, 1, 2)}},
+       Weld(1.0),
+       {{o, {1.5, 0, 0}}, {CPolygon(0, 1, 0)}}},
+      {"pairs across cell borders weld on every axis and side",
+       {{ax, bx, ay, by, az, bz}, {CPolygon(0, 2, 4), CPolygon(1, 3, 5)}},
+       Weld(0.01),
+       {{ax, ay, az}, {CPolygon(0, 1, 2), CPolygon(0, 1, 2)}}},
+      {"welding off keeps every point", SplitSquare(), kNoWeld, SplitSquare()},
+      {"a negative tolerance welds nothing", SplitSquare(), Weld(-1.0), SplitSquare()},
+      {"a tolerance that is not a number welds nothing", SplitSquare(), Weld(kNaN), SplitSquare()},
+      {"points that are not finite never weld",
+       {{nan, nan, o, o}, {CPolygon(0, 1, 2, 3)}},
+       Weld(0.0),
+       {{nan, nan, o}, {CPolygon(0, 1, 2, 2)}}},
+      {"points that are not finite never weld, with a tolerance",
+       {{nan, nan, o, o}, {CPolygon(0, 1, 2, 3)}},
+       Weld(0.5),
+       {{nan, nan, o}, {CPolygon(0, 1, 2, 2)}}},
+      {"minus zero and zero are one place",
+       {{minusZero, alsoZero, x}, {CPolygon(0, 1, 2)}},
+       Weld(0.0),
+       {{minusZero, x}, {CPolygon(0, 0, 1)}}},
+      {"polygons with fewer than three different corners go",
+       {{o, x, xy},
+        {CPolygon(0, 0, 1, 1), CPolygon(0, 1, 2, 2), CPolygon(0, 1, 1, 1), CPolygon(0, 0, 1, 2), CPolygon(2, 2, 2, 2)}},
+       kNoWeld.Degenerate(),
+       {{o, x, xy}, {CPolygon(0, 1, 2, 2), CPolygon(0, 0, 1, 2)}}},
+      {"degenerate polygons stay when that is off",
+       {{o, x}, {CPolygon(0, 0, 1, 1)}},
+       kNoWeld,
+       {{o, x}, {CPolygon(0, 0, 1, 1)}}},
+      {"a triangle that welding collapses goes",
+       {{o, {0.001, 0, 0}, x, far1, far2, far3}, {CPolygon(0, 1, 2), CPolygon(3, 4, 5)}},
+       Weld(0.01).Degenerate().Unused(),
+       {{far1, far2, far3}, {CPolygon(0, 1, 2)}}},
+      {"a collapsed triangle stays without the degenerate switch",
+       {{o, {0.001, 0, 0}, x}, {CPolygon(0, 1, 2)}},
+       Weld(0.01).Unused(),
+       {{o, x}, {CPolygon(0, 0, 1)}}},
+      {"unused points go and the corners follow",
+       {{o, x, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}, {CPolygon(1, 3, 4)}},
+       Switches{}.Unused(),
+       {{x, {3, 0, 0}, {4, 0, 0}}, {CPolygon(0, 1, 2)}}},
+      {"unused points stay when that is off",
+       {{o, x, {2, 0, 0}, {3, 0, 0}}, {CPolygon(1, 2, 3)}},
+       Switches{},
+       {{o, x, {2, 0, 0}, {3, 0, 0}}, {CPolygon(1, 2, 3)}}},
+      {"an object without polygons loses every point to the unused switch",
+       {{o, x}, {}},
+       Weld(0.0).Degenerate().Unused(),
+       {{}, {}}},
+  };
+  for (const WeldCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PolygonObject* op = Make(c.in);
+    ASSERT_NE(op, nullptr);
+    EXPECT_TRUE(Optimize(op, c.switches.weld, c.switches.tolerance, c.switches.degenerate, c.switches.unused));
+    const Mesh got = Read(op);
+    EXPECT_TRUE(SameMesh(got, c.want)) << Describe(got) << "\nwanted " << Describe(c.want);
+    Object* gone = op;
+    Object::Free(gone);
+  }
+}
+
+// Point i joins the lowest-index kept point within the tolerance: the rule, the slow way.
+std::vector<std::size_t> ReferenceWeld(const std::vector<Vector>& points, double tolerance) {
+  std::vector<std::size_t> target(points.size());
+  std::vector<std::size_t> kept;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    target[i] = i;
+    for (std::size_t k : kept) {
+      const double dx = points[i].x - points[k].x, dy = points[i].y - points[k].y, dz = points[i].z - points[k].z;
+      if (dx * dx + dy * dy + dz * dz <= tolerance * tolerance) {
+        target[i] = k;
+        break;
+      }
+    }
+    if (target[i] == i) kept.push_back(i);
+  }
+  return target;
+}
+
+TEST_F(HostModeling, WeldingFindsEveryPointTheSlowRuleFinds) {
+  struct Cloud {
+    const char* name;
+    double tolerance;
+    double offset;  // moves the whole cloud, so cells are numbered far from zero
+    double spread;
+  };
+  const Cloud clouds[] = {
+      {"exact duplicates", 0.0, 0.0, 1.0},
+      {"small tolerance", 1e-3, 0.0, 1.0},
+      {"cells of many points", 0.05, -3.0, 1.0},
+      {"tolerance near the spread", 0.3, 0.0, 1.0},
+      {"far from the origin", 0.01, 1.0e6, 1.0},
+      {"tiny tolerance, large coordinates", 1e-9, 5.0e4, 1.0},
+      {"cells wider than the tolerance needs", 1e-12, 1.0e3, 1.0},
+  };
+  for (const Cloud& cloud : clouds) {
+    SCOPED_TRACE(cloud.name);
+    std::mt19937 random(1234);
+    std::uniform_real_distribution<double> where(-cloud.spread, cloud.spread);
+    std::uniform_real_distribution<double> near(-1.0, 1.0);
+    std::vector<Vector> points;
+    while (points.size() < 3000) {
+      const Vector p{cloud.offset + where(random), cloud.offset + where(random), where(random)};
+      points.push_back(p);
+      // Neighbours just inside and just outside the tolerance, and exact copies.
+      const double t = cloud.tolerance;
+      points.push_back({p.x + 0.55 * t * near(random), p.y + 0.55 * t * near(random), p.z + 0.55 * t * near(random)});
+      points.push_back({p.x + 1.05 * t, p.y, p.z});
+      if (points.size() % 7 == 0) points.push_back(p);
+    }
+    while (points.size() % 3 != 0) points.pop_back();
+    Mesh m;
+    m.points = points;
+    for (Int32 i = 0; i + 2 < static_cast<Int32>(points.size()); i += 3) m.polygons.emplace_back(i, i + 1, i + 2);
+
+    const std::vector<std::size_t> want = ReferenceWeld(points, cloud.tolerance);
+    std::size_t keptCount = 0;
+    for (std::size_t i = 0; i < want.size(); ++i) keptCount += want[i] == i ? 1 : 0;
+
+    PolygonObject* op = Make(m);
+    ASSERT_NE(op, nullptr);
+    ASSERT_TRUE(Optimize(op, true, cloud.tolerance, false, false));
+    EXPECT_EQ(op->GetPointCount(), static_cast<Int32>(keptCount));
+    const Mesh got = Read(op);
+    ASSERT_EQ(got.polygons.size(), m.polygons.size());
+    int wrong = 0;
+    for (std::size_t j = 0; j < m.polygons.size(); ++j) {
+      const CPolygon& before = m.polygons[j];
+      const CPolygon& after = got.polygons[j];
+      const Int32 was[4] = {before.a, before.b, before.c, before.d};
+      const Int32 now[4] = {after.a, after.b, after.c, after.d};
+      for (int k = 0; k < 4; ++k) {
+        if (!SamePoint(got.points[static_cast<std::size_t>(now[k])], points[want[static_cast<std::size_t>(was[k])]]))
+          ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    Object* gone = op;
+    Object::Free(gone);
+  }
+}
+
+TEST_F(HostModeling, RemovedPolygonsTakeTheirUvwEntriesAndSelectionAlong) {
+  Mesh m{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
+         {CPolygon(0, 0, 1, 1), CPolygon(0, 1, 2), CPolygon(3, 3, 3, 3), CPolygon(0, 1, 2, 3), CPolygon(2, 2, 3, 3)}};
+  PolygonObject* op = Make(m);
+  ASSERT_NE(op, nullptr);
+  // Two UVW tags, one shorter than the polygon list, and a selection; entry j carries u = j.
+  UVWTag* full = static_cast<UVWTag*>(op->MakeTag(host::Tuvw));
+  UVWTag* shorter = static_cast<UVWTag*>(op->MakeTag(host::Tuvw, full));
+  ASSERT_NE(shorter, nullptr);
+  ASSERT_TRUE(full->Resize(5));
+  ASSERT_TRUE(shorter->Resize(2));
+  for (Int32 j = 0; j < 5; ++j)
+    full->Set(j, UVWStruct{{double(j), 0, 0}, {double(j), 1, 0}, {double(j), 2, 0}, {double(j), 3, 0}});
+  for (Int32 j = 0; j < 2; ++j) shorter->Set(j, UVWStruct{{double(j) + 10, 0, 0}, {}, {}, {}});
+  op->GetPolygonS()->Select(0);
+  op->GetPolygonS()->Select(3);
+
+  ASSERT_TRUE(Optimize(op, false, 0.0, true, false));
+  EXPECT_EQ(Read(op).polygons, (std::vector<CPolygon>{CPolygon(0, 1, 2), CPolygon(0, 1, 2, 3)}));
+  ASSERT_EQ(full->GetDataCount(), 2);
+  EXPECT_EQ(full->Get(0).a.x, 1.0);
+  EXPECT_EQ(full->Get(1).a.x, 3.0);
+  EXPECT_EQ(full->Get(1).d.y, 3.0);
+  ASSERT_EQ(shorter->GetDataCount(), 1);  // of its two entries, polygon 1's stays
+  EXPECT_EQ(shorter->Get(0).a.x, 11.0);
+  EXPECT_FALSE(op->GetPolygonS()->IsSelected(0));
+  EXPECT_TRUE(op->GetPolygonS()->IsSelected(1));
+  EXPECT_EQ(op->GetPolygonS()->GetCount(), 1);
+
+  // Welding and dropping points leaves the UVW entries alone: they belong to the corners.
+  ASSERT_TRUE(Optimize(op, true, 5.0, false, true));
+  EXPECT_EQ(full->GetDataCount(), 2);
+  EXPECT_EQ(full->Get(1).c.y, 2.0);
+}
+
+struct MergeCase {
+  const char* name;
+  Mesh in;
+  double angle;
+  bool convexOnly;
+  bool ngons;
+  std::vector<CPolygon> want;
+};
+
+// A fan of triangles around the side from point 0 to point 1: two coplanar ones across the side,
+// the rest standing up out of the plane.
+Mesh Fan(int triangles) {
+  Mesh m{{{0, 0, 0}, {1, 0, 0}, {0.5, 1, 0}, {0.5, -1, 0}}, {CPolygon(0, 1, 2), CPolygon(1, 0, 3)}};
+  for (int k = 2; k < triangles; ++k) {
+    const double a = 0.2 * k;
+    m.points.push_back({0.5, std::cos(a), 1.0 + std::sin(a)});
+    m.polygons.emplace_back(k % 2 == 0 ? 0 : 1, k % 2 == 0 ? 1 : 0, static_cast<Int32>(m.points.size() - 1));
+  }
+  return m;
+}
+
+TEST_F(HostModeling, MergeJoinsCoplanarNeighboursAsDocumented) {
+  const double degree = std::acos(-1.0) / 180.0;
+  const Vector p0{0, 0, 0}, p1{1, 0, 0}, p2{1, 1, 0}, p3{0, 1, 0};
+  // Point 3 lifted so that the two halves of the square meet at 2 degrees.
+  const Vector bent{0, 1, std::tan(2 * degree) / std::sqrt(2.0)};
+  const std::vector<Vector> square{p0, p1, p2, p3};
+  const std::vector<Vector> twoSquares{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}};
+  const MergeCase cases[] = {
+      {"two halves of a square",
+       {square, {CPolygon(0, 1, 2), CPolygon(0, 2, 3)}},
+       0.1 * degree,
+       true,
+       false,
+       {CPolygon(0, 1, 2, 3)}},
+      {"split along the other diagonal",
+       {square, {CPolygon(0, 1, 3), CPolygon(1, 2, 3)}},
+       0.1 * degree,
+       true,
+       false,
+       {CPolygon(0, 1, 2, 3)}},
+      {"the shared side first in the earlier triangle",
+       {square, {CPolygon(0, 2, 3), CPolygon(0, 1, 2)}},
+       0.1 * degree,
+       true,
+       false,
+       {CPolygon(0, 1, 2, 3)}},
+      {"the n-gon switch changes nothing",
+       {square, {CPolygon(0, 1, 2), CPolygon(0, 2, 3)}},
+       0.1 * degree,
+       true,
+       true,
+       {CPolygon(0, 1, 2, 3)}},
+      {"bent more than the angle",
+       {{p0, p1, p2, bent}, {CPolygon(0, 1, 2), CPolygon(0, 2, 3)}},
+       1 * degree,
+       true,
+       false,
+       {CPolygon(0, 1, 2), CPolygon(0, 2, 3)}},
+      {"bent less than the angle",
+       {{p0, p1, p2, bent}, {CPolygon(0, 1, 2), CPolygon(0, 2, 3)}},
+       3 * degree,
+       true,
+       false,
+       {CPolygon(0, 1, 2, 3)}},
+      {"a negative angle merges nothing",
+       {square, {CPolygon(0, 1, 2), CPolygon(0, 2, 3)}},
+       -1.0,
+       false,
+       false,
+       {CPolygon(0, 1, 2), CPolygon(0, 2, 3)}},
+      {"sharing only a corner",
+       {{p0, p1, p2, {2, 1, 0}, {2, 2, 0}}, {CPolygon(0, 1, 2), CPolygon(2, 3, 4)}},
+       0.1 * degree,
+       false,
+       false,
+       {CPolygon(0, 1, 2), CPolygon(2, 3, 4)}},
+      {"a quad beside a triangle stays",
+       {{p0, p1, p2, p3, {-1, 0.5, 0}}, {CPolygon(0, 1, 2, 3), CPolygon(0, 3, 4)}},
+       0.1 * degree,
+       false,
+       false,
+       {CPolygon(0, 1, 2, 3), CPolygon(0, 3, 4)}},
+      {"opposite facing triangles",
+       {square, {CPolygon(0, 1, 2), CPolygon(0, 3, 2)}},
+       0.1 * degree,
+       false,
+       false,
+       {CPolygon(0, 1, 2), CPolygon(0, 3, 2)}},
+      {"opposite facing triangles at any angle",
+       {square, {CPolygon(0, 1, 2), CPolygon(0, 3, 2)}},
+       4.0,
+       false,
+       false,
+       {CPolygon(0, 1, 2), CPolygon(0, 3, 2)}},
+      {"a concave pair with the convex switch",
+       {{p0, {2, 0, 0}, {0.5, 0.5, 0}, {0, 2, 0}}, {CPolygon(0, 1, 2), CPolygon(0, 2, 3)}},
+       0.1 * degree,
+       true,
+       false,
+       {CPolygon(0, 1, 2), CPolygon(0, 2, 3)}},
+      {"a concave pair without it",
+       {{p0, {2, 0, 0}, {0.5, 0.5, 0}, {0, 2, 0}}, {CPolygon(0, 1, 2), CPolygon(0, 2, 3)}},
+       0.1 * degree,
+       false,
+       false,
+       {CPolygon(0, 1, 2, 3)}},
+      {"a straight corner is not convex",
+       {{p0, {2, 0, 0}, {2, 2, 0}, {-2, 0, 0}}, {CPolygon(0, 1, 2), CPolygon(0, 2, 3)}},
+       0.1 * degree,
+       true,
+       false,
+       {CPolygon(0, 1, 2), CPolygon(0, 2, 3)}},
+      {"each triangle takes the neighbour across its longest side",
+       {twoSquares, {CPolygon(0, 1, 4), CPolygon(1, 5, 4), CPolygon(0, 4, 3), CPolygon(1, 2, 5)}},
+       0.1 * degree,
+       true,
+       false,
+       {CPolygon(0, 1, 4, 3), CPolygon(1, 2, 5, 4)}},
+      {"polygons between keep their order",
+       {{p0, p1, p2, p3, {5, 5, 5}, {6, 5, 5}, {6, 6, 5}}, {CPolygon(0, 1, 2), CPolygon(4, 5, 6), CPolygon(0, 2, 3)}},
+       0.1 * degree,
+       true,
+       false,
+       {CPolygon(0, 1, 2, 3), CPolygon(4, 5, 6)}},
+      {"a triangle without area never merges",
+       {{p0, p1, {2, 0, 0}, {1, -1, 0}}, {CPolygon(0, 1, 2), CPolygon(2, 1, 3)}},
+       0.1 * degree,
+       false,
+       false,
+       {CPolygon(0, 1, 2), CPolygon(2, 1, 3)}},
+      {"a side that 16 triangles share still merges", Fan(16), 0.1 * degree, false, false, {}},
+      {"a side that 17 triangles share merges none", Fan(17), 0.1 * degree, false, false, Fan(17).polygons},
+  };
+  for (const MergeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PolygonObject* op = Make(c.in);
+    ASSERT_NE(op, nullptr);
+    EXPECT_TRUE(Merge(op, c.angle, c.convexOnly, c.ngons));
+    const Mesh got = Read(op);
+    if (c.want.empty()) {
+      // The fan of 16: the two coplanar triangles became one quad, the others stayed.
+      EXPECT_EQ(got.polygons.size(), c.in.polygons.size() - 1);
+      EXPECT_EQ(got.polygons[0], CPolygon(0, 3, 1, 2));
+    } else {
+      EXPECT_EQ(got.polygons, c.want) << Describe(got);
+    }
+    EXPECT_EQ(got.points.size(), c.in.points.size());  // merging never touches the points
+    Object* gone = op;
+    Object::Free(gone);
+  }
+}
+
+TEST_F(HostModeling, MergedTrianglesMergeTheirUvwEntriesAndSelection) {
+  // Triangles A and B make the unit square; C stands apart between them.
+  Mesh m{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {5, 5, 5}, {6, 5, 5}, {6, 6, 5}},
+         {CPolygon(0, 2, 3), CPolygon(4, 5, 6), CPolygon(0, 1, 2)}};
+  PolygonObject* op = Make(m);
+  ASSERT_NE(op, nullptr);
+  UVWTag* first = static_cast<UVWTag*>(op->MakeTag(host::Tuvw));
+  UVWTag* second = static_cast<UVWTag*>(op->MakeTag(host::Tuvw, first));
+  ASSERT_NE(second, nullptr);
+  for (UVWTag* tag : {first, second}) ASSERT_TRUE(tag->Resize(3));
+  const double shift = 10;  // the second tag's entries are shifted, to tell the tags apart
+  for (UVWTag* tag : {first, second}) {
+    const double s = tag == first ? 0.0 : shift;
+    tag->Set(0, UVWStruct{{s + 0, 0, 0}, {s + 1, 1, 0}, {s + 0, 1, 0}, {}});  // A: corners 0, 2, 3
+    tag->Set(1, UVWStruct{{s + 7, 7, 0}, {s + 8, 8, 0}, {s + 9, 9, 0}, {}});  // C
+    tag->Set(2, UVWStruct{{s + 0, 0, 0}, {s + 1, 0, 0}, {s + 1, 1, 0}, {}});  // B: corners 0, 1, 2
+  }
+  op->GetPolygonS()->Select(2);  // B only
+
+  ASSERT_TRUE(Merge(op, 0.01, true));
+  // A comes first: its side 0-2 is replaced by the path 0, 1, 2 through B's far corner 1.
+  ASSERT_EQ(Read(op).polygons, (std::vector<CPolygon>{CPolygon(0, 1, 2, 3), CPolygon(4, 5, 6)}));
+  for (UVWTag* tag : {first, second}) {
+    const double s = tag == first ? 0.0 : shift;
+    ASSERT_EQ(tag->GetDataCount(), 2);
+    EXPECT_EQ(tag->Get(0), (UVWStruct{{s + 0, 0, 0}, {s + 1, 0, 0}, {s + 1, 1, 0}, {s + 0, 1, 0}}));
+    EXPECT_EQ(tag->Get(1).c, (Vector{s + 9, 9, 0}));
+  }
+  EXPECT_TRUE(op->GetPolygonS()->IsSelected(0));
+  EXPECT_FALSE(op->GetPolygonS()->IsSelected(1));
+}
+
+TEST_F(HostModeling, AGridOfSplitSquaresBecomesItsSquares) {
+  // The shape the importer makes: every corner its own point, then welding, then merging.
+  constexpr int kSide = 120;
+  Mesh m;
+  for (int row = 0; row < kSide; ++row) {
+    for (int col = 0; col < kSide; ++col) {
+      const Vector a{double(col), double(row), 0}, b{double(col + 1), double(row), 0};
+      const Vector c{double(col + 1), double(row + 1), 0}, d{double(col), double(row + 1), 0};
+      const auto base = static_cast<Int32>(m.points.size());
+      m.points.insert(m.points.end(), {a, b, c, a, c, d});
+      m.polygons.emplace_back(base, base + 1, base + 2);
+      m.polygons.emplace_back(base + 3, base + 4, base + 5);
+    }
+  }
+  PolygonObject* op = Make(m);
+  ASSERT_NE(op, nullptr);
+  ASSERT_TRUE(Optimize(op, true, 0.0, false, true));
+  EXPECT_EQ(op->GetPointCount(), (kSide + 1) * (kSide + 1));
+  ASSERT_TRUE(Merge(op, 0.001, true));
+  ASSERT_EQ(op->GetPolygonCount(), kSide * kSide);
+  const Vector* p = op->GetPointR();
+  for (Int32 j = 0; j < op->GetPolygonCount(); ++j) {
+    const CPolygon& q = op->GetPolygonR()[j];
+    // Each quad is one grid square: its corners span exactly one unit in x and y.
+    const double width = std::fabs(p[q.a].x - p[q.c].x), height = std::fabs(p[q.a].y - p[q.c].y);
+    ASSERT_FALSE(q.IsTriangle()) << j;
+    ASSERT_EQ(width, 1.0) << j;
+    ASSERT_EQ(height, 1.0) << j;
+  }
+}
+
+TEST_F(HostModeling, CommandsFailWithoutChangingAnything) {
+  const Mesh square = SplitSquare();
+  PolygonObject* op = Make(square);
+  ASSERT_NE(op, nullptr);
+  Container weldAll;
+  weldAll.SetBool(host::OPTIMIZE_WELD_POINTS, true);
+  weldAll.SetBool(host::OPTIMIZE_REMOVE_UNUSED, true);
+
+  struct Case {
+    const char* name;
+    Int32 command;
+    std::vector<Object*> objects;
+  };
+  const Case cases[] = {
+      {"an unknown command", 9999, {op}},
+      {"no object", host::COMMAND_OPTIMIZE, {}},
+      {"a null object in the list", host::COMMAND_OPTIMIZE, {op, nullptr}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host::ModelingCommandData cd;
+    cd.doc = doc_;
+    cd.objects = c.objects;
+    cd.bc = &weldAll;
+    EXPECT_FALSE(host::SendModelingCommand(c.command, cd));
+    EXPECT_TRUE(SameMesh(Read(op), square));
+  }
+
+  // A corner that names no point fails the whole list before anything changes.
+  PolygonObject* broken = Make({{{0, 0, 0}, {0, 0, 0}}, {CPolygon(0, 1, 2)}});
+  PolygonObject* negative = Make({{{0, 0, 0}, {0, 0, 0}}, {CPolygon(0, 1, -1)}});
+  for (PolygonObject* bad : {broken, negative}) {
+    host::ModelingCommandData cd;
+    cd.objects = {op, bad};
+    cd.bc = &weldAll;
+    for (Int32 command : {host::COMMAND_OPTIMIZE, host::COMMAND_MERGE_TRIANGLES}) {
+      EXPECT_FALSE(host::SendModelingCommand(command, cd));
+      EXPECT_TRUE(SameMesh(Read(op), square));
+      EXPECT_EQ(bad->GetPointCount(), 2);
+    }
+  }
+}
+
+TEST_F(HostModeling, InjectedFailuresHitOnlyTheirCommandAndCallNumbers) {
+  const Mesh square = SplitSquare();
+  PolygonObject* op = Make(square);
+  ASSERT_NE(op, nullptr);
+  host::test::FailModelingCommand(host::COMMAND_OPTIMIZE, 1, 2);  // the 2nd and 3rd calls of 227 fail
+  host::test::FailModelingCommand(255, 0, 1);
+
+  EXPECT_TRUE(Send(217, op, nullptr));
+  EXPECT_FALSE(Send(255, op, nullptr));
+  EXPECT_TRUE(Send(255, op, nullptr));
+  EXPECT_TRUE(Optimize(op, false, 0.0, false, false));  // 1st call of 227
+  EXPECT_FALSE(Optimize(op, true, 0.0, false, true));   // 2nd: fails, nothing welded
+  EXPECT_TRUE(SameMesh(Read(op), square));
+  EXPECT_TRUE(Merge(op, 0.0, false));                  // 222 is not affected
+  EXPECT_FALSE(Optimize(op, true, 0.0, false, true));  // 3rd
+  EXPECT_EQ(op->GetPointCount(), 6);
+  EXPECT_TRUE(Optimize(op, true, 0.0, false, true));  // 4th: works again
+  EXPECT_EQ(op->GetPointCount(), 4);
+
+  std::vector<bool> results;
+  for (const auto& r : host::test::ModelingCommands()) results.push_back(r.succeeded);
+  EXPECT_EQ(results, (std::vector<bool>{true, false, true, true, false, true, false, true}));
+
+  // Reset forgets the failures.
+  host::Document::Free(doc_);
+  host::test::Reset();
+  doc_ = host::Document::Alloc();
+  PolygonObject* fresh = Make(square);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_TRUE(Send(255, fresh, nullptr));
+  EXPECT_EQ(host::test::ModelingCommands().size(), 1u);
+}
+
+TEST_F(HostModeling, TheLogKeepsEveryCallAndTheRecordingCommandsChangeNothing) {
+  const Mesh square = SplitSquare();
+  PolygonObject* op = Make(square);
+  Object* null = Object::Alloc(host::Onull);
+  ASSERT_NE(null, nullptr);
+  doc_->InsertObject(null);
+  UVWTag* uvw = static_cast<UVWTag*>(op->MakeTag(host::Tuvw));
+  ASSERT_TRUE(uvw->Resize(2));
+  uvw->Set(1, UVWStruct{{1, 2, 0}, {}, {}, {}});
+
+  for (Int32 command : {217, 255}) {
+    SCOPED_TRACE(command);
+    host::ModelingCommandData cd;
+    cd.doc = doc_;
+    cd.objects = {op, null};
+    EXPECT_TRUE(host::SendModelingCommand(command, cd));
+    EXPECT_TRUE(SameMesh(Read(op), square));
+    EXPECT_EQ(uvw->Get(1).a, (Vector{1, 2, 0}));
+  }
+  // Objects that are not polygon objects are passed over, not refused.
+  host::ModelingCommandData onNull;
+  onNull.objects = {null};
+  Container weld;
+  weld.SetBool(host::OPTIMIZE_WELD_POINTS, true);
+  onNull.bc = &weld;
+  onNull.mode = host::MODELINGCOMMANDMODE::POLYGONSELECTION;
+  EXPECT_TRUE(host::SendModelingCommand(host::COMMAND_OPTIMIZE, onNull));
+
+  const auto& log = host::test::ModelingCommands();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].command, 217);
+  EXPECT_EQ(log[0].doc, doc_);
+  ASSERT_EQ(log[0].objects.size(), 2u);
+  EXPECT_EQ(log[0].objects[0].Get(), op);
+  EXPECT_EQ(log[0].objects[1].Get(), null);
+  EXPECT_FALSE(log[0].hasSettings);
+  EXPECT_EQ(log[1].command, 255);
+  EXPECT_EQ(log[2].doc, nullptr);
+  EXPECT_TRUE(log[2].hasSettings);
+  EXPECT_TRUE(log[2].settings.GetBool(host::OPTIMIZE_WELD_POINTS));
+  EXPECT_EQ(log[2].mode, host::MODELINGCOMMANDMODE::POLYGONSELECTION);
+
+  // The log keeps a copy of the settings, and its links let go of freed objects.
+  weld.SetBool(host::OPTIMIZE_WELD_POINTS, false);
+  EXPECT_TRUE(log[2].settings.GetBool(host::OPTIMIZE_WELD_POINTS));
+  Object* gone = op;
+  Object::Free(gone);
+  EXPECT_EQ(log[0].objects[0].Get(), nullptr);
+  host::test::ClearModelingCommands();
+  EXPECT_TRUE(host::test::ModelingCommands().empty());
+}
+
+}  // namespace

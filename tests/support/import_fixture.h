@@ -1,0 +1,104 @@
+// A test fixture for whole imports: the plug-in started from its built folder as the host starts
+// it, its entry registered for the host's plug-in messages, scene files written by the tests'
+// writer into files of the test's own, and a shown document to import into.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "host/testing.h"
+#include "import_c4d_StageFault.h"
+#include "plugin_folder.h"
+#include "scene_writer.h"
+
+namespace kelvo_test {
+
+class ImportFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::test::Reset();
+    UnloadPlugin();
+    ClearStageFaults();
+    ASSERT_EQ(StartPlugin(KELVO_PLUGIN_DIR), host::ENTRY_OK);
+    host::AddModuleEntry(c4d_main);
+    host::test::ClearConsole();
+  }
+
+  void TearDown() override {
+    ClearStageFaults();
+    UnloadPlugin();
+    host::test::Reset();
+    for (const std::string& path : written_) std::remove(path.c_str());
+  }
+
+ public:
+  // A file of this test's own in the temporary folder, its name ending in stem.suffix.
+  std::string PathFor(const std::string& stem, const std::string& suffix = "KELVO") {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string folder = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : folder) {
+      if (c == '/' || c == '\\' || c == ' ') c = '_';
+    }
+    const std::string path = ::testing::TempDir() + "kelvo_" + folder + "_" + std::to_string(++serial_) + "_" + stem +
+                             (suffix.empty() ? "" : "." + suffix);
+    written_.push_back(path);
+    return path;
+  }
+
+  std::string SaveScene(const testscene::SceneSpec& spec, const std::string& stem = "house",
+                        const std::string& suffix = "KELVO") {
+    const std::string path = PathFor(stem, suffix);
+    EXPECT_TRUE(testscene::SaveScene(path, spec));
+    return path;
+  }
+
+  std::string SaveBytes(const std::vector<uint8_t>& bytes, const std::string& stem, const std::string& suffix) {
+    const std::string path = PathFor(stem, suffix);
+    EXPECT_TRUE(testscene::SaveBytes(path, bytes));
+    return path;
+  }
+
+ protected:
+  // The file part of a path, as the driver names documents and roots after it.
+  static std::string Leaf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+  static std::string Stem(const std::string& path) {
+    const std::string leaf = Leaf(path);
+    return leaf.substr(0, leaf.find_last_of('.'));
+  }
+
+  // A document the host shows, made active.
+  static host::Document* ShownDocument(const std::string& name, const std::string& folder = "") {
+    host::Document* doc = host::Document::Alloc();
+    doc->SetDocumentName(host::String(name));
+    doc->SetDocumentPath(host::FileName(host::String(folder)));
+    host::InsertDocument(doc);
+    return doc;
+  }
+
+  static std::vector<std::string> TopLevelNames(const host::Document* doc) {
+    std::vector<std::string> names;
+    for (const host::Object* o = doc->GetFirstObject(); o != nullptr; o = o->GetNext()) names.push_back(o->GetName().Utf8());
+    return names;
+  }
+
+  static bool ConsoleHas(const std::string& line) {
+    const auto& lines = host::test::ConsoleLines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+
+  static std::vector<std::string> BoxTexts() {
+    std::vector<std::string> texts;
+    for (const auto& box : host::test::MessageBoxes()) texts.push_back(box.text);
+    return texts;
+  }
+
+ private:
+  std::vector<std::string> written_;
+  int serial_ = 0;
+};
+
+}  // namespace kelvo_test
