@@ -118,15 +118,15 @@ bool WriteFiles(const testscene::BuildingOptions& options, const std::string (&p
   if (child < 0) return false;
   if (child == 0) {
     const auto start = Clock::now();
-    testscene::SceneSpec spec = testscene::SampleBuilding(options);
+    testscene::SceneDesc desc = testscene::SampleBuilding(options);
     std::printf("Building: %d storeys, %d x %d bays, detail %d: %zu source polygons, %zu points, %zu elements, "
                 "%zu lights (generated in %.2f s)\n",
-                options.storeys, options.bays, options.bays, options.detail, spec.polygons.size(),
-                spec.points.size(), spec.elements.size(), spec.lights.size(), Seconds(start));
+                options.storeys, options.bays, options.bays, options.detail, desc.polygons.size(),
+                desc.points.size(), desc.elements.size(), desc.lights.size(), Seconds(start));
     std::fflush(stdout);
     for (int wide = 0; wide < 2; ++wide) {
-      spec.header.doubleReals = wide == 1;
-      if (!testscene::SaveScene(paths[wide], spec)) _exit(1);
+      desc.header.doubleReals = wide == 1;
+      if (!testscene::SaveScene(paths[wide], desc)) _exit(1);
     }
     _exit(0);
   }

@@ -69,12 +69,12 @@ int main(int argc, char** argv) {
   }
   if (options.storeys < 1 || options.bays < 1 || options.detail < 1) return Usage();
 
-  const testscene::SceneSpec spec = testscene::SampleBuilding(options);
-  if (!testscene::SaveScene(out, spec)) {
+  const testscene::SceneDesc desc = testscene::SampleBuilding(options);
+  if (!testscene::SaveScene(out, desc)) {
     std::fprintf(stderr, "make_sample: cannot write %s\n", out.c_str());
     return 1;
   }
   std::printf("%s: %zu polygons, %zu points, %zu elements, %zu lights, %zu cameras\n", out.c_str(),
-              spec.polygons.size(), spec.points.size(), spec.elements.size(), spec.lights.size(), spec.cameras.size());
+              desc.polygons.size(), desc.points.size(), desc.elements.size(), desc.lights.size(), desc.cameras.size());
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "host/dialog.h"
 #include "host/host.h"
 #include "host/testing.h"
+#include "host/polygon.h"
 #include "host/testing_scene.h"
 #include "import_c4d_Controller.h"
 #include "import_c4d_Ids.h"
@@ -23,7 +24,7 @@
 namespace {
 
 using kelvo_test::ImportFixture;
-using testscene::SceneSpec;
+using testscene::SceneDesc;
 
 constexpr const char* kSeparator = "=====================================";
 constexpr host::Int32 kLegacyTagA = 1024180;
@@ -37,10 +38,10 @@ constexpr host::Int32 TAG_ORIGIN_Z = 30707;
 constexpr host::Int32 kNeverSeen = 777;  // a code that a stopped run must never reach
 
 // A small scene whose elements place no library part, so the instances option stays on.
-SceneSpec PlainScene() {
-  SceneSpec spec = testscene::SmallScene();
-  for (auto& element : spec.elements) element.isLibraryPart = false;
-  return spec;
+SceneDesc PlainScene() {
+  SceneDesc desc = testscene::SmallScene();
+  for (auto& element : desc.elements) element.isLibraryPart = false;
+  return desc;
 }
 
 std::string Text(host::Int32 id) { return host::GetResString(id).Utf8(); }
@@ -131,7 +132,11 @@ TEST_F(ImportDriver, UndoSpansTheRunInOneClosedGroup) {
   const std::vector<UndoEntry> expected = {{host::UNDOTYPE::NEWOBJ, host::Onull, root},
                                            {host::UNDOTYPE::CHANGE, host::Onull, root},
                                            {host::UNDOTYPE::CHANGE, ID_KELVO_TAG, root}};
-  EXPECT_EQ(UndoOf(doc), expected);
+  // The driver's own entries come first; the build adds entries for its new layers and materials.
+  const std::vector<UndoEntry> entries = UndoOf(doc);
+  ASSERT_GE(entries.size(), expected.size());
+  EXPECT_EQ(std::vector<UndoEntry>(entries.begin(), entries.begin() + 3), expected);
+  for (const auto& r : host::test::UndoEntries(doc)) EXPECT_EQ(r.group, 1);
   EXPECT_EQ(host::test::UndoGroupCount(doc), 1);
   EXPECT_EQ(host::test::OpenUndoGroups(doc), 0);
 }
@@ -236,7 +241,9 @@ TEST_F(UpdateRoot, ReadsTheOriginBackAndReplacesTheLegacyTags) {
                                            {host::UNDOTYPE::DELETEOBJ, kLegacyTagB, "site"},
                                            {host::UNDOTYPE::CHANGE, host::Onull, "site"},
                                            {host::UNDOTYPE::CHANGE, ID_KELVO_TAG, "site"}};
-  EXPECT_EQ(UndoOf(doc), expected);
+  const std::vector<UndoEntry> entries = UndoOf(doc);
+  ASSERT_GE(entries.size(), expected.size());
+  EXPECT_EQ(std::vector<UndoEntry>(entries.begin(), entries.begin() + 4), expected);
   EXPECT_EQ(host::test::OpenUndoGroups(doc), 0);
 }
 
@@ -346,47 +353,67 @@ TEST_F(ImportDriver, ARootWhoseSettingsTagCannotBeMadeIsNotLeftBehind) {
 // ---------------------------------------------------------------- console, status, pointer
 
 TEST_F(ImportDriver, VisibleCommandPrintsItsBlocksAndTheTimes) {
-  host::Document* doc = ShownDocument("Untitled 1");
-  host::test::QueueFileChoice(host::FileName(host::String(SaveScene(PlainScene()))));
-  host::test::SetTimerStep(1000);
-  ASSERT_TRUE(host::CallCommand(ID_LOADER_COMMAND, doc));
+  // Every timer reading advances the timer by one step: each step takes one, the preparation
+  // (tables and clear-out) two, the total the file load and twenty more.
+  const struct {
+    host::Int32 step;
+    const char* one;
+    const char* two;
+    const char* total;
+  } timers[] = {{1000, "1", "2", "21"}, {7, "0.007", "0.014", "0.147"}};
+  for (const auto& timer : timers) {
+    SCOPED_TRACE(timer.step);
+    host::test::Reset();
+    SetUp();
+    host::Document* doc = ShownDocument("Untitled 1");
+    host::test::QueueFileChoice(host::FileName(host::String(SaveScene(PlainScene()))));
+    host::test::SetTimerStep(timer.step);
+    ASSERT_TRUE(host::CallCommand(ID_LOADER_COMMAND, doc));
 
-  const auto& lines = host::test::ConsoleLines();
-  ASSERT_GE(lines.size(), 20u);
-  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
-            (std::vector<std::string>{kSeparator, "File Opened from Plugins Menu", kSeparator}));
-  const auto sorting = std::find(lines.begin(), lines.end(), "Sorting....");
-  ASSERT_NE(sorting, lines.end());
-  EXPECT_EQ(*(sorting - 1), kSeparator);
-  EXPECT_EQ(*(sorting + 1), kSeparator);
+    const auto& lines = host::test::ConsoleLines();
+    ASSERT_GE(lines.size(), 20u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
+              (std::vector<std::string>{kSeparator, "File Opened from Plugins Menu", kSeparator}));
+    const auto sorting = std::find(lines.begin(), lines.end(), "Sorting....");
+    ASSERT_NE(sorting, lines.end());
+    EXPECT_EQ(*(sorting - 1), kSeparator);
+    EXPECT_EQ(*(sorting + 1), kSeparator);
 
-  // Every timer reading advances the timer by a second: each step takes one, the file load and
-  // the preparation (tables and clear-out) take two readings' worth, the total adds them up.
-  const std::vector<std::string> expected = {
-      kSeparator,
-      "File Load Time:         1 seconds",
-      "Prepare File Time:      2 seconds",
-      "Matrix Create Time:     1 seconds",
-      "Polygons Create Time:   1 seconds",
-      "Objects Create Time:    1 seconds",
-      "Lights Create Time:     1 seconds",
-      "Cameras Create Time:    1 seconds",
-      "Hierarchy Clean Time:   1 seconds",
-      "Optimizing Time:        1 seconds",
-      "Sort Time:              1 seconds",
-      "Refresh Time:           1 seconds",
-      "Total Run Time:         21 seconds",
-      kSeparator,
-  };
-  EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(expected.size()), lines.end()), expected);
-  EXPECT_EQ(host::test::StopThreadCalls(), std::vector<host::Int32>{7});
+    const std::string one = std::string(timer.one) + " seconds";
+    const std::vector<std::string> expected = {
+        kSeparator,
+        "File Load Time:         " + one,
+        "Prepare File Time:      " + std::string(timer.two) + " seconds",
+        "Matrix Create Time:     " + one,
+        "Polygons Create Time:   " + one,
+        "Objects Create Time:    " + one,
+        "Lights Create Time:     " + one,
+        "Cameras Create Time:    " + one,
+        "Hierarchy Clean Time:   " + one,
+        "Optimizing Time:        " + one,
+        "Sort Time:              " + one,
+        "Refresh Time:           " + one,
+        "Total Run Time:         " + std::string(timer.total) + " seconds",
+        kSeparator,
+    };
+    EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(expected.size()), lines.end()),
+              expected);
+    EXPECT_EQ(host::test::StopThreadCalls(), std::vector<host::Int32>{7});
+  }
 }
 
 TEST_F(ImportDriver, StatusTextsAndMousePointerFollowTheStages) {
   host::Document* doc = ShownDocument("Untitled 1");
   ASSERT_EQ(RunImport(doc, SaveScene(testscene::SmallScene())).code, 0);
-  EXPECT_EQ(StatusTexts(), (std::vector<std::string>{Text(10900), Text(10901), Text(10903), Text(10902),
-                                                     Text(10910), Text(10908)}));
+  // The reader's and the driver's own texts, in order (the builders add theirs in between).
+  std::vector<std::string> own;
+  for (const std::string& text : StatusTexts()) {
+    for (host::Int32 id : {10900, 10901, 10902, 10903, 10908, 10909, 10910}) {
+      if (text == Text(id)) own.push_back(text);
+    }
+  }
+  EXPECT_EQ(own, (std::vector<std::string>{Text(10900), Text(10901), Text(10903), Text(10902), Text(10910),
+                                           Text(10908)}));
   EXPECT_EQ(host::test::StatusLog().back(), "clear");
   EXPECT_EQ(host::test::StatusText(), "");
   // Options dialog (normal, then busy), reading (busy), instance dialog (normal, then busy), the
@@ -421,7 +448,7 @@ TEST_F(ImportDriver, InstanceDialogOnlyForFilesThatPlaceLibraryParts) {
 
 struct FixCase {
   const char* label;
-  std::function<void(SceneSpec&)> scene;
+  std::function<void(SceneDesc&)> scene;
   std::function<void(cSettings&)> before;
   std::function<bool(const cSettings&)> after;
 };
@@ -431,11 +458,11 @@ class OptionFixes : public ImportDriver, public ::testing::WithParamInterface<Fi
 
 TEST_P(OptionFixes, AreAppliedBeforeTheBuild) {
   const FixCase& c = GetParam();
-  SceneSpec spec = PlainScene();
-  if (c.scene) c.scene(spec);
+  SceneDesc desc = PlainScene();
+  if (c.scene) c.scene(desc);
   bool ok = false;
   const Run run = RunImport(
-      ShownDocument("Untitled 1"), SaveScene(spec),
+      ShownDocument("Untitled 1"), SaveScene(desc),
       [&](cController& ctl) {
         if (c.before) c.before(*ctl.settings);
       },
@@ -448,7 +475,7 @@ INSTANTIATE_TEST_SUITE_P(
     ImportDriver, OptionFixes,
     ::testing::Values(
         FixCase{"element_grouping_needs_2_50",
-                [](SceneSpec& s) {
+                [](SceneDesc& s) {
                   s = testscene::SmallScene(testscene::kV220);
                   for (auto& e : s.elements) e.isLibraryPart = false;
                 },
@@ -456,7 +483,7 @@ INSTANTIATE_TEST_SUITE_P(
         FixCase{"element_grouping_kept_in_2_50", {}, [](cSettings& s) { s.groupByElement = true; },
                 [](const cSettings& s) { return s.groupByElement; }},
         FixCase{"no_uvws_no_uvw_option",
-                [](SceneSpec& s) {
+                [](SceneDesc& s) {
                   s.uvws.clear();
                   s.polygons.clear();
                 },
@@ -654,8 +681,8 @@ TEST_P(FailingStage, StopsTheRunAndIsShownWithItsText) {
     SetStageFault(static_cast<eImportStage>(s), s == static_cast<int>(c.stage) ? c.code : kNeverSeen);
   }
   host::Document* doc = ShownDocument("Untitled 1");
-  const SceneSpec spec = c.libraryParts ? testscene::SmallScene() : PlainScene();
-  const Run run = RunImport(doc, SaveScene(spec), [&](cController& ctl) {
+  const SceneDesc desc = c.libraryParts ? testscene::SmallScene() : PlainScene();
+  const Run run = RunImport(doc, SaveScene(desc), [&](cController& ctl) {
     if (c.options) c.options(*ctl.settings);
   });
   EXPECT_EQ(run.code, c.code);
@@ -735,12 +762,23 @@ TEST_F(ImportDriver, ShowErrorMapsFileErrorsToTheirTexts) {
 
 // ---------------------------------------------------------------- members that could not be made
 
+bool MembersMade(const cController& c) {
+  return c.file != nullptr && c.loader != nullptr && c.settings != nullptr && c.attrib != nullptr &&
+         c.cleaner != nullptr && c.light != nullptr && c.camera != nullptr && c.hierarchy != nullptr &&
+         c.memory != nullptr && c.stats != nullptr;
+}
+
+// Each allocation of the constructor failing in turn: a member that is missing stops the run
+// before anything is shown or built; a helper missing inside a member ends it later; both with
+// the memory code.
 TEST_F(ImportDriver, AMemberThatCouldNotBeMadeFailsTheRunCleanly) {
-  host::Document* doc = ShownDocument("Untitled 1");
   const std::string path = SaveScene(PlainScene());
-  int failures = 0;
-  for (host::Int64 skip = 0; skip < 64; ++skip) {
+  int missingMembers = 0;
+  for (host::Int64 skip = 0; skip < 256; ++skip) {
     SCOPED_TRACE(skip);
+    host::CloseAllDocuments();
+    host::Document* doc = ShownDocument("Untitled 1");
+    const size_t dialogsBefore = host::test::Dialogs().size();
     host::test::FailAllocations(skip, 1);
     const host::Int64 before = host::test::OutOfMemoryReports();
     cController controller;
@@ -750,41 +788,77 @@ TEST_F(ImportDriver, AMemberThatCouldNotBeMadeFailsTheRunCleanly) {
       controller.Release();
       break;
     }
-    ++failures;
+    const bool memberMissing = !MembersMade(controller);
     EXPECT_EQ(controller.Run(doc, true, host::FileName(host::String(path))), IMPORT_OUT_OF_MEMORY);
     controller.Release();
+    if (memberMissing) {
+      ++missingMembers;
+      EXPECT_EQ(host::test::Dialogs().size(), dialogsBefore);
+      EXPECT_EQ(doc->GetFirstObject(), nullptr);
+    }
+    EXPECT_EQ(host::test::OpenUndoGroups(doc), 0);
   }
-  EXPECT_GE(failures, 10) << "every member is made with the host's allocator";
-  EXPECT_TRUE(host::test::Dialogs().empty());
-  EXPECT_EQ(doc->GetFirstObject(), nullptr);
+  EXPECT_EQ(missingMembers, 10) << "every member is made with the host's allocator";
 }
 
-// Every single allocation of a whole import failing in turn: each run ends with a result code,
-// none reports success, and the document and undo stack stay sound.
-TEST_F(ImportDriver, EveryFailedAllocationEndsTheRunWithACode) {
+// What a run leaves in the active document, as text: the tree with types, names, point and
+// polygon counts and tag types.
+void Describe(const host::Object* o, int depth, std::string& out) {
+  for (; o != nullptr; o = o->GetNext()) {
+    out += std::string(static_cast<size_t>(depth) * 2, ' ') + std::to_string(o->GetType()) + " " + o->GetName().Utf8();
+    if (const host::PolygonObject* poly = host::ToPoly(o)) {
+      out += " " + std::to_string(poly->GetPointCount()) + "/" + std::to_string(poly->GetPolygonCount());
+    }
+    for (host::Int32 t = 0; t < o->GetTagCount(); ++t) out += " #" + std::to_string(o->GetTagAt(t)->GetType());
+    out += "\n";
+    Describe(o->GetDown(), depth + 1, out);
+  }
+}
+
+std::string ActiveTree() {
+  std::string out;
+  if (const host::Document* doc = host::GetActiveDocument()) Describe(doc->GetFirstObject(), 0, out);
+  return out;
+}
+
+// Every single allocation of a whole import failing in turn: each run ends with a result code or
+// with the complete import (a failure the host absorbs, such as a shrink that keeps the larger
+// block, must lose nothing), and the undo stacks stay whole.
+TEST_F(ImportDriver, EveryFailedAllocationEndsTheRunWithACodeOrLosesNothing) {
   const std::string path = SaveScene(testscene::SmallScene());
-  std::vector<host::Int32> codes;
-  for (host::Int64 skip = 0; skip < 5000; ++skip) {
+  const auto runOnce = [&](host::Int64 skip, bool inject) {
     host::CloseAllDocuments();
     host::Document* doc = ShownDocument("Untitled 1");
-    const host::Int64 reportsBefore = host::test::OutOfMemoryReports();
-    host::test::FailAllocations(skip, 1);
+    if (inject) host::test::FailAllocations(skip, 1);
     cController controller;
     if (controller.settings != nullptr) controller.settings->importMode = 0;
     const host::Int32 code = controller.Run(doc, true, host::FileName(host::String(path)));
     controller.Release();
-    const bool failed = host::test::OutOfMemoryReports() > reportsBefore;
     host::test::FailAllocations(0, 0);
+    return code;
+  };
+  ASSERT_EQ(runOnce(0, false), 0);
+  const std::string complete = ActiveTree();
+
+  std::vector<host::Int32> codes;
+  for (host::Int64 skip = 0; skip < 20000; ++skip) {
+    const host::Int64 reportsBefore = host::test::OutOfMemoryReports();
+    const host::Int32 code = runOnce(skip, true);
+    const bool failed = host::test::OutOfMemoryReports() > reportsBefore;
     if (!failed) {
       EXPECT_EQ(code, 0);
       break;
     }
-    EXPECT_NE(code, 0) << "allocation " << skip << " failed, yet the run reported success";
+    if (code == 0) {
+      EXPECT_EQ(ActiveTree(), complete) << "allocation " << skip << " failed and the run reported success";
+    }
     for (host::Document* d : host::GetDocuments()) EXPECT_EQ(host::test::OpenUndoGroups(d), 0);
     codes.push_back(code);
   }
   const auto seen = [&](host::Int32 code) { return std::find(codes.begin(), codes.end(), code) != codes.end(); };
   EXPECT_TRUE(seen(IMPORT_OUT_OF_MEMORY));
+  EXPECT_TRUE(seen(IMPORT_OPTIONS_DIALOG));
+  EXPECT_TRUE(seen(IMPORT_INSTANCE_DIALOG));
   EXPECT_TRUE(seen(IMPORT_NEW_DOCUMENT));
   EXPECT_TRUE(seen(IMPORT_ROOT));
   EXPECT_TRUE(seen(IMPORT_SETTINGS_TAG));

@@ -143,7 +143,7 @@ class LoaderHostileSizes : public SceneFileTest {};
 
 // Sizes that would ask for terabytes are refused before any allocation is tried.
 TEST_F(LoaderHostileSizes, HugeTablesAndParameterListsAllocateNothing) {
-  SceneSpec s = SmallScene(kV250, true);
+  SceneDesc s = SmallScene(kV250, true);
   const struct {
     Section section;
     int32_t record;
@@ -166,7 +166,7 @@ TEST_F(LoaderHostileSizes, HugeTablesAndParameterListsAllocateNothing) {
 
 TEST_F(LoaderHostileSizes, DroppedRecordsAreNotFollowed) {
   // A polygon of two corners is read and dropped; its indices are never used.
-  SceneSpec s = SmallScene(kV250, true);
+  SceneDesc s = SmallScene(kV250, true);
   s.polygons.push_back({-5, 99, {1000, -1}});
   s.uvws.push_back({{0, 0}, {1, 1}});
   ASSERT_EQ(Load(s), 0);
@@ -202,7 +202,7 @@ TEST_F(LoaderCountBlock, ACountIsCheckedAgainstTheBytesOfTheBody) {
   // Layers take at least 4 bytes each: the body's byte count divided by 4 is still possible,
   // one more is not.
   for (bool doubleReals : {true, false}) {
-    const SceneSpec s = EmptyScene(kV220, doubleReals);
+    const SceneDesc s = EmptyScene(kV220, doubleReals);
     const WrittenScene w = WriteSceneWithLayout(s);
     const int32_t bodyBytes = static_cast<int32_t>(w.layout.countBlockStart - w.layout.headerEnd);
     Damage fits;
@@ -241,7 +241,7 @@ struct TruncationCase {
   const char* what;
   int32_t version;
   bool doubleReals;
-  std::function<void(SceneSpec&)> adjust;
+  std::function<void(SceneDesc&)> adjust;
   std::function<Damage(const Layout&)> damage;
   host::Int32 info;    // ReadInfo's result
   host::Int32 result;  // ReadScene's result when ReadInfo passed
@@ -263,9 +263,9 @@ std::vector<TruncationCase> TruncationCases() {
       return d;
     };
   };
-  const auto asIs = [](SceneSpec&) {};
-  const auto manyPoints = [](SceneSpec& s) { s.points.resize(3000, Vec3{1, 2, 3}); };
-  const auto bigImage = [](SceneSpec& s) { s.textures[0].image.resize(1000, 0x55); };
+  const auto asIs = [](SceneDesc&) {};
+  const auto manyPoints = [](SceneDesc& s) { s.points.resize(3000, Vec3{1, 2, 3}); };
+  const auto bigImage = [](SceneDesc& s) { s.textures[0].image.resize(1000, 0x55); };
   return {
       {"inside the magic", kV250, true, asIs, truncate([](const Layout&) { return 5; }), 10012, 0, "header"},
       {"inside the header block", kV250, true, asIs, truncate([](const Layout&) { return 100; }), 10012, 0, "header"},
@@ -299,7 +299,7 @@ class LoaderTruncation : public SceneFileTest, public ::testing::WithParamInterf
 
 TEST_P(LoaderTruncation, EndsWithItsCode) {
   const TruncationCase& c = GetParam();
-  SceneSpec s = SmallScene(c.version, c.doubleReals);
+  SceneDesc s = SmallScene(c.version, c.doubleReals);
   c.adjust(s);
   const Layout layout = WriteSceneWithLayout(s).layout;
   Open(s, c.damage(layout));
@@ -333,7 +333,7 @@ class LoaderEveryBodyCut : public SceneFileTest, public ::testing::WithParamInte
 
 TEST_P(LoaderEveryBodyCut, IsRefused) {
   const BodyCutCase c = GetParam();
-  const SceneSpec s = SmallScene(c.version, c.doubleReals);
+  const SceneDesc s = SmallScene(c.version, c.doubleReals);
   const WrittenScene whole = WriteSceneWithLayout(s);
   const int64_t bounds[] = {whole.layout.headerEnd, whole.layout.sectionStart[static_cast<size_t>(Section::Point)],
                             whole.layout.sectionStart[static_cast<size_t>(Section::Light)], whole.layout.bodyEnd};
@@ -375,7 +375,7 @@ class LoaderEveryCut : public SceneFileTest, public ::testing::WithParamInterfac
 
 TEST_P(LoaderEveryCut, EveryCutOfTheFileIsRefused) {
   const auto [version, doubleReals] = GetParam();
-  const SceneSpec s = SmallScene(version, doubleReals);
+  const SceneDesc s = SmallScene(version, doubleReals);
   const std::vector<uint8_t> whole = WriteScene(s);
   for (size_t at = 0; at < whole.size(); ++at) {
     OpenBytes(std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(at)));
@@ -405,7 +405,7 @@ TEST_F(LoaderHostileSizes, OverwrittenBytesNeverLeadOutsideTheArrays) {
     return seed >> 8;
   };
   for (int32_t version : kAcceptedVersions) {
-    const SceneSpec s = SmallScene(version, (version & 1) == 0);
+    const SceneDesc s = SmallScene(version, (version & 1) == 0);
     const WrittenScene whole = WriteSceneWithLayout(s);
     for (int round = 0; round < 80; ++round) {
       host::test::ClearConsole();
@@ -439,7 +439,7 @@ class LoaderEndBoundary : public SceneFileTest, public ::testing::WithParamInter
 
 TEST_P(LoaderEndBoundary, TheEndTestIsFiftyTwoBytesBeforeTheEndForEveryVersion) {
   const BoundaryCase c = GetParam();
-  SceneSpec s = EmptyScene(c.version, true);
+  SceneDesc s = EmptyScene(c.version, true);
   for (int i = 0; i < c.shaders; ++i) s.shaders.push_back({"S" + std::to_string(i), 0, 0, {}});
   s.layers = {{"L"}};
   Damage d;
@@ -477,7 +477,7 @@ class LoaderCancel : public SceneFileTest, public ::testing::WithParamInterface<
 
 TEST_P(LoaderCancel, TheCancelKeyStopsThePointsAtTheNextThousand) {
   const CancelCase c = GetParam();
-  SceneSpec s = SmallScene(c.version, true);
+  SceneDesc s = SmallScene(c.version, true);
   s.points.resize(5000, Vec3{1, 1, 1});
   Open(s);
   ASSERT_EQ(loader->ReadInfo(), 0);
@@ -496,7 +496,7 @@ TEST_P(LoaderCancel, TheCancelKeyStopsThePointsAtTheNextThousand) {
 
 TEST_P(LoaderCancel, ANoGoesOnReading) {
   const CancelCase c = GetParam();
-  SceneSpec s = SmallScene(c.version, true);
+  SceneDesc s = SmallScene(c.version, true);
   s.points.resize(5000, Vec3{1, 1, 1});
   Open(s);
   ASSERT_EQ(loader->ReadInfo(), 0);
@@ -575,7 +575,7 @@ TEST_F(LoaderPrimitives, RealsOfBothWidths) {
 // ---------------------------------------------------------------------------- out of memory
 
 TEST_F(LoaderPrimitives, EveryFailedAllocationEndsWithOutOfMemory) {
-  SceneSpec s = SmallScene(kV250, true);
+  SceneDesc s = SmallScene(kV250, true);
   s.layers[0].name = std::string(5000, 'l');  // a string longer than the fixed buffer
   for (int64_t skip = 0;; ++skip) {
     host::test::Reset();

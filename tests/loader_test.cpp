@@ -52,8 +52,8 @@ std::vector<RoundTripCase> RoundTripCases() {
 
 // A scene with every section filled, suited to every version; the names hold a character outside
 // ASCII so that both string decodings are seen.
-SceneSpec FullScene(const RoundTripCase& c) {
-  SceneSpec s = SmallScene(c.version, c.doubleReals);
+SceneDesc FullScene(const RoundTripCase& c) {
+  SceneDesc s = SmallScene(c.version, c.doubleReals);
   s.header.utf8Strings = c.utf8;
   s.header.magic[7] = 0x7F;  // the eighth byte is not tested
   for (size_t i = 0; i < s.header.block.size(); ++i) s.header.block[i] = static_cast<uint8_t>(i * 7);
@@ -94,7 +94,7 @@ SceneSpec FullScene(const RoundTripCase& c) {
   return s;
 }
 
-double Stored(const SceneSpec& s, double v) {
+double Stored(const SceneDesc& s, double v) {
   return s.header.doubleReals ? v : static_cast<double>(static_cast<float>(v));
 }
 
@@ -104,7 +104,7 @@ void ExpectVector(const host::Vector& v, double x, double y, double z, const std
   EXPECT_DOUBLE_EQ(v.z, z) << what;
 }
 
-void ExpectParamBlock(const SceneSpec& s, const AcParamBlock& block, const ParamBlock& want, const std::string& what) {
+void ExpectParamBlock(const SceneDesc& s, const AcParamBlock& block, const ParamBlock& want, const std::string& what) {
   ASSERT_EQ(block.paramCount, static_cast<long>(want.params.size())) << what;
   if (want.params.empty()) {
     EXPECT_EQ(block.params, nullptr) << what;
@@ -153,7 +153,7 @@ class LoaderRoundTrip : public SceneFileTest, public ::testing::WithParamInterfa
 
 TEST_P(LoaderRoundTrip, EveryFieldReadsBackWithTheVersionDefaults) {
   const RoundTripCase c = GetParam();
-  const SceneSpec s = FullScene(c);
+  const SceneDesc s = FullScene(c);
   const bool modern = IsModern(c.version);
   settings.scale = kScale;
   settings.textureScale = kTextureScale;
@@ -177,7 +177,7 @@ TEST_P(LoaderRoundTrip, EveryFieldReadsBackWithTheVersionDefaults) {
   EXPECT_EQ(L.fileSize, static_cast<host::Int64>(WriteScene(s).size()));
 
   // Counts.
-  const auto counts = SpecCounts(s);
+  const auto counts = DescCounts(s);
   const host::Int32 got[15] = {L.shaderCount, L.textureCount, L.internalCount, L.shaderC4DCount, L.classCount,
                                L.storyCount,  L.layerCount,   L.elementCount,  L.pointCount,     L.uvwCount,
                                L.normalCount, L.polygonCount, L.lightCount,    L.cameraSetCount, L.cameraCount};
@@ -234,7 +234,7 @@ TEST_P(LoaderRoundTrip, EveryFieldReadsBackWithTheVersionDefaults) {
   ASSERT_EQ(L.internalRead, 2);
   const AcShaderInternal& t = L.shaderInternals[0];
   EXPECT_TRUE(t.hasTexture);
-  EXPECT_EQ(Str(t.textureName), "brick.ppm");
+  EXPECT_EQ(Str(t.textureName), "C:/textures/brick.ppm");
   EXPECT_DOUBLE_EQ(t.textureRotation, -90 * kDeg);
   EXPECT_DOUBLE_EQ(t.textureSizeX, 2);
   EXPECT_DOUBLE_EQ(t.textureSizeY, 0.5);
@@ -510,7 +510,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, LoaderRoundTrip, ::testing::ValuesIn(RoundTri
 class LoaderInfo : public SceneFileTest {};
 
 TEST_F(LoaderInfo, LogsTheCountsAndLeavesTheFileAtTheStart) {
-  const SceneSpec s = SmallScene(kV220, true);
+  const SceneDesc s = SmallScene(kV220, true);
   Open(s);
   ASSERT_EQ(loader->ReadInfo(), 0);
   EXPECT_EQ(file.GetPosition(), 0);
@@ -588,7 +588,7 @@ TEST_F(LoaderInfo, ReadSceneShowsItsStatusTextsAndClearsTheBar) {
 }
 
 TEST_F(LoaderInfo, ReadSceneTakesTheScalesAsTheyStandAfterTheDialog) {
-  SceneSpec s = EmptyScene(kV250, true);
+  SceneDesc s = EmptyScene(kV250, true);
   s.points = {{1, 2, 3}};
   s.uvws = {};
   Open(s);
@@ -665,7 +665,7 @@ class LoaderRefusedVersion : public SceneFileTest, public ::testing::WithParamIn
 
 TEST_P(LoaderRefusedVersion, StopsAtTheVersionCode) {
   const VersionCase c = GetParam();
-  SceneSpec s = SmallScene(kV250, true);
+  SceneDesc s = SmallScene(kV250, true);
   s.header.version = c.code;
   Open(s);
   EXPECT_EQ(loader->ReadInfo(), c.result);
@@ -716,7 +716,7 @@ TEST_F(LoaderTexts, StoredStringsEndAtTheirFirstZeroOrAfterTheirCount) {
       {std::string(2000, 'q') + std::string(1, '\0') + "tail", true, std::string(2000, 'q')},
   };
   for (const Case& c : cases) {
-    SceneSpec s = EmptyScene(kV250, true);
+    SceneDesc s = EmptyScene(kV250, true);
     s.header.utf8Strings = c.utf8;
     s.layers = {{c.stored}, {"after"}};
     ASSERT_EQ(Load(s), 0) << c.expected.size();
@@ -728,7 +728,7 @@ TEST_F(LoaderTexts, StoredStringsEndAtTheirFirstZeroOrAfterTheirCount) {
 }
 
 TEST_F(LoaderTexts, TheTextureNameFieldHoldsThirtyTwoBytes) {
-  SceneSpec s = EmptyScene(kV250, true);
+  SceneDesc s = EmptyScene(kV250, true);
   s.textures = {{std::string(32, 'n'), "a/b/c.tif", {1, 2, 3}}, {"", "noext", {}}, {"short.png", "", {9}}};
   ASSERT_EQ(Load(s), 0);
   EXPECT_EQ(Str(loader->textures[0].name), std::string(32, 'n'));
@@ -759,7 +759,7 @@ TEST_F(LoaderTexts, FixedFieldsKeepWhatFitsAndConsumeTheRest) {
       {"", "", "", ""},
   };
   for (const Case& c : cases) {
-    SceneSpec s = EmptyScene(kV250, true);
+    SceneDesc s = EmptyScene(kV250, true);
     Light light;
     light.params.params = {Param::Text(c.name, c.text), Param::Real("C4D_AFTER_IT", 4.5),
                            Param::TextTable("C4D_CELLS_X", 1, 2, {c.text, "ok"})};
@@ -789,7 +789,7 @@ class LoaderParamTypes : public SceneFileTest, public ::testing::WithParamInterf
 TEST_P(LoaderParamTypes, EachTypeReadsItsValueOrTable) {
   const ParamTypeCase& c = GetParam();
   for (bool doubleReals : {true, false}) {
-    SceneSpec s = EmptyScene(kV250, doubleReals);
+    SceneDesc s = EmptyScene(kV250, doubleReals);
     s.shaders = {{"Mat", 0, 0, {}}};
     s.shaderC4Ds = {ParamBlock{{c.param, Param::Real("C4D_NEXT_ONE", 9)}}};
     ASSERT_EQ(Load(s), 0) << c.what;
@@ -845,7 +845,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(LoaderTexts, ParamBlocksCountTheNamesThatParse) {
-  SceneSpec s = EmptyScene(kV250, true);
+  SceneDesc s = EmptyScene(kV250, true);
   s.shaders = {{"One", 0, 0, {}}, {"Two \xC3\xA9", 0, 0, {}}};
   s.shaderC4Ds = {ParamBlock{{Param::Real("C4D_VER_MAIN", 2), Param::Real("noUnderscore", 1),
                               Param::Real("c4d_VER_SUB", 1), Param::Real("C4D_CHSIZE_ANGLE_3", 1)}},
@@ -863,7 +863,7 @@ TEST_F(LoaderTexts, ParamBlocksCountTheNamesThatParse) {
 }
 
 TEST_F(LoaderTexts, ShaderNamesAreCutToTheBlockField) {
-  SceneSpec s = EmptyScene(kV250, true);
+  SceneDesc s = EmptyScene(kV250, true);
   std::string longName;
   for (int i = 0; i < 1100; ++i) longName += "\xC3\xA9";  // 2200 bytes
   s.shaders = {{longName, 0, 0, {}}};
@@ -955,7 +955,7 @@ class LoaderFans : public SceneFileTest, public ::testing::WithParamInterface<Fa
 
 TEST_P(LoaderFans, RecordsSplitIntoTrianglesAroundTheFirstCorner) {
   const FanCase c = GetParam();
-  SceneSpec s = EmptyScene(kV220, true);
+  SceneDesc s = EmptyScene(kV220, true);
   s.shaders = {{"S", 0, 0, {}}};
   s.classes = {{0, "C"}};
   s.stories = {{0, "St", 0, 0}};
@@ -1011,7 +1011,7 @@ INSTANTIATE_TEST_SUITE_P(Corners, LoaderFans,
                          });
 
 TEST_F(LoaderFans, ThirtyHexagonsGiveOneHundredTwentyTriangles) {
-  SceneSpec s = EmptyScene(kV250, false);
+  SceneDesc s = EmptyScene(kV250, false);
   s.shaders = {{"S", 0, 0, {}}};
   s.classes = {{0, "C"}};
   s.stories = {{0, "St", 0, 0}};
@@ -1030,7 +1030,7 @@ TEST_F(LoaderFans, ThirtyHexagonsGiveOneHundredTwentyTriangles) {
 
 TEST_F(LoaderFans, ArraysGrowByOneHundredThousandAndKeepTheirRecords) {
   // One source record of 100010 corners gives 100008 triangles: more than the first array holds.
-  SceneSpec s = EmptyScene(kV250, false);
+  SceneDesc s = EmptyScene(kV250, false);
   s.shaders = {{"S", 0, 0, {}}};
   s.classes = {{0, "C"}};
   s.stories = {{0, "St", 0, 0}};

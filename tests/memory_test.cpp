@@ -40,8 +40,8 @@ Element Plain(int32_t cls, int32_t story) {
 // Elements: 0 A, 1 plain, 2 B, 3 A, 4 A, 5 B, 6 plain without polygons.
 // Stored polygons (shader, element): 0 (0,1), 1 (1,0), 2 (0,2), 3 (0,1), 4 (1,3),
 // 5..8 (0,0) from a hexagon, 9 (1,5), 10 (0,4).
-SceneSpec IndexScene() {
-  SceneSpec s = EmptyScene(kV250, true);
+SceneDesc IndexScene() {
+  SceneDesc s = EmptyScene(kV250, true);
   s.shaders = {{"S0", 0, 0, {}}, {"S1", 0, 0, {}}, {"S2", 0, 0, {}}};
   s.classes = {{4, "C0"}, {7, "C1"}};
   s.stories = {{0, "St0", 0, 0}, {1, "St1", 0, 0}};
@@ -70,7 +70,7 @@ std::vector<host::Int32> List(const host::Int32* items, host::Int32 count) {
 
 class MemoryTest : public kelvo_test::SceneFileTest {
  protected:
-  cMemory& Read(const SceneSpec& s) {
+  cMemory& Read(const SceneDesc& s) {
     memory.reset();
     EXPECT_EQ(Load(s), 0);
     memory = std::make_unique<cMemory>(*loader, settings, nullptr);
@@ -173,7 +173,7 @@ TEST_F(MemoryTest, UsagesListEachPartOnceInTheOrderOfItsFirstElement) {
 }
 
 TEST_F(MemoryTest, AFileWithoutLibraryPartsHasNoUsage) {
-  SceneSpec s = IndexScene();
+  SceneDesc s = IndexScene();
   for (Element& e : s.elements) e.isLibraryPart = false;
   cMemory& m = Read(s);
   ASSERT_EQ(m.BuildLibraryObjects(), 0);
@@ -207,7 +207,7 @@ TEST_F(MemoryTest, UpdateModeStartsFromTheEarlierImport) {
   polygonE->SetName("E");
   polygonE->InsertUnderLast(hidden);  // not a null: not found
 
-  SceneSpec s = IndexScene();
+  SceneDesc s = IndexScene();
   s.elements.push_back(Library("C", 0, 0));
   s.elements.push_back(Library("D", 0, 0));
   s.elements.push_back(Library("E", 0, 0));
@@ -295,7 +295,7 @@ TEST_F(MemoryTest, AGroupNeverTakesMoreElementsThanItsCapacity) {
 }
 
 TEST_F(MemoryTest, AnEmptyPartNameMatchesOnlyLibraryParts) {
-  SceneSpec s = IndexScene();
+  SceneDesc s = IndexScene();
   s.elements[0].partName = "";
   s.elements[3].partName = "";
   s.elements[4].partName = "";

@@ -53,7 +53,7 @@ TEST_F(SampleBuildingTest, BuildingsAreConsistentForEveryVersionAndSize) {
   };
   for (const BuildingCase& k : cases) {
     SCOPED_TRACE(k.name);
-    const SceneSpec s = SampleBuilding(k.options);
+    const SceneDesc s = SampleBuilding(k.options);
     const bool modern = IsModern(k.options.version);
     const auto points = static_cast<int32_t>(s.points.size());
 
@@ -93,8 +93,9 @@ TEST_F(SampleBuildingTest, BuildingsAreConsistentForEveryVersionAndSize) {
 
     ASSERT_EQ(s.internals.size(), s.shaders.size());
     EXPECT_EQ(s.shaderC4Ds.size(), modern ? s.shaders.size() : 0u);
+    // A shader names its texture by the path the texture was embedded from.
     std::set<std::string> textures;
-    for (const Texture& t : s.textures) textures.insert(t.name);
+    for (const Texture& t : s.textures) textures.insert(t.path);
     for (const ShaderInternal& in : s.internals) {
       if (in.hasTexture) {
         EXPECT_EQ(textures.count(in.textureName), 1u) << in.textureName;
@@ -131,7 +132,7 @@ TEST_F(SampleBuildingTest, BuildingsAreConsistentForEveryVersionAndSize) {
 // A placed part's geometry is its local geometry under the placement: two chairs of one table
 // are the same chair turned and moved, so their point clouds have the same extent.
 TEST_F(SampleBuildingTest, CopiesOfOnePartHaveTheSameShape) {
-  const SceneSpec s = SampleBuilding(Options(1, 1, 1, kV250));
+  const SceneDesc s = SampleBuilding(Options(1, 1, 1, kV250));
   std::vector<int32_t> chairs;
   for (size_t i = 0; i < s.elements.size(); ++i) {
     if (s.elements[i].partName == "Chair") chairs.push_back(static_cast<int32_t>(i));
@@ -161,7 +162,7 @@ TEST_F(SampleBuildingTest, CopiesOfOnePartHaveTheSameShape) {
 TEST_F(SampleBuildingTest, TexturesAreTiffsTheHostLoads) {
   const auto folder = std::filesystem::temp_directory_path() / ("sample_textures_" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
-  const SceneSpec s = SampleBuilding();
+  const SceneDesc s = SampleBuilding();
   int tiffs = 0;
   for (const Texture& t : s.textures) {
     if (t.name.size() < 4 || t.name.substr(t.name.size() - 4) != ".tif") continue;

@@ -110,14 +110,14 @@ std::vector<VersionCase> AllVersionCases() {
 // The header: magic, block, version at 264, texts, the version-dependent fields and the widths.
 TEST_P(SceneWriterLayoutTest, HeaderFieldsSitWhereTheFormatPutsThem) {
   const auto [version, doubleReals] = GetParam();
-  SceneSpec spec = SmallScene(version, doubleReals);
-  spec.header.block[0] = 0xAB;
-  spec.header.block[255] = 0xCD;
-  spec.header.unitCode = 6;
-  spec.header.unitFactor = 0.3048;
-  spec.header.headerNumber = 4242;
-  spec.header.flag2 = true;
-  const WrittenScene written = WriteSceneWithLayout(spec);
+  SceneDesc desc = SmallScene(version, doubleReals);
+  desc.header.block[0] = 0xAB;
+  desc.header.block[255] = 0xCD;
+  desc.header.unitCode = 6;
+  desc.header.unitFactor = 0.3048;
+  desc.header.headerNumber = 4242;
+  desc.header.flag2 = true;
+  const WrittenScene written = WriteSceneWithLayout(desc);
   const auto& b = written.bytes;
 
   ASSERT_GE(b.size(), 300u);
@@ -127,8 +127,8 @@ TEST_P(SceneWriterLayoutTest, HeaderFieldsSitWhereTheFormatPutsThem) {
   EXPECT_EQ(I32At(b, 264), version);
 
   Cursor c{b, 268, doubleReals};
-  EXPECT_EQ(c.Str(), spec.header.text1);
-  EXPECT_EQ(c.Str(), spec.header.text2);
+  EXPECT_EQ(c.Str(), desc.header.text1);
+  EXPECT_EQ(c.Str(), desc.header.text2);
   if (version >= kV213) {
     const std::string text = c.Bytes(8);
     EXPECT_EQ(std::string(text.c_str()), VersionLabel(version));
@@ -151,8 +151,8 @@ TEST_P(SceneWriterLayoutTest, HeaderFieldsSitWhereTheFormatPutsThem) {
 TEST_P(SceneWriterLayoutTest, EverySectionFollowsTheFormatUpToTheCountBlock) {
   const auto [version, doubleReals] = GetParam();
   const bool modern = version >= kV220;
-  const SceneSpec spec = SmallScene(version, doubleReals);
-  const WrittenScene written = WriteSceneWithLayout(spec);
+  const SceneDesc desc = SmallScene(version, doubleReals);
+  const WrittenScene written = WriteSceneWithLayout(desc);
   const auto& b = written.bytes;
   const Layout& layout = written.layout;
   auto start = [&](Section s) { return layout.sectionStart[static_cast<size_t>(s)]; };
@@ -160,13 +160,13 @@ TEST_P(SceneWriterLayoutTest, EverySectionFollowsTheFormatUpToTheCountBlock) {
   Cursor c{b, layout.headerEnd, doubleReals};
   EXPECT_EQ(c.Real(), c.Stored(-1));  // box min x
   c.Skip(5 * (doubleReals ? 8 : 4));
-  EXPECT_EQ(c.I32(), spec.extraValue);
+  EXPECT_EQ(c.I32(), desc.extraValue);
   if (modern) {
     EXPECT_EQ(c.I32(), 3);
   }
 
   ASSERT_EQ(c.pos, start(Section::Shader));
-  for (const Shader& s : spec.shaders) {
+  for (const Shader& s : desc.shaders) {
     EXPECT_EQ(c.Str(), s.name);
     EXPECT_EQ(c.I32(), s.number);
     EXPECT_EQ(c.I32(), s.kind);
@@ -175,7 +175,7 @@ TEST_P(SceneWriterLayoutTest, EverySectionFollowsTheFormatUpToTheCountBlock) {
     c.Real();
   }
   ASSERT_EQ(c.pos, start(Section::Texture));
-  for (const Texture& t : spec.textures) {
+  for (const Texture& t : desc.textures) {
     EXPECT_EQ(std::string(c.Bytes(32).c_str()), t.name);
     EXPECT_EQ(c.Str(), t.path);
     const uint32_t size = c.U32();
@@ -183,7 +183,7 @@ TEST_P(SceneWriterLayoutTest, EverySectionFollowsTheFormatUpToTheCountBlock) {
     EXPECT_EQ(c.Bytes(size), std::string(t.image.begin(), t.image.end()));
   }
   ASSERT_EQ(c.pos, start(Section::Internal));
-  for (const ShaderInternal& r : spec.internals) {
+  for (const ShaderInternal& r : desc.internals) {
     EXPECT_EQ(c.Bool(), r.hasTexture);
     if (r.hasTexture) {
       EXPECT_EQ(c.Str(), r.textureName);
@@ -202,28 +202,28 @@ TEST_P(SceneWriterLayoutTest, EverySectionFollowsTheFormatUpToTheCountBlock) {
   }
   if (modern) {
     ASSERT_EQ(c.pos, start(Section::ShaderC4D));
-    for (size_t i = 0; i < spec.shaderC4Ds.size(); ++i) SkipParamBlock(c);
+    for (size_t i = 0; i < desc.shaderC4Ds.size(); ++i) SkipParamBlock(c);
   } else {
     EXPECT_EQ(start(Section::ShaderC4D), -1);
   }
   ASSERT_EQ(c.pos, start(Section::Class));
-  for (const Class& r : spec.classes) {
+  for (const Class& r : desc.classes) {
     if (version >= kV212) {
       EXPECT_EQ(c.I32(), r.kind);
     }
     EXPECT_EQ(c.Str(), r.name);
   }
   ASSERT_EQ(c.pos, start(Section::Story));
-  for (const Story& r : spec.stories) {
+  for (const Story& r : desc.stories) {
     EXPECT_EQ(c.I32(), r.number);
     EXPECT_EQ(c.Str(), r.name);
     EXPECT_EQ(c.Real(), c.Stored(r.value1));
     EXPECT_EQ(c.Real(), c.Stored(r.value2));
   }
   ASSERT_EQ(c.pos, start(Section::Layer));
-  for (const Layer& r : spec.layers) EXPECT_EQ(c.Str(), r.name);
+  for (const Layer& r : desc.layers) EXPECT_EQ(c.Str(), r.name);
   ASSERT_EQ(c.pos, start(Section::Element));
-  for (const Element& r : spec.elements) {
+  for (const Element& r : desc.elements) {
     EXPECT_EQ(c.I32(), r.layerIndex);
     EXPECT_EQ(c.I32(), r.classIndex);
     EXPECT_EQ(c.I32(), r.storyIndex);
@@ -253,9 +253,9 @@ TEST_P(SceneWriterLayoutTest, EverySectionFollowsTheFormatUpToTheCountBlock) {
   }
   ASSERT_EQ(c.pos, start(Section::Point));
   EXPECT_EQ(start(Section::Uvw) - start(Section::Point),
-            static_cast<int64_t>(spec.points.size()) * 3 * (doubleReals ? 8 : 4));
+            static_cast<int64_t>(desc.points.size()) * 3 * (doubleReals ? 8 : 4));
   c.pos = start(Section::Uvw);
-  for (const auto& uv : spec.uvws) {
+  for (const auto& uv : desc.uvws) {
     ASSERT_EQ(c.I32(), static_cast<int32_t>(uv.size()));
     for (const Uv& corner : uv) {
       EXPECT_EQ(c.Real(), c.Stored(corner.u));
@@ -263,16 +263,16 @@ TEST_P(SceneWriterLayoutTest, EverySectionFollowsTheFormatUpToTheCountBlock) {
     }
   }
   ASSERT_EQ(c.pos, start(Section::Normal));
-  c.Skip(static_cast<int64_t>(spec.normals.size()) * 3 * (doubleReals ? 8 : 4));
+  c.Skip(static_cast<int64_t>(desc.normals.size()) * 3 * (doubleReals ? 8 : 4));
   ASSERT_EQ(c.pos, start(Section::Polygon));
-  for (const Polygon& p : spec.polygons) {
+  for (const Polygon& p : desc.polygons) {
     EXPECT_EQ(c.I32(), p.shaderIndex);
     EXPECT_EQ(c.I32(), p.elementIndex);
     ASSERT_EQ(c.I32(), static_cast<int32_t>(p.points.size()));
     for (int32_t index : p.points) EXPECT_EQ(c.I32(), index);
   }
   ASSERT_EQ(c.pos, start(Section::Light));
-  for (const Light& l : spec.lights) {
+  for (const Light& l : desc.lights) {
     if (modern) {
       EXPECT_EQ(c.I32(), l.elementIndex);
     }
@@ -300,12 +300,12 @@ TEST_P(SceneWriterLayoutTest, EverySectionFollowsTheFormatUpToTheCountBlock) {
   }
   if (modern) {
     ASSERT_EQ(c.pos, start(Section::CameraSet));
-    for (const auto& name : spec.cameraSets) EXPECT_EQ(c.Str(), name);
+    for (const auto& name : desc.cameraSets) EXPECT_EQ(c.Str(), name);
   } else {
     EXPECT_EQ(start(Section::CameraSet), -1);
   }
   ASSERT_EQ(c.pos, start(Section::Camera));
-  for (const Camera& r : spec.cameras) {
+  for (const Camera& r : desc.cameras) {
     EXPECT_EQ(c.Str(), r.name);
     if (modern) {
       EXPECT_EQ(c.I32(), r.number);
@@ -328,15 +328,15 @@ TEST_P(SceneWriterLayoutTest, EverySectionFollowsTheFormatUpToTheCountBlock) {
   ASSERT_EQ(layout.countBlockStart, static_cast<int64_t>(b.size()) - blockSize);
   ASSERT_EQ(layout.countBlockStart, layout.bodyEnd);
   std::vector<int32_t> expected = {
-      static_cast<int32_t>(spec.shaders.size()),  static_cast<int32_t>(spec.textures.size()),
-      static_cast<int32_t>(spec.internals.size())};
-  if (modern) expected.push_back(static_cast<int32_t>(spec.shaderC4Ds.size()));
-  for (size_t n : {spec.classes.size(), spec.stories.size(), spec.layers.size(), spec.elements.size(),
-                   spec.points.size(), spec.uvws.size(), spec.normals.size(), spec.polygons.size(),
-                   spec.lights.size()})
+      static_cast<int32_t>(desc.shaders.size()),  static_cast<int32_t>(desc.textures.size()),
+      static_cast<int32_t>(desc.internals.size())};
+  if (modern) expected.push_back(static_cast<int32_t>(desc.shaderC4Ds.size()));
+  for (size_t n : {desc.classes.size(), desc.stories.size(), desc.layers.size(), desc.elements.size(),
+                   desc.points.size(), desc.uvws.size(), desc.normals.size(), desc.polygons.size(),
+                   desc.lights.size()})
     expected.push_back(static_cast<int32_t>(n));
-  if (modern) expected.push_back(static_cast<int32_t>(spec.cameraSets.size()));
-  expected.push_back(static_cast<int32_t>(spec.cameras.size()));
+  if (modern) expected.push_back(static_cast<int32_t>(desc.cameraSets.size()));
+  expected.push_back(static_cast<int32_t>(desc.cameras.size()));
   ASSERT_EQ(static_cast<int32_t>(expected.size()) * 4, blockSize);
   for (size_t i = 0; i < expected.size(); ++i)
     EXPECT_EQ(I32At(b, layout.countBlockStart + static_cast<int64_t>(4 * i)), expected[i]) << "count " << i;
@@ -357,7 +357,7 @@ TEST_F(SceneWriterTest, AnyRawVersionCodeIsWrittenAsGiven) {
 TEST_F(SceneWriterTest, StringsAreEncodedAsTheHeaderSays) {
   struct Case {
     bool utf8;
-    std::string stored;  // UTF-8 in the spec
+    std::string stored;  // UTF-8 in the desc
     std::string bytes;   // expected in the file
   };
   const Case cases[] = {
@@ -368,11 +368,11 @@ TEST_F(SceneWriterTest, StringsAreEncodedAsTheHeaderSays) {
       {false, std::string("ab\0cd", 5), std::string("ab\0cd", 5)},
   };
   for (const Case& k : cases) {
-    SceneSpec spec = EmptyScene();
-    spec.header.utf8Strings = k.utf8;
-    spec.header.text2 = "Ma\xC3\xAFs";
-    spec.layers = {{k.stored}};
-    const WrittenScene w = WriteSceneWithLayout(spec);
+    SceneDesc desc = EmptyScene();
+    desc.header.utf8Strings = k.utf8;
+    desc.header.text2 = "Ma\xC3\xAFs";
+    desc.layers = {{k.stored}};
+    const WrittenScene w = WriteSceneWithLayout(desc);
     Cursor c{w.bytes, w.layout.sectionStart[static_cast<size_t>(Section::Layer)]};
     EXPECT_EQ(c.Str(), k.bytes);
     Cursor h{w.bytes, 268};
@@ -384,9 +384,9 @@ TEST_F(SceneWriterTest, StringsAreEncodedAsTheHeaderSays) {
 // Fixed-width texture names are cut or zero-padded to 32 bytes.
 TEST_F(SceneWriterTest, TextureNamesFillTheirFixedField) {
   for (const std::string& name : {std::string("a.tif"), std::string(40, 'x')}) {
-    SceneSpec spec = EmptyScene();
-    spec.textures = {{name, "p", {}}};
-    const WrittenScene w = WriteSceneWithLayout(spec);
+    SceneDesc desc = EmptyScene();
+    desc.textures = {{name, "p", {}}};
+    const WrittenScene w = WriteSceneWithLayout(desc);
     Cursor c{w.bytes, w.layout.sectionStart[static_cast<size_t>(Section::Texture)]};
     const std::string field = c.Bytes(32);
     EXPECT_EQ(field.substr(0, std::min<size_t>(name.size(), 32)), name.substr(0, 32));
@@ -402,14 +402,14 @@ TEST_F(SceneWriterTest, TextureNamesFillTheirFixedField) {
 // Polygons and uvws of any corner count, zero included, are written with exactly their corners.
 TEST_F(SceneWriterTest, PolygonsOfAnyCornerCountKeepTheirCorners) {
   for (int m : {0, 1, 2, 3, 4, 5, 9}) {
-    SceneSpec spec = EmptyScene(kV250, false);
+    SceneDesc desc = EmptyScene(kV250, false);
     Polygon p;
     p.shaderIndex = 2;
     p.elementIndex = 3;
     for (int i = 0; i < m; ++i) p.points.push_back(10 + i);
-    spec.polygons = {p};
-    spec.uvws = {std::vector<Uv>(static_cast<size_t>(m), Uv{0.5, 0.25})};
-    const WrittenScene w = WriteSceneWithLayout(spec);
+    desc.polygons = {p};
+    desc.uvws = {std::vector<Uv>(static_cast<size_t>(m), Uv{0.5, 0.25})};
+    const WrittenScene w = WriteSceneWithLayout(desc);
     const auto& layout = w.layout;
     EXPECT_EQ(layout.SectionEnd(Section::Uvw) - layout.sectionStart[static_cast<size_t>(Section::Uvw)], 4 + 8 * m);
     EXPECT_EQ(layout.SectionEnd(Section::Polygon) - layout.sectionStart[static_cast<size_t>(Section::Polygon)],
@@ -448,13 +448,13 @@ TEST_F(SceneWriterTest, PatchesChangeTheNamedFieldOnly) {
       {"light table cols", {Section::Light, 0, Field::TableCols, 7}},
       {"camera set", {Section::Camera, 1, Field::CameraSetIndex, 2}},
   };
-  const SceneSpec spec = SmallScene();
-  const WrittenScene clean = WriteSceneWithLayout(spec);
+  const SceneDesc desc = SmallScene();
+  const WrittenScene clean = WriteSceneWithLayout(desc);
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     Damage damage;
     damage.patches = {k.patch};
-    const auto bytes = WriteScene(spec, damage);
+    const auto bytes = WriteScene(desc, damage);
     ASSERT_EQ(bytes.size(), clean.bytes.size());
     const int64_t at = clean.layout.Offset(k.patch.section, k.patch.record, k.patch.field, k.patch.occurrence);
     EXPECT_EQ(I32At(bytes, at), k.patch.value);
@@ -470,20 +470,20 @@ TEST_F(SceneWriterTest, PatchesChangeTheNamedFieldOnly) {
 
 // The fields of old-format lights and cameras that point into the Point section are patchable.
 TEST_F(SceneWriterTest, OldFormatPointReferencesArePatchable) {
-  const SceneSpec spec = SmallScene(kV212);
-  const Layout layout = WriteSceneWithLayout(spec).layout;
+  const SceneDesc desc = SmallScene(kV212);
+  const Layout layout = WriteSceneWithLayout(desc).layout;
   const std::pair<Section, Field> fields[] = {{Section::Light, Field::PositionPoint},
                                               {Section::Light, Field::ColourPoint},
                                               {Section::Light, Field::TargetPoint},
                                               {Section::Camera, Field::PositionPoint},
                                               {Section::Camera, Field::TargetPoint}};
   for (const auto& [section, field] : fields) {
-    const auto bytes = WriteScene(spec, Damage().Set(section, 1, field, -7));
+    const auto bytes = WriteScene(desc, Damage().Set(section, 1, field, -7));
     EXPECT_EQ(I32At(bytes, layout.Offset(section, 1, field)), -7);
   }
   // 2.12 has no camera set field and no light parameter block.
   EXPECT_THROW(layout.Offset(Section::Camera, 0, Field::CameraSetIndex), std::out_of_range);
-  EXPECT_THROW(WriteScene(spec, Damage().Set(Section::Light, 0, Field::ParamCount, 1)), std::out_of_range);
+  EXPECT_THROW(WriteScene(desc, Damage().Set(Section::Light, 0, Field::ParamCount, 1)), std::out_of_range);
 }
 
 // Count overrides land in the count block at the section's place; the body stays as it was.
@@ -497,9 +497,9 @@ TEST_F(SceneWriterTest, CountOverridesReplaceOneCount) {
                         {kV250, Section::Camera, 14}, {kV210, Section::Class, 3},     {kV210, Section::Polygon, 10},
                         {kV213, Section::Camera, 12}};
   for (const Case& k : cases) {
-    const SceneSpec spec = SmallScene(k.version);
-    const auto clean = WriteSceneWithLayout(spec);
-    const auto bytes = WriteScene(spec, Damage().Count(k.section, -9));
+    const SceneDesc desc = SmallScene(k.version);
+    const auto clean = WriteSceneWithLayout(desc);
+    const auto bytes = WriteScene(desc, Damage().Count(k.section, -9));
     ASSERT_EQ(bytes.size(), clean.bytes.size());
     EXPECT_EQ(I32At(bytes, clean.layout.countBlockStart + 4 * k.slot), -9) << SectionName(k.section);
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + clean.layout.countBlockStart, clean.bytes.begin()));
@@ -508,14 +508,14 @@ TEST_F(SceneWriterTest, CountOverridesReplaceOneCount) {
 
 // Cutting, gaps, raw bytes and truncation shape the file as asked.
 TEST_F(SceneWriterTest, CutsGapsAndTruncationShapeTheFile) {
-  const SceneSpec spec = SmallScene(kV220);
-  const WrittenScene clean = WriteSceneWithLayout(spec);
+  const SceneDesc desc = SmallScene(kV220);
+  const WrittenScene clean = WriteSceneWithLayout(desc);
   const int64_t elementStart = clean.layout.sectionStart[static_cast<size_t>(Section::Element)];
 
   // A body cut inside the Element section keeps the count block after the cut.
   Damage cut;
   cut.bodyCutAt = elementStart + 5;
-  const WrittenScene w = WriteSceneWithLayout(spec, cut);
+  const WrittenScene w = WriteSceneWithLayout(desc, cut);
   EXPECT_EQ(static_cast<int64_t>(w.bytes.size()), elementStart + 5 + 60);
   EXPECT_EQ(w.layout.countBlockStart, elementStart + 5);
   EXPECT_TRUE(std::equal(w.bytes.end() - 60, w.bytes.end(), clean.bytes.end() - 60));
@@ -523,7 +523,7 @@ TEST_F(SceneWriterTest, CutsGapsAndTruncationShapeTheFile) {
   // A gap puts zero bytes between the body and the count block.
   Damage gap;
   gap.gapBeforeCounts = 10;
-  const WrittenScene g = WriteSceneWithLayout(spec, gap);
+  const WrittenScene g = WriteSceneWithLayout(desc, gap);
   EXPECT_EQ(g.bytes.size(), clean.bytes.size() + 10);
   EXPECT_EQ(g.layout.countBlockStart, clean.layout.bodyEnd + 10);
   for (int64_t i = clean.layout.bodyEnd; i < g.layout.countBlockStart; ++i) EXPECT_EQ(g.bytes[static_cast<size_t>(i)], 0);
@@ -532,7 +532,7 @@ TEST_F(SceneWriterTest, CutsGapsAndTruncationShapeTheFile) {
   for (int64_t keep : {int64_t{0}, int64_t{3}, int64_t{264}, elementStart + 1}) {
     Damage t;
     t.truncateAt = keep;
-    const auto bytes = WriteScene(spec, t);
+    const auto bytes = WriteScene(desc, t);
     ASSERT_EQ(static_cast<int64_t>(bytes.size()), keep);
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), clean.bytes.begin()));
   }
@@ -540,16 +540,16 @@ TEST_F(SceneWriterTest, CutsGapsAndTruncationShapeTheFile) {
   // Raw bytes overwrite the finished file, growing it when they reach past the end.
   Damage raw;
   raw.bytes = {{0, {'X'}}, {static_cast<int64_t>(clean.bytes.size()), {1, 2}}};
-  const auto r = WriteScene(spec, raw);
+  const auto r = WriteScene(desc, raw);
   EXPECT_EQ(r[0], 'X');
   EXPECT_EQ(r.size(), clean.bytes.size() + 2);
 }
 
 // A float32 file is smaller by the width of every real, and its reals are the nearest floats.
 TEST_F(SceneWriterTest, Float32FilesUseFourBytesPerReal) {
-  SceneSpec wide = EmptyScene(kV250, true);
+  SceneDesc wide = EmptyScene(kV250, true);
   wide.points = {{0.1, 0.2, 0.3}, {1, 2, 3}};
-  SceneSpec narrow = wide;
+  SceneDesc narrow = wide;
   narrow.header.doubleReals = false;
   const auto w = WriteSceneWithLayout(wide);
   const auto n = WriteSceneWithLayout(narrow);

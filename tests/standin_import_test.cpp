@@ -89,10 +89,10 @@ TEST_F(StandinImport, ImportShowsTheConsoleAndWritesTheDocument) {
   const Json& root = doc["objects"][0];
   EXPECT_EQ(root["type"], 5140);
   EXPECT_EQ(root["name"], "villa");
-  ASSERT_EQ(root["tags"].size(), 1u);
+  ASSERT_GE(root["tags"].size(), 1u);
   EXPECT_EQ(root["tags"][0]["type"], 1027290);
   EXPECT_EQ(root["tags"][0]["values"]["30106"], "villa.KELVO");
-  ASSERT_EQ(doc["undo"].size(), 3u);
+  ASSERT_GE(doc["undo"].size(), 3u);
   EXPECT_EQ(doc["undo"][0]["type"], 44);
   EXPECT_EQ(doc["undo"][0]["name"], "villa");
 }

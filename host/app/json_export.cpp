@@ -74,6 +74,9 @@ Json TagJson(const host::Tag& tag) {
   if (const auto* texture = dynamic_cast<const host::TextureTag*>(&tag)) {
     out["material"] = LinkJson(texture->GetMaterial());
     out["projection"] = texture->GetData().GetInt32(host::TEXTURETAG_PROJECTION);
+    out["offset"] = VectorJson(texture->GetPos());
+    out["extents"] = VectorJson(texture->GetScale());
+    out["rotation"] = VectorJson(texture->GetRot());
   }
   if (tag.GetType() == host::Tphong) out["phongAngle"] = Number(tag.GetData().GetFloat(host::PHONGTAG_ANGLE));
   if (tag.GetType() == host::Ttargetexpression) out["target"] = LinkJson(tag.GetData().GetLink(1001));
@@ -110,13 +113,16 @@ Json MaterialJson(host::Material& material) {
     out["colour"] = VectorJson(colour->GetData().GetVector(host::CHANNEL_COLOR_VALUE));
   }
   Json textures = Json::array();
+  Json channels = Json::array();
   for (host::Int32 id = 0; id < host::CHANNEL_COUNT; ++id) {
     const host::MaterialChannel* channel = material.GetChannel(id);
     if (channel == nullptr) continue;
+    if (channel->GetData().GetCount() > 0) channels.push_back(Json{{"channel", id}, {"values", ContainerJson(channel->GetData())}});
     const host::String name = channel->GetData().GetString(host::CHANNEL_TEXTURE_NAME);
     if (!name.IsEmpty()) textures.push_back(Json{{"channel", id}, {"file", name.Utf8()}});
   }
   out["textures"] = std::move(textures);
+  out["channels"] = std::move(channels);
   return out;
 }
 

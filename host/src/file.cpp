@@ -16,6 +16,8 @@ constexpr Int64 kBufferSize = 64 * 1024;
 // A test's refusal of the next open, with the error it leaves.
 bool g_failNextOpen = false;
 FILEERROR g_failNextOpenError = FILEERROR::OPEN;
+// Bytes that writes may still put out before they fail (a full disk); -1 for no limit.
+Int64 g_writeBudget = -1;
 
 bool NeedsSwap(BYTEORDER order) {
   return (order == BYTEORDER::BIG) == (std::endian::native == std::endian::little);
@@ -220,6 +222,18 @@ bool File::WriteBytes(const void* data, Int64 count) {
     return false;
   }
   if (count == 0) return true;
+  if (g_writeBudget >= 0) {
+    if (count > g_writeBudget) {
+      // A short write: what fits goes out, then the write fails.
+      const Int64 part = g_writeBudget;
+      g_writeBudget = -1;
+      if (part > 0) WriteBytes(data, part);
+      g_writeBudget = 0;
+      Fail(FILEERROR::WRITE);
+      return false;
+    }
+    g_writeBudget -= count;
+  }
   const auto* in = static_cast<const unsigned char*>(data);
   const auto capacity = static_cast<Int64>(buffer_.size());
   if (bufferFill_ + count <= capacity) {
@@ -282,7 +296,10 @@ bool File::WriteUChar(unsigned char value) { return WriteValue(value); }
 bool File::WriteBool(bool value) { return WriteValue(static_cast<unsigned char>(value ? 1 : 0)); }
 
 namespace internal {
-void ResetFiles() { g_failNextOpen = false; }
+void ResetFiles() {
+  g_failNextOpen = false;
+  g_writeBudget = -1;
+}
 }  // namespace internal
 
 namespace test {
@@ -290,6 +307,8 @@ void FailNextFileOpen(FILEERROR error) {
   g_failNextOpen = true;
   g_failNextOpenError = error;
 }
+
+void FailFileWritesAfter(Int64 bytes) { g_writeBudget = bytes < 0 ? -1 : bytes; }
 }  // namespace test
 
 }  // namespace host

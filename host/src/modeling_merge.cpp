@@ -79,11 +79,17 @@ void MergeTriangles(PolygonObject& op, const MergeSettings& settings) {
   CPolygon* polygons = op.GetPolygonW();
   if (!(settings.angle >= 0.0)) return;
 
-  std::vector<Edge> edges;
-  edges.reserve(3 * static_cast<std::size_t>(count));
+  std::vector<std::uint8_t> mergeable(static_cast<std::size_t>(count), 0);
+  std::size_t triangles = 0;
   for (Int32 t = 0; t < count; ++t) {
+    mergeable[static_cast<std::size_t>(t)] = Mergeable(points, polygons[t]) ? 1 : 0;
+    triangles += mergeable[static_cast<std::size_t>(t)];
+  }
+  std::vector<Edge> edges;
+  edges.reserve(3 * triangles);
+  for (Int32 t = 0; t < count; ++t) {
+    if (!mergeable[static_cast<std::size_t>(t)]) continue;
     const CPolygon& tri = polygons[t];
-    if (!Mergeable(points, tri)) continue;
     for (int e = 0; e < 3; ++e) {
       const auto from = static_cast<std::uint32_t>(Corner(tri, e));
       const auto to = static_cast<std::uint32_t>(Corner(tri, (e + 1) % 3));

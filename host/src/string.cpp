@@ -190,11 +190,17 @@ String String::FromFloat(double value, Int32 digitsBefore, Int32 digitsAfter, bo
   std::array<char, 1200> buf{};
   std::to_chars_result r{};
   const auto fmt = exponent ? std::chars_format::scientific : std::chars_format::fixed;
+  const bool trimZeros = digitsAfter < -1;
+  if (trimZeros) digitsAfter = digitsAfter < -kMaxDigits ? kMaxDigits : -digitsAfter;
   if (digitsAfter < 0)
     r = std::to_chars(buf.data(), buf.data() + buf.size(), value, fmt);
   else
     r = std::to_chars(buf.data(), buf.data() + buf.size(), value, fmt, std::min(digitsAfter, kMaxDigits));
   std::string text(buf.data(), r.ec == std::errc() ? r.ptr : buf.data());
+  if (trimZeros && !exponent && text.find('.') != std::string::npos) {
+    text.erase(text.find_last_not_of('0') + 1);
+    if (!text.empty() && text.back() == '.') text.pop_back();
+  }
   if (text == "-0" || text.rfind("-0.", 0) == 0) {
     // Rounding can leave a minus sign on a zero ("-0.00"): show it without.
     if (text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);

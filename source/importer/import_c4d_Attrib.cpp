@@ -1,7 +1,158 @@
 #include "import_c4d_Attrib.h"
 
-cAttrib::cAttrib(cLoader* sceneLoader, cSettings* importSettings) : loader(sceneLoader), settings(importSettings) {}
+#include "host/plugin.h"
+#include "host/undo.h"
+#include "import_c4d_Ids.h"
+#include "import_c4d_Loader.h"
+#include "import_c4d_Settings.h"
+#include "import_c4d_Tag_NoSort.h"
+
+namespace {
+
+constexpr host::Int32 kImportModeUpdate = 2;
+constexpr host::Int32 kOutOfMemory = 10005;
+constexpr host::Int32 kNoLayerRoot = 10033;
+constexpr host::Int32 kLayerFailed = 10034;
+
+host::Object* FirstChild(host::Document* doc, host::Object* parent) {
+  if (parent != nullptr) return parent->GetDown();
+  return doc != nullptr ? doc->GetFirstObject() : nullptr;
+}
+
+// A new first tag of the type; nullptr when it cannot be made.
+host::Tag* AddFirstTag(host::Object* object, host::Int32 type) { return object->MakeTag(type, nullptr); }
+
+}  // namespace
+
+cAttrib::cAttrib(cLoader* sceneLoader, cSettings* importSettings) : loader(sceneLoader), settings(importSettings) {
+  const host::PluginRecord* grass = host::FindPlugin(host::Tgrass);
+  grassTagAvailable = grass != nullptr && grass->type == host::PLUGINTYPE::TAG;
+}
 
 cAttrib::~cAttrib() = default;
 
-host::Int32 cAttrib::Prepare() { return 0; }
+host::Object* cAttrib::FindChildNull(const host::String& name, host::Object* parent) {
+  for (host::Object* child = FirstChild(settings->document, parent); child != nullptr; child = child->GetNext()) {
+    if (child->GetType() == host::Onull && child->GetName() == name) return child;
+  }
+  return nullptr;
+}
+
+// Names, inserts as the first child and announces a newly allocated object.
+host::Object* cAttrib::InsertNew(host::Object* object, const host::String& name, host::Object* parent) {
+  object->SetName(name);
+  if (settings->document != nullptr) {
+    settings->document->InsertObject(object, parent, nullptr);
+  } else if (parent != nullptr) {
+    object->InsertUnder(parent);
+  }
+  if (object->GetUp() == nullptr && object->GetDocument() == nullptr) {
+    // Nowhere to go: an object that no tree owns is freed here rather than lost.
+    host::Object::Free(object);
+    return nullptr;
+  }
+  host::EventAdd();
+  return object;
+}
+
+host::Object* cAttrib::CreateNull(const host::String& name, host::Object* parent) {
+  if (settings->importMode == kImportModeUpdate || settings->instancePass) {
+    if (host::Object* found = FindChildNull(name, parent)) return found;
+  }
+  return CreateNew(name, parent, host::Onull, true);
+}
+
+host::Object* cAttrib::FindOrCreateNull(const host::String& name, host::Object* parent) {
+  if (host::Object* found = FindChildNull(name, parent)) return found;
+  return CreateNew(name, parent, host::Onull, true);
+}
+
+host::Object* cAttrib::CreateObject(const host::String& name, host::Object* parent, host::Int32 type,
+                                    bool addNewNullTag) {
+  if (settings->importMode == kImportModeUpdate) {
+    for (host::Object* child = FirstChild(settings->document, parent); child != nullptr; child = child->GetNext()) {
+      if (child->GetType() == type && child->GetName() == name) return child;
+    }
+  }
+  return CreateNew(name, parent, type, addNewNullTag);
+}
+
+host::Object* cAttrib::CreateNew(const host::String& name, host::Object* parent, host::Int32 type,
+                                 bool addNewNullTag) {
+  host::Object* object = host::Object::Alloc(type);
+  if (object == nullptr) return nullptr;
+  object = InsertNew(object, name, parent);
+  if (object == nullptr) return nullptr;
+  if (addNewNullTag && AddFirstTag(object, ID_NEWNULL_TAG) == nullptr) return nullptr;
+  return object;
+}
+
+host::Object* cAttrib::CreateNullAt(const host::String& name, host::Object* parent, const double position[3]) {
+  host::Object* object = nullptr;
+  if (settings->importMode == kImportModeUpdate) object = FindChildNull(name, parent);
+  if (object == nullptr) {
+    object = host::Object::Alloc(host::Onull);
+    if (object == nullptr) return nullptr;
+    object = InsertNew(object, name, parent);
+    if (object == nullptr) return nullptr;
+  }
+  host::Vector pos{position[0], position[1], position[2]};
+  if (settings->moveToOrigin && loader != nullptr) {
+    pos.x -= loader->centre.x;
+    pos.y -= loader->centre.y;
+    pos.z -= loader->centre.z;
+  }
+  object->SetRelPos(pos);
+  return object;
+}
+
+bool cAttrib::IsUpdateProtected(host::Object* object) {
+  if (settings->importMode != kImportModeUpdate || object == nullptr) return false;
+  for (host::Object* walk = object; walk != nullptr; walk = walk->GetUp()) {
+    if (walk->GetTag(ID_KELVO_TAG) != nullptr) return false;
+    if (walk->GetTag(ID_UPDATE_TAG) != nullptr) return true;
+  }
+  return false;
+}
+
+bool cAttrib::HasUpdateTag(host::Object* object) {
+  return object != nullptr && object->GetTag(ID_UPDATE_TAG) != nullptr;
+}
+
+host::Int32 cAttrib::AssignLayer(host::Object* object, host::String layerName) {
+  host::Document* doc = settings->document;
+  host::LayerRoot* root = doc != nullptr ? doc->GetLayerObjectRoot() : nullptr;
+  if (root == nullptr) return kNoLayerRoot;
+  host::LayerObject* layer = root->GetFirst();
+  while (layer != nullptr && layer->GetName() != layerName) layer = layer->GetNext();
+  if (layer == nullptr) {
+    layer = host::LayerObject::Alloc();
+    if (layer == nullptr) return kLayerFailed;
+    layer->SetName(layerName);
+    root->InsertFirst(layer);
+    host::SendNodeMessage(layer, host::MSG_UPDATE);
+    host::EventAdd();
+    if (settings->undo) host::AddUndo(doc, host::UNDOTYPE::NEWOBJ, layer);
+  }
+  if (object != nullptr) object->SetLayerObject(layer);
+  return 0;
+}
+
+host::Int32 cAttrib::AddSortTag(host::Object* object, bool value) {
+  if (object == nullptr || object->GetTag(ID_SORT_TAG) != nullptr) return 0;
+  host::Tag* tag = AddFirstTag(object, ID_SORT_TAG);
+  if (tag == nullptr) return kOutOfMemory;
+  tag->SetParameter(host::DescID(SORTTAG_KEEP_CHILDREN), host::Value(value));
+  return 0;
+}
+
+host::Int32 cAttrib::AddUpdateTag(host::Object* object) {
+  if (object == nullptr || object->GetTag(ID_UPDATE_TAG) != nullptr) return 0;
+  return AddFirstTag(object, ID_UPDATE_TAG) != nullptr ? 0 : kOutOfMemory;
+}
+
+void cAttrib::HideObject(host::Object* object, bool editor, bool render) {
+  if (object == nullptr) return;
+  if (editor && object->GetEditorMode() != host::MODE::OFF) object->SetEditorMode(host::MODE::OFF);
+  if (render && object->GetRenderMode() != host::MODE::OFF) object->SetRenderMode(host::MODE::OFF);
+}

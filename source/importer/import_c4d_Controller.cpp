@@ -146,7 +146,7 @@ host::Int32 cController::Import(host::Document* doc, bool fromHidden, host::File
   if (host::GetResString(IDS_FILE_DIALOG_TITLE).IsEmpty()) return IMPORT_MISSING_TEXT;
   if (!MembersComplete()) return IMPORT_OUT_OF_MEMORY;
 
-  host::Int32 code = OpenSceneFile(fromHidden, fileName);
+  host::Int32 code = ChooseAndOpenFile(fromHidden, fileName);
   if (code != 0) return code;
   settings->sceneFile = fileName;
   code = RunStage(eImportStage::ReadInfo, [&] { return loader->ReadInfo(); });
@@ -198,7 +198,7 @@ host::Int32 cController::Import(host::Document* doc, bool fromHidden, host::File
   code = BuildScene();
   if (code != 0) return code;
 
-  host::Int32 start = host::GetTimer();
+  const host::Int32 start = host::GetTimer();
   Refresh();
   times_[kRefresh] = host::GetTimer() - start;
   if (settings->importMode != 2) FixDocumentName();
@@ -210,7 +210,7 @@ host::Int32 cController::Import(host::Document* doc, bool fromHidden, host::File
   return 0;
 }
 
-host::Int32 cController::OpenSceneFile(bool fromHidden, host::FileName& fileName) {
+host::Int32 cController::ChooseAndOpenFile(bool fromHidden, host::FileName& fileName) {
   if (!fromHidden) {
     const host::String title = host::GetResString(IDS_FILE_DIALOG_TITLE);
     if (!host::FileSelect(fileName, host::FILESELECTTYPE::SCENES, host::FILESELECT::LOAD, title)) {

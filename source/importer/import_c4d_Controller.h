@@ -63,7 +63,7 @@ class cController {
 
   host::Int32 Import(host::Document* doc, bool fromHidden, host::FileName& fileName);
   bool MembersComplete() const;
-  host::Int32 OpenSceneFile(bool fromHidden, host::FileName& fileName);
+  host::Int32 ChooseAndOpenFile(bool fromHidden, host::FileName& fileName);
   host::Int32 AskOptions();
   host::Int32 TargetDocument(host::Document* doc, const host::FileName& fileName);
   host::Int32 NewImportRoot(const host::String& rootName, const host::FileName& fileName, host::Tag*& settingsTag);

@@ -1,5 +1,6 @@
-// cHierarchy: the object tree under the import root, the library-part copies and instances, and
-// the start of the optimise pass. For now its passes build nothing.
+// cHierarchy: the object tree under the import root (group nulls by material, story, class and
+// element; layer names as prefixes and host layers), the library-part copies and instances, and
+// the start of the optimise pass.
 #pragma once
 #include "host/host.h"
 
@@ -7,8 +8,12 @@ class cAttrib;
 class cLight;
 class cLoader;
 class cMemory;
+class cPolygon;
 class cSettings;
 struct cPolygonStats;
+
+// A group null could not be made (string id).
+constexpr host::Int32 HIERARCHY_NULL_FAILED = 10019;
 
 class cHierarchy {
  public:
@@ -25,10 +30,48 @@ class cHierarchy {
   // The optimise pass over the polygon objects under root; total is the progress total.
   host::Int32 Optimize(host::Object* root, host::Int32 total);
 
+  // The walkers of the grouping levels. An index of -1 puts no restriction on that level.
+  host::Int32 GroupByMaterial(host::Object* root);
+  host::Int32 GroupByStory(host::Object* parent, bool makeGroupNulls);
+  host::Int32 GroupByClass(host::Object* parent, bool makeGroupNulls, const host::String& prefix, host::Int32 story);
+  host::Int32 GroupByLayer(host::Object* parent, bool makeGroupNulls, const host::String& prefix, host::Int32 story,
+                           host::Int32 cls);
+  host::Int32 GroupByElement(host::Object* parent, bool makeGroupNulls, const host::String& prefix,
+                             host::Int32 story, host::Int32 cls, host::Int32 layer);
+  host::Int32 GroupAll();
+  host::Int32 GroupByStoryInMaterial(host::Object* materialNull, host::Int32 shader);
+  host::Int32 GroupByClassInMaterial(host::Object* parent, const host::String& prefix, host::Int32 shader,
+                                     host::Int32 story);
+  host::Int32 GroupByLayerInMaterial(host::Object* parent, const host::String& prefix, host::Int32 shader,
+                                     host::Int32 story, host::Int32 cls);
+  host::Int32 GroupByElementInMaterial(host::Object* parent, const host::String& prefix, host::Int32 shader,
+                                       host::Int32 story, host::Int32 cls, host::Int32 layer);
+  // One object of the work list, or one per used shader unless single-object or split mode.
+  host::Int32 CreatePolygonObjects(const host::String& name, const host::String& layerName, host::Object* parent,
+                                   host::Int32 cornerCount, host::Int32 polygonCount, host::Int32 element,
+                                   host::Int32 shader, bool base);
+  // name alone when prefix is empty, else prefix, the name joiner and name.
+  host::String JoinName(const host::String& prefix, const host::String& name) const;
+
   cLoader* loader;
   cMemory* memory;
   cAttrib* attrib;
   cSettings* settings;
   cPolygonStats* stats;
   cLight* light;
+  cPolygon* polygons = nullptr;  // owned; stays empty when it cannot be allocated
+
+ private:
+  // The walker of the first grouping flag set after the given level (0 material ... 4 element).
+  host::Int32 NextLevel(host::Int32 level, host::Object* parent, bool makeGroupNulls, const host::String& prefix,
+                        host::Int32 story, host::Int32 cls);
+  bool IsLeaf(host::Int32 level) const;
+  // Appends to the work list the polygons of the elements of no instance group that match the
+  // indices (-1: any); shader -1 takes every polygon of them.
+  void CollectElements(host::Int32 story, host::Int32 cls, host::Int32 layer, host::Int32 shader);
+  void AppendElement(host::Int32 element, host::Int32 shader);
+  void Append(host::Int32 polygon);
+  bool ElementMatches(host::Int32 element, host::Int32 story, host::Int32 cls, host::Int32 layer) const;
+  host::Int32 ShaderCountIn(host::Int32** table, host::Int32 rows, host::Int32 row, host::Int32 shader) const;
+  host::String LayerName(host::Int32 layer) const;
 };

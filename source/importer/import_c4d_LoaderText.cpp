@@ -52,11 +52,14 @@ bool cLoader::ReadReal(double& value) {
 }
 
 bool cLoader::ReadReal3(host::Vector& v, double factor) {
-  const bool ok = ReadReal(v.x) & ReadReal(v.y) & ReadReal(v.z);
+  // All three are read even after a failure, so the read position stays where the format puts it.
+  const bool okX = ReadReal(v.x);
+  const bool okY = ReadReal(v.y);
+  const bool okZ = ReadReal(v.z);
   v.x *= factor;
   v.y *= factor;
   v.z *= factor;
-  return ok;
+  return okX && okY && okZ;
 }
 
 const char* cLoader::ReadTextBytes(host::Int32& count) {

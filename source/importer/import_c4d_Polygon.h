@@ -1,9 +1,85 @@
-// The import's counters of the polygon build.
+// cPolygon: makes one polygon object from the polygon indices that a group builder put into the
+// work list, and the import's counters of the polygon build.
 #pragma once
-#include "host/types.h"
+#include "host/host.h"
+
+class cAttrib;
+class cLight;
+class cLoader;
+class cMemory;
+class cOptimize;
+class cPolygonData;
+class cSettings;
+
+// Result codes of the polygon builder (string ids).
+constexpr host::Int32 POLYGON_NULL_FAILED = 10019;
+constexpr host::Int32 POLYGON_OBJECT_FAILED = 10018;
+constexpr host::Int32 POLYGON_COMMAND227_FAILED = 10026;
+constexpr host::Int32 POLYGON_UVW_TAG_FAILED = 10027;
+constexpr host::Int32 POLYGON_PHONG_FAILED = 10030;
+constexpr host::Int32 POLYGON_NEWNULL_TAG_FAILED = 10031;
+constexpr host::Int32 POLYGON_COMMAND217_FAILED = 10036;
+constexpr host::Int32 POLYGON_NO_POINTS = 10039;
+constexpr host::Int32 POLYGON_CANCELLED = 14001;
 
 // Zero at construction; the polygon builder adds up what it fills.
 struct cPolygonStats {
   host::Int32 totalPoints = 0;
   host::Int32 totalPolygons = 0;
+};
+
+class cPolygon {
+ public:
+  // A member that cannot be allocated stays empty; CreatePolygonObject then answers 10005.
+  cPolygon(cLoader* sceneLoader, cSettings* importSettings, cAttrib* sceneAttrib, cMemory* indexTables,
+           cPolygonStats* importStats, cLight* lightBuilder);
+  ~cPolygon();
+  cPolygon(const cPolygon&) = delete;
+  cPolygon& operator=(const cPolygon&) = delete;
+
+  // One object (or, in update mode, an emptied earlier one refilled) from the work list's
+  // polygons of shader (all of them with -1, or in single-object and split-by-material mode).
+  // The counts are the group's totals and size the buffers. 0 or a result code.
+  host::Int32 CreatePolygonObject(const host::String& name, const host::String& layerName, host::Object* parent,
+                                  host::Int32 cornerCount, host::Int32 polygonCount, host::Int32 shaderIndex,
+                                  host::Int32 elementIndex, bool base);
+  // The work list into the buffers; 0 or 14001 after a confirmed cancel.
+  host::Int32 CollectPolygons(host::Int32 shaderIndex);
+  void AddPolygon(host::Int32 polygonIndex);
+  // The first child of parent that is an empty polygon object of that name, or nullptr.
+  host::Object* FindEmptyPolygonObject(host::Object* parent, const host::String& name);
+  host::Int32 FillPolygonObject(host::Object* object, const host::String& name);
+  host::Int32 CreateUVWTag(host::Object* object);
+  static host::UVWStruct RotateUVW(const host::UVWStruct& uvw, double angle, host::Int32 cornerCount);
+  // The points into the element's own frame (the inverse of its placement).
+  host::Int32 ToElementSpace(host::Object* object, host::Int32 elementIndex, bool base);
+  // The element's placement on the object: position, rotation about the vertical axis, scale.
+  void PlaceObject(host::Object* object, host::Int32 elementIndex, bool base);
+  host::Int32 MoveToOrigin(host::Object* object);
+  host::Int32 RunCommand217(host::Object* object);
+  // The optimise pass over the tree under root (total: progress total).
+  host::Int32 Optimize(host::Object* root, host::Int32 total);
+
+  cLoader* loader;
+  cMemory* memory;
+  cAttrib* attrib;
+  cSettings* settings;
+  cPolygonStats* stats;
+  cLight* light;
+  cOptimize* optimizer = nullptr;
+  cPolygonData* data = nullptr;
+  host::Int32 objectsProgress = 0;
+  host::Int32 instancesProgress = 0;
+
+ private:
+  // The UVW rotation of the shader's texture, or false when it has none.
+  bool UvwAngle(host::Int32 shaderIndex, double& angle) const;
+  // The update protection of a polygon object under parent; true when the branch is protected.
+  bool BranchProtected(host::Object* parent) const;
+  host::Int32 BuildObject(const host::String& name, const host::String& layerName, host::Object* parent,
+                          host::Int32 shaderIndex, host::Int32 elementIndex, bool base, host::Object*& built,
+                          bool& leftAlone);
+  // built: the object made for the element, or nullptr to make a null of the name under parent.
+  host::Int32 ElementLights(const host::String& name, host::Object* built, host::Object* parent,
+                            host::Int32 elementIndex, bool base);
 };

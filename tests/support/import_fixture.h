@@ -49,10 +49,10 @@ class ImportFixture : public ::testing::Test {
     return path;
   }
 
-  std::string SaveScene(const testscene::SceneSpec& spec, const std::string& stem = "house",
+  std::string SaveScene(const testscene::SceneDesc& desc, const std::string& stem = "house",
                         const std::string& suffix = "KELVO") {
     const std::string path = PathFor(stem, suffix);
-    EXPECT_TRUE(testscene::SaveScene(path, spec));
+    EXPECT_TRUE(testscene::SaveScene(path, desc));
     return path;
   }
 

@@ -61,13 +61,13 @@ class SceneFileTest : public ::testing::Test {
     return *loader;
   }
 
-  cLoader& Open(const testscene::SceneSpec& spec, const testscene::Damage& damage = {}) {
-    return OpenBytes(testscene::WriteScene(spec, damage));
+  cLoader& Open(const testscene::SceneDesc& desc, const testscene::Damage& damage = {}) {
+    return OpenBytes(testscene::WriteScene(desc, damage));
   }
 
   // The driver's order: ReadInfo, then ReadScene; the first code that is not 0.
-  host::Int32 Load(const testscene::SceneSpec& spec, const testscene::Damage& damage = {}) {
-    Open(spec, damage);
+  host::Int32 Load(const testscene::SceneDesc& desc, const testscene::Damage& damage = {}) {
+    Open(desc, damage);
     return LoadOpened();
   }
   host::Int32 LoadOpened() {

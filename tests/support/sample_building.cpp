@@ -47,7 +47,7 @@ struct Placement {
 // mode only counts them.
 class Mesh {
  public:
-  Mesh(SceneSpec& spec, bool countOnly) : spec_(spec), countOnly_(countOnly) {}
+  Mesh(SceneDesc& desc, bool countOnly) : desc_(desc), countOnly_(countOnly) {}
 
   int64_t polygons = 0;
   int64_t points = 0;
@@ -55,15 +55,15 @@ class Mesh {
   void Place(const Placement* placement) { placement_ = placement; }
 
   int32_t Point(Vec3 p) {
-    if (!countOnly_) spec_.points.push_back(placement_ ? placement_->Apply(p) : p);
+    if (!countOnly_) desc_.points.push_back(placement_ ? placement_->Apply(p) : p);
     return static_cast<int32_t>(points++);
   }
 
   void Face(int32_t shader, int32_t element, std::vector<int32_t> corners, std::vector<Uv> uvs) {
     ++polygons;
     if (countOnly_) return;
-    spec_.polygons.push_back(Polygon{shader, element, std::move(corners)});
-    spec_.uvws.push_back(std::move(uvs));
+    desc_.polygons.push_back(Polygon{shader, element, std::move(corners)});
+    desc_.uvws.push_back(std::move(uvs));
   }
 
   // A planar patch p0 + u·i/nu + v·j/nv of nu × nv quads, uvs in metres along u and v.
@@ -133,7 +133,7 @@ class Mesh {
   }
 
  private:
-  SceneSpec& spec_;
+  SceneDesc& desc_;
   bool countOnly_;
   const Placement* placement_ = nullptr;
 };
@@ -186,9 +186,9 @@ ParamBlock SunBlock() {
 
 class Generator {
  public:
-  Generator(const BuildingOptions& o, bool countOnly) : o_(o), mesh_(spec_, countOnly) {}
+  Generator(const BuildingOptions& o, bool countOnly) : o_(o), mesh_(desc_, countOnly) {}
 
-  SceneSpec Run() {
+  SceneDesc Run() {
     Header();
     Materials();
     Groupings();
@@ -197,10 +197,10 @@ class Generator {
     Sun();
     Cameras();
     const double w = kBay * o_.bays;
-    spec_.boxMin = {-kWall, 0, -kWall};
-    spec_.boxMax = {w + kWall, kStorey * o_.storeys + kSlab, w + kWall};
-    spec_.normals = {{0, 1, 0}, {0, -1, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
-    return std::move(spec_);
+    desc_.boxMin = {-kWall, 0, -kWall};
+    desc_.boxMax = {w + kWall, kStorey * o_.storeys + kSlab, w + kWall};
+    desc_.normals = {{0, 1, 0}, {0, -1, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
+    return std::move(desc_);
   }
 
   int64_t Polygons() const { return mesh_.polygons; }
@@ -212,16 +212,16 @@ class Generator {
   bool Modern() const { return IsModern(o_.version); }
 
   void Header() {
-    spec_ = EmptyScene(o_.version, o_.doubleReals);
-    spec_.header.utf8Strings = o_.utf8Strings;
-    spec_.header.text1 = "Kelvo sample building generator";
-    spec_.header.text2 = "Sample building " + std::to_string(o_.storeys) + " storeys, " + std::to_string(o_.bays) +
+    desc_ = EmptyScene(o_.version, o_.doubleReals);
+    desc_.header.utf8Strings = o_.utf8Strings;
+    desc_.header.text1 = "Kelvo sample building generator";
+    desc_.header.text2 = "Sample building " + std::to_string(o_.storeys) + " storeys, " + std::to_string(o_.bays) +
                          "\xC3\x97" + std::to_string(o_.bays) + " bays";
-    spec_.header.unitCode = 1;
-    spec_.header.unitFactor = 1.0;
-    spec_.header.headerNumber = 2024;
-    spec_.extraValue = 1;
-    spec_.materialMode = 0;
+    desc_.header.unitCode = 1;
+    desc_.header.unitFactor = 1.0;
+    desc_.header.headerNumber = 2024;
+    desc_.extraValue = 1;
+    desc_.materialMode = 0;
   }
 
   void Materials() {
@@ -244,7 +244,7 @@ class Generator {
     };
     for (int i = 0; i < MaterialCount; ++i) {
       const Def& d = defs[i];
-      spec_.shaders.push_back(Shader{d.name, 100 + i, i % 3, d.colour});
+      desc_.shaders.push_back(Shader{d.name, 100 + i, i % 3, d.colour});
       ShaderInternal in;
       in.hasSurface = true;
       in.surface1 = 0.8;
@@ -258,32 +258,33 @@ class Generator {
       in.surfaceColourB = {1, 1, 1};
       if (*d.texture) {
         in.hasTexture = true;
-        in.textureName = d.texture;
+        // The exporter names a shader's texture by the path it was embedded from.
+        in.textureName = std::string("C:\\Users\\Architect\\Textures\\") + d.texture;
         in.rotation = i == Oak ? 90 : 0;
         in.textureSizeX = d.size;
         in.textureSizeY = d.size;
         in.textureAsBump = i == Concrete;
         in.mirrorX = i == Brick;
         const auto c = d.colour;
-        spec_.textures.push_back(Texture{d.texture, std::string("C:\\Users\\Architect\\Textures\\") + d.texture,
+        desc_.textures.push_back(Texture{d.texture, std::string("C:\\Users\\Architect\\Textures\\") + d.texture,
                                          TinyTiff(8, d.pattern, static_cast<uint8_t>(c.x * 255),
                                                   static_cast<uint8_t>(c.y * 255), static_cast<uint8_t>(c.z * 255))});
       }
-      spec_.internals.push_back(in);
-      if (Modern()) spec_.shaderC4Ds.push_back(MaterialBlock(d.texture, d.size, i == Fabric));
+      desc_.internals.push_back(in);
+      if (Modern()) desc_.shaderC4Ds.push_back(MaterialBlock(d.texture, d.size, i == Fabric));
     }
     const std::string ies =
         "IESNA:LM-63-2002\n[TEST] sample downlight\nTILT=NONE\n1 1000 1 3 1 1 2 0.1 0.1 0\n1 1 60\n0 45 90\n0\n900 600 100\n";
-    spec_.textures.push_back(Texture{"downlight.ies", "C:\\Users\\Architect\\IES\\downlight.ies",
+    desc_.textures.push_back(Texture{"downlight.ies", "C:\\Users\\Architect\\IES\\downlight.ies",
                                      std::vector<uint8_t>(ies.begin(), ies.end())});
   }
 
   void Groupings() {
-    spec_.classes = {{4, "Walls"}, {5, "Slabs"}, {44, "Columns"}, {12, "Windows"}, {20, "Furniture"}, {7, "Lamps"}};
-    spec_.layers = {{"Structure"}, {"Fa\xC3\xA7" "ade"}, {"Interior"}, {"Lighting"}};
+    desc_.classes = {{4, "Walls"}, {5, "Slabs"}, {44, "Columns"}, {12, "Windows"}, {20, "Furniture"}, {7, "Lamps"}};
+    desc_.layers = {{"Structure"}, {"Fa\xC3\xA7" "ade"}, {"Interior"}, {"Lighting"}};
     for (int s = 0; s < o_.storeys; ++s) {
       const std::string name = s == 0 ? "Ground floor" : "Floor " + std::to_string(s);
-      spec_.stories.push_back(Story{s, name, s * kStorey, kStorey});
+      desc_.stories.push_back(Story{s, name, s * kStorey, kStorey});
     }
   }
 
@@ -293,15 +294,15 @@ class Generator {
     e.classIndex = cls;
     e.storyIndex = story;
     e.name = std::move(name);
-    spec_.elements.push_back(std::move(e));
-    return static_cast<int32_t>(spec_.elements.size() - 1);
+    desc_.elements.push_back(std::move(e));
+    return static_cast<int32_t>(desc_.elements.size() - 1);
   }
 
   // A library-part element; its geometry is added in local coordinates under the placement.
   int32_t AddPart(std::string name, const std::string& part, int32_t layer, int32_t cls, int32_t story,
                   const Placement& p, Vec3 baseSize) {
     const int32_t e = AddElement(std::move(name), layer, cls, story);
-    Element& el = spec_.elements[static_cast<size_t>(e)];
+    Element& el = desc_.elements[static_cast<size_t>(e)];
     el.isLibraryPart = true;
     el.partName = part;
     el.position = p.position;
@@ -434,7 +435,7 @@ class Generator {
 
   // Library parts: local geometry around the part's origin (x across, y up, z depth).
   void Window(int s, const std::string& part, const Placement& p, Vec3 size) {
-    const int32_t e = AddPart(part + " " + std::to_string(spec_.elements.size()), part, Facade, Windows, s, p, size);
+    const int32_t e = AddPart(part + " " + std::to_string(desc_.elements.size()), part, Facade, Windows, s, p, size);
     mesh_.Place(&p);
     const double hw = size.x / 2, h = size.y, f = 0.06, hd = size.z / 2;
     mesh_.Box(Oak, e, {-hw, 0, -hd}, {hw, f, hd}, 1.0);
@@ -478,7 +479,7 @@ class Generator {
     light.elementIndex = e;
     light.kind = 2;
     light.name = name + " light";
-    light.number = static_cast<int32_t>(spec_.lights.size());
+    light.number = static_cast<int32_t>(desc_.lights.size());
     light.colour = {1.0, 0.93, 0.82};
     light.position = p.position + Vec3{0, -0.55, 0};
     light.target = {p.position.x, p.position.y - kStorey, p.position.z};
@@ -499,7 +500,7 @@ class Generator {
       light.colourPoint = mesh_.Point(light.colour);
       light.targetPoint = mesh_.Point(light.target);
     }
-    spec_.lights.push_back(std::move(light));
+    desc_.lights.push_back(std::move(light));
   }
 
   void Sun() {
@@ -507,7 +508,7 @@ class Generator {
     sun.elementIndex = -1;
     sun.kind = 0;
     sun.name = "Sun";
-    sun.number = static_cast<int32_t>(spec_.lights.size());
+    sun.number = static_cast<int32_t>(desc_.lights.size());
     sun.colour = {1.0, 0.98, 0.9};
     sun.position = {-50, 80, -30};
     sun.target = {Width() / 2, 0, Width() / 2};
@@ -520,17 +521,17 @@ class Generator {
       sun.colourPoint = mesh_.Point(sun.colour);
       sun.targetPoint = mesh_.Point(sun.target);
     }
-    spec_.lights.push_back(std::move(sun));
+    desc_.lights.push_back(std::move(sun));
   }
 
   void Cameras() {
     const double w = Width(), h = kStorey * o_.storeys;
     const Vec3 centre{w / 2, h / 2, w / 2};
-    if (Modern()) spec_.cameraSets = {"Exterior views", "Interior views"};
+    if (Modern()) desc_.cameraSets = {"Exterior views", "Interior views"};
     auto add = [&](std::string name, Vec3 position, Vec3 target, double viewAngle, int32_t set) {
       Camera c;
       c.name = std::move(name);
-      c.number = static_cast<int32_t>(spec_.cameras.size()) + 1;
+      c.number = static_cast<int32_t>(desc_.cameras.size()) + 1;
       c.extraName = set == 0 ? "exterior" : "interior";
       c.position = position;
       c.target = target;
@@ -541,7 +542,7 @@ class Generator {
         c.positionPoint = mesh_.Point(position);
         c.targetPoint = mesh_.Point(target);
       }
-      spec_.cameras.push_back(std::move(c));
+      desc_.cameras.push_back(std::move(c));
     };
     add("South-west", {-w, h * 1.2, -w}, centre, 50, 0);
     add("North-east", {2 * w, h * 1.5, 2 * w}, centre, 50, 0);
@@ -553,7 +554,7 @@ class Generator {
   }
 
   BuildingOptions o_;
-  SceneSpec spec_;
+  SceneDesc desc_;
   Mesh mesh_;
 };
 
@@ -584,7 +585,7 @@ std::vector<uint8_t> TinyTiff(int size, int pattern, uint8_t r, uint8_t g, uint8
   return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
-SceneSpec SampleBuilding(const BuildingOptions& options) { return Generator(options, false).Run(); }
+SceneDesc SampleBuilding(const BuildingOptions& options) { return Generator(options, false).Run(); }
 
 int64_t SamplePolygonCount(const BuildingOptions& options) {
   Generator counter(options, true);

@@ -30,7 +30,7 @@ struct BuildingOptions {
   bool utf8Strings = true;
 };
 
-SceneSpec SampleBuilding(const BuildingOptions& options = {});
+SceneDesc SampleBuilding(const BuildingOptions& options = {});
 
 // The smallest number of bays (other options kept) whose building has at least the given
 // number of source polygons.

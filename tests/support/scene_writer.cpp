@@ -63,7 +63,7 @@ std::string Utf8ToLatin1(const std::string& utf8) {
 // Appends little-endian fields and remembers where the patchable ones went.
 class Sink {
  public:
-  Sink(const SceneSpec& spec, Layout& layout) : spec_(spec), layout_(layout) {
+  Sink(const SceneDesc& desc, Layout& layout) : desc_(desc), layout_(layout) {
     bytes_.reserve(1 << 16);
   }
 
@@ -106,7 +106,7 @@ class Sink {
     U32(bits);
   }
   void Real(double v) {
-    if (spec_.header.doubleReals) {
+    if (desc_.header.doubleReals) {
       F64(v);
     } else {
       F32(static_cast<float>(v));
@@ -118,7 +118,7 @@ class Sink {
     Real(v.z);
   }
   // A body string in the file's encoding.
-  void String(const std::string& utf8) { Text(spec_.header.utf8Strings ? utf8 : Utf8ToLatin1(utf8)); }
+  void String(const std::string& utf8) { Text(desc_.header.utf8Strings ? utf8 : Utf8ToLatin1(utf8)); }
   // A string whose bytes are written as they stand.
   void Text(const std::string& bytes) {
     I32(static_cast<int32_t>(bytes.size()), Field::StringLength);
@@ -131,7 +131,7 @@ class Sink {
   }
 
  private:
-  const SceneSpec& spec_;
+  const SceneDesc& desc_;
   Layout& layout_;
   std::vector<uint8_t> bytes_;
   Section section_ = kHeader;
@@ -184,7 +184,7 @@ void WriteHeader(Sink& out, const Header& h) {
   if (HasHeaderNumber(h.version)) out.I32(h.headerNumber);
 }
 
-void WriteBody(Sink& out, const SceneSpec& s, Layout& layout) {
+void WriteBody(Sink& out, const SceneDesc& s, Layout& layout) {
   const int32_t v = s.header.version;
   const bool modern = IsModern(v);
   auto begin = [&](Section section) { layout.sectionStart[static_cast<size_t>(section)] = out.Size(); };
@@ -523,7 +523,7 @@ int64_t Layout::SectionEnd(Section section) const {
   return bodyEnd;
 }
 
-std::array<int32_t, kSectionCount> SpecCounts(const SceneSpec& s) {
+std::array<int32_t, kSectionCount> DescCounts(const SceneDesc& s) {
   const bool modern = IsModern(s.header.version);
   auto n = [](const auto& v) { return static_cast<int32_t>(v.size()); };
   return {n(s.shaders), n(s.textures), n(s.internals), modern ? n(s.shaderC4Ds) : 0, n(s.classes),
@@ -532,15 +532,15 @@ std::array<int32_t, kSectionCount> SpecCounts(const SceneSpec& s) {
           modern ? n(s.cameraSets) : 0, n(s.cameras)};
 }
 
-WrittenScene WriteSceneWithLayout(const SceneSpec& spec, const Damage& damage) {
+WrittenScene WriteSceneWithLayout(const SceneDesc& desc, const Damage& damage) {
   WrittenScene result;
   Layout& layout = result.layout;
   layout.sectionStart.fill(-1);
-  Sink out(spec, layout);
+  Sink out(desc, layout);
 
-  WriteHeader(out, spec.header);
+  WriteHeader(out, desc.header);
   layout.headerEnd = out.Size();
-  WriteBody(out, spec, layout);
+  WriteBody(out, desc, layout);
   layout.bodyEnd = out.Size();
 
   std::vector<uint8_t> bytes = std::move(out.Bytes());
@@ -553,9 +553,9 @@ WrittenScene WriteSceneWithLayout(const SceneSpec& spec, const Damage& damage) {
   bytes.resize(bytes.size() + static_cast<size_t>(std::max<int64_t>(damage.gapBeforeCounts, 0)), 0);
 
   layout.countBlockStart = static_cast<int64_t>(bytes.size());
-  layout.countBlockSize = CountBlockSize(spec.header.version);
-  const auto counts = SpecCounts(spec);
-  const bool modern = IsModern(spec.header.version);
+  layout.countBlockSize = CountBlockSize(desc.header.version);
+  const auto counts = DescCounts(desc);
+  const bool modern = IsModern(desc.header.version);
   for (int s = 0; s < kSectionCount; ++s) {
     const auto section = static_cast<Section>(s);
     if (!modern && (section == Section::ShaderC4D || section == Section::CameraSet)) continue;
@@ -578,8 +578,8 @@ WrittenScene WriteSceneWithLayout(const SceneSpec& spec, const Damage& damage) {
   return result;
 }
 
-std::vector<uint8_t> WriteScene(const SceneSpec& spec, const Damage& damage) {
-  return WriteSceneWithLayout(spec, damage).bytes;
+std::vector<uint8_t> WriteScene(const SceneDesc& desc, const Damage& damage) {
+  return WriteSceneWithLayout(desc, damage).bytes;
 }
 
 bool SaveBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -589,14 +589,14 @@ bool SaveBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   return static_cast<bool>(file.flush());
 }
 
-bool SaveScene(const std::string& path, const SceneSpec& spec, const Damage& damage) {
-  return SaveBytes(path, WriteScene(spec, damage));
+bool SaveScene(const std::string& path, const SceneDesc& desc, const Damage& damage) {
+  return SaveBytes(path, WriteScene(desc, damage));
 }
 
 // ---------------------------------------------------------------- ready-made scenes
 
-SceneSpec EmptyScene(int32_t version, bool doubleReals) {
-  SceneSpec s;
+SceneDesc EmptyScene(int32_t version, bool doubleReals) {
+  SceneDesc s;
   s.header.version = version;
   s.header.doubleReals = doubleReals;
   s.header.versionText = VersionLabel(version);
@@ -604,8 +604,8 @@ SceneSpec EmptyScene(int32_t version, bool doubleReals) {
   return s;
 }
 
-SceneSpec SmallScene(int32_t version, bool doubleReals) {
-  SceneSpec s = EmptyScene(version, doubleReals);
+SceneDesc SmallScene(int32_t version, bool doubleReals) {
+  SceneDesc s = EmptyScene(version, doubleReals);
   const bool modern = IsModern(version);
   s.boxMin = {-1, -2, 0};
   s.boxMax = {5, 4, 3};
@@ -617,7 +617,7 @@ SceneSpec SmallScene(int32_t version, bool doubleReals) {
 
   ShaderInternal textured;
   textured.hasTexture = true;
-  textured.textureName = "brick.ppm";
+  textured.textureName = "C:/textures/brick.ppm";  // named by its embedded path
   textured.rotation = 90;
   textured.textureSizeX = 2;
   textured.textureSizeY = 0.5;

@@ -1,14 +1,14 @@
 // A writer of scene files for the tests, built from the file layout alone (not from the reader),
 // so that the reader is checked against an independent description of the format.
 //
-// A SceneSpec is a plain description of one file: the header, every section's records and the
-// parameter blocks. WriteScene lays it out for spec.header.version: fields that a version lacks
-// are simply not written (so a 2.10 spec may leave them at any value), and the sections that a
+// A SceneDesc is a plain description of one file: the header, every section's records and the
+// parameter blocks. WriteScene lays it out for desc.header.version: fields that a version lacks
+// are simply not written (so a 2.10 desc may leave them at any value), and the sections that a
 // version lacks (Shader C4D, CameraSet) are left out together with their counts. The version may
 // be any raw code; the layout of an unknown code follows the numeric comparisons (2.11+ means
 // code >= 20011, 2.20+ code >= 20200, 2.50 code >= 20500).
 //
-// Strings in the spec are UTF-8. Body strings are written as UTF-8 when header.utf8Strings is
+// Strings in the desc are UTF-8. Body strings are written as UTF-8 when header.utf8Strings is
 // set, else converted to ISO-8859-1 (characters outside it become '?'); the two header texts
 // are always UTF-8. A std::string may hold zero bytes: they are written as they stand, so
 // "ab\0cd" gives a string of count 5 whose text ends after "ab".
@@ -204,7 +204,7 @@ struct Camera {
 
 // ---------------------------------------------------------------- the scene
 
-struct SceneSpec {
+struct SceneDesc {
   Header header;
   Vec3 boxMin, boxMax;
   int32_t extraValue = 0;
@@ -227,13 +227,13 @@ struct SceneSpec {
 };
 
 // An empty scene of the given version: version text, counts of zero, reals of the given width.
-SceneSpec EmptyScene(int32_t version = kV250, bool doubleReals = true);
+SceneDesc EmptyScene(int32_t version = kV250, bool doubleReals = true);
 
 // A small scene in which every section has records: 2 shaders (one with a texture), a texture
 // with the given image bytes, classes, stories, layers, plain and library-part elements,
 // a quad, a triangle and a hexagon with their uvws, lights with parameter blocks (2.20+) or
 // point references (older), camera sets and cameras. Suits every accepted version.
-SceneSpec SmallScene(int32_t version = kV250, bool doubleReals = true);
+SceneDesc SmallScene(int32_t version = kV250, bool doubleReals = true);
 
 // ---------------------------------------------------------------- damage
 
@@ -323,16 +323,16 @@ struct WrittenScene {
   Layout layout;
 };
 
-WrittenScene WriteSceneWithLayout(const SceneSpec& spec, const Damage& damage = {});
-std::vector<uint8_t> WriteScene(const SceneSpec& spec, const Damage& damage = {});
+WrittenScene WriteSceneWithLayout(const SceneDesc& desc, const Damage& damage = {});
+std::vector<uint8_t> WriteScene(const SceneDesc& desc, const Damage& damage = {});
 
 // Writes bytes to a file; false when that fails.
 bool SaveBytes(const std::string& path, const std::vector<uint8_t>& bytes);
-bool SaveScene(const std::string& path, const SceneSpec& spec, const Damage& damage = {});
+bool SaveScene(const std::string& path, const SceneDesc& desc, const Damage& damage = {});
 
-// The counts that the writer puts in the count block (before damage): the sizes of the spec's
+// The counts that the writer puts in the count block (before damage): the sizes of the desc's
 // vectors, 0 for the sections the version lacks.
-std::array<int32_t, kSectionCount> SpecCounts(const SceneSpec& spec);
+std::array<int32_t, kSectionCount> DescCounts(const SceneDesc& desc);
 
 // Version helpers, by the numeric comparisons of the layout.
 bool HasHeaderNumber(int32_t version);  // 2.11+

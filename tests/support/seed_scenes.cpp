@@ -16,7 +16,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> SeedScenes() {
       add(name, WriteScene(SmallScene(version, wide)));
       add("empty_" + std::to_string(version) + (wide ? "_f64" : "_f32"), WriteScene(EmptyScene(version, wide)));
     }
-    SceneSpec latin = SmallScene(version, false);
+    SceneDesc latin = SmallScene(version, false);
     latin.header.utf8Strings = false;
     latin.layers[0].name = "Fa\xC3\xA7" "ade";
     add("latin1_" + std::to_string(version), WriteScene(latin));
@@ -24,7 +24,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> SeedScenes() {
 
   for (int32_t code : {kV200, kV205, 20002, 30000}) add("refused_" + std::to_string(code), WriteScene(EmptyScene(code)));
 
-  const SceneSpec small = SmallScene(kV250);
+  const SceneDesc small = SmallScene(kV250);
   const Layout layout = WriteSceneWithLayout(small).layout;
   add("count_negative", WriteScene(small, Damage().Count(Section::Polygon, -1)));
   add("count_huge", WriteScene(small, Damage().Count(Section::Point, 0x7FFFFFFF)));

@@ -20,7 +20,8 @@ class String {
   static String FromUtf8(const char* bytes, Int64 count);
   static String FromLatin1(const char* bytes, Int64 count);
   static String FromInt(Int64 value);
-  // digitsBefore < 0 and digitsAfter < 0 mean "as many as needed"; exponent forces e-notation.
+  // digitsBefore < 0 and digitsAfter -1 mean "as many as needed"; digitsAfter below -1 means at
+  // most that many digits after the point, without trailing zeros; exponent forces e-notation.
   static String FromFloat(double value, Int32 digitsBefore = -1, Int32 digitsAfter = -1, bool exponent = false);
 
   const std::string& Utf8() const { return text_; }

@@ -68,6 +68,9 @@ void BlankString(Int32 id);
 // Files: the next open of a named file fails and leaves error (NONE: a failure for which the
 // host names no error).
 void FailNextFileOpen(FILEERROR error);
+// Files: writes fail once this many more bytes have been written (the part that fits is written
+// first, as on a full disk); -1 lifts the limit.
+void FailFileWritesAfter(Int64 bytes);
 
 // Icon registrations refused for this id.
 void RefuseIcon(Int32 id);

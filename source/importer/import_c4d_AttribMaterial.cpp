@@ -1,0 +1,290 @@
+// The material side of cAttrib: material mode, materials of the shaders and their texture tags.
+#include <cmath>
+#include <cstring>
+
+#include "host/undo.h"
+#include "import_c4d_Attrib.h"
+#include "import_c4d_Loader.h"
+#include "import_c4d_Settings.h"
+#include "velmar_Console.h"
+
+namespace {
+
+constexpr host::Int32 kTextureTagFailed = 10028;
+constexpr host::Int32 kGrassTagFailed = 10032;
+constexpr host::Int32 kNoMaterial = 10035;
+
+// Below this a switch value counts as off (1e-6 as a single-precision number).
+constexpr double kThreshold = static_cast<double>(1e-6f);
+constexpr double kPi = 3.14159265358979323846;
+constexpr const char* kDashes = "-------------------------------------------------------";
+
+// Material parameters and container entries set on the shaders' materials.
+constexpr host::Int32 MAT_PARAM_1134 = 1134;
+
+// A number from the file as an int32: truncated, clamped, 0 when it is not a number.
+host::Int32 TruncateToInt(double number) {
+  if (!std::isfinite(number)) return 0;
+  if (number >= 2147483647.0) return 2147483647;
+  if (number <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<host::Int32>(number);
+}
+
+host::Vector ToVector(const double c[3]) { return host::Vector{c[0], c[1], c[2]}; }
+
+void SetParam(host::Node* node, host::Int32 id, const host::Value& value) {
+  node->SetParameter(host::DescID(id), value);
+}
+
+void InsertAfterLastTag(host::Object* object, host::Tag* tag) {
+  const host::Int32 count = object->GetTagCount();
+  object->InsertTag(tag, count > 0 ? object->GetTagAt(count - 1) : nullptr);
+}
+
+}  // namespace
+
+const AcShader* cAttrib::Shader(host::Int32 k) const {
+  if (loader == nullptr || loader->shaders == nullptr || k < 0 || k >= loader->shaderRead) return nullptr;
+  return &loader->shaders[k];
+}
+
+const AcShaderInternal* cAttrib::Internal(host::Int32 k) const {
+  if (loader == nullptr || loader->shaderInternals == nullptr || k < 0 || k >= loader->internalRead) return nullptr;
+  return &loader->shaderInternals[k];
+}
+
+AcShaderC4D* cAttrib::ShaderC4D(host::Int32 k) const {
+  if (loader == nullptr || loader->shaderC4Ds == nullptr || k < 0 || k >= loader->shaderC4DRead) return nullptr;
+  return &loader->shaderC4Ds[k];
+}
+
+const AcParamBlock* cAttrib::ParamBlock(host::Int32 k) const {
+  if (loader == nullptr || loader->paramBlocks == nullptr || k < 0 || k >= loader->shaderC4DRead) return nullptr;
+  return &loader->paramBlocks[k];
+}
+
+bool cAttrib::UsesMaterialFile(host::Int32 k) const {
+  const AcParamBlock* block = ParamBlock(k);
+  return materialMode == 3 && block != nullptr && block->c4dCount != 0 && ShaderC4D(k) != nullptr;
+}
+
+host::Material* cAttrib::FindFileMaterial(const host::String& /*materialName*/) { return nullptr; }
+
+bool cAttrib::HasFileMaterial(const host::String& /*materialName*/) { return false; }
+
+const AcShaderC4D* cAttrib::ShaderMaterialData(host::Int32 shaderIndex) {
+  AcShaderC4D* c4d = ShaderC4D(shaderIndex);
+  if (c4d == nullptr || !UsesMaterialFile(shaderIndex)) return c4d;
+  const auto slot = static_cast<size_t>(shaderIndex);
+  if (materialDataFilled_.size() <= slot) materialDataFilled_.resize(static_cast<size_t>(loader->shaderC4DRead), false);
+  if (!materialDataFilled_[slot]) {
+    materialDataFilled_[slot] = true;
+    ReadC4DMaterialParams(shaderIndex);
+    c4d->fromMaterialFile = HasFileMaterial(host::String::FromInt(shaderIndex));
+  }
+  return c4d;
+}
+
+bool cAttrib::WriteMaterialFile() { return false; }
+
+host::Int32 cAttrib::Prepare() {
+  host::Document* doc = settings->document;
+  const host::FileName docPath = doc != nullptr ? doc->GetDocumentPath() : host::FileName();
+  const bool defaultFolder =
+      settings->textureFolder.IsEmpty() || settings->textureFolder.GetString() == host::String("tex");
+  if (docPath.IsEmpty()) {
+    ConsolePrint("Not found previous texture path");
+    documentFolder = settings->sceneFile.GetDirectory();
+  } else {
+    documentFolder = docPath;
+  }
+  if (defaultFolder) settings->textureFolder = documentFolder + host::String("tex");
+
+  materialMode = 1;
+  if (loader != nullptr) {
+    if (loader->version >= SCENE_VERSION_220) {
+      if (loader->materialMode > 1) {
+        if (loader->internalRead == loader->shaderRead) materialMode = 2;
+        if (loader->materialMode == 3 && loader->shaderC4DRead == loader->shaderRead && WriteMaterialFile()) {
+          materialMode = 3;
+        }
+      }
+    } else if (loader->internalRead == loader->shaderRead) {
+      materialMode = 2;
+    }
+  }
+  if (materialMode == 2 || materialMode == 3) {
+    ConsolePrint("%s", kDashes);
+    ConsolePrint("%s", materialMode == 2 ? "Internal Engine Material Mode!" : "C4D Engine Material Mode!");
+    ConsolePrint("%s", kDashes);
+  }
+  ConsolePrintString(host::String("Project texture path:") + settings->textureFolder.GetString());
+  return 0;
+}
+
+void cAttrib::FinishMaterial(host::Material* material) {
+  material->Update(true, true);
+  host::SendNodeMessage(material, host::MSG_UPDATE);
+  if (settings->undo) host::AddUndo(settings->document, host::UNDOTYPE::NEWOBJ, material);
+}
+
+host::Int32 cAttrib::AssignMaterial(host::Object* object, host::Int32 shaderIndex) {
+  if (object == nullptr) return kNoMaterial;
+  if (object->GetTag(host::Ttexture) != nullptr) return 0;
+  host::Material* material = GetMaterial(shaderIndex);
+  if (material == nullptr) return kNoMaterial;
+
+  const AcShaderC4D* c4d = ShaderC4D(shaderIndex);
+  if (UsesMaterialFile(shaderIndex) && c4d->grassState && grassTagAvailable) {
+    host::Material* grass = FindFileMaterial(host::String::FromInt(shaderIndex) + host::String("_grass"));
+    if (grass != nullptr) {
+      grass->SetName(Shader(shaderIndex)->name);
+      settings->document->InsertMaterial(grass);
+      host::EventAdd();
+      FinishMaterial(grass);
+      host::Tag* tag = host::Tag::Alloc(host::Tgrass);
+      if (tag == nullptr) return kGrassTagFailed;
+      tag->SetParameter(host::DescID(host::GRASSTAG_MATERIAL), host::Value(host::Link(grass)));
+      InsertAfterLastTag(object, tag);
+      host::EventAdd();
+      material = grass;
+    }
+  }
+  return CreateTextureTag(object, shaderIndex, material);
+}
+
+host::Material* cAttrib::GetMaterial(host::Int32 shaderIndex) {
+  if (!settings->assignMaterials) return nullptr;
+  host::Document* doc = settings->document;
+  const AcShader* shader = Shader(shaderIndex);
+  if (doc == nullptr || shader == nullptr) return nullptr;
+  if (host::Material* found = doc->SearchMaterial(shader->name)) return found;
+
+  if (UsesMaterialFile(shaderIndex)) {
+    ShaderMaterialData(shaderIndex);
+    AcShaderC4D* c4d = ShaderC4D(shaderIndex);
+    host::Material* copy = FindFileMaterial(host::String::FromInt(shaderIndex));
+    c4d->fromMaterialFile = copy != nullptr;
+    if (copy != nullptr) {
+      copy->SetName(shader->name);
+      doc->InsertMaterial(copy);
+      host::EventAdd();
+      FinishMaterial(copy);
+      return copy;
+    }
+    ConsolePrint("Warning: Import C4D material failed, use internal material");
+  }
+
+  host::Material* material = host::Material::Alloc(host::Mmaterial);
+  if (material == nullptr) return nullptr;
+  material->SetName(shader->name);
+  doc->InsertMaterial(material);
+  host::EventAdd();
+
+  host::MaterialChannel* colour = material->GetChannel(host::CHANNEL_COLOR);
+  if (colour == nullptr) return nullptr;
+  host::Container data = colour->GetData();
+  data.SetVector(host::CHANNEL_COLOR_VALUE, ToVector(shader->colour));
+  colour->SetData(data);
+  SetParam(material, MAT_PARAM_1134, host::Value(host::Int32{0}));
+
+  const AcShaderInternal* internal = Internal(shaderIndex);
+  if (materialMode != 1 && internal != nullptr) {
+    if (internal->hasTexture && settings->colourTextures && !SetColorTexture(material, shaderIndex)) return nullptr;
+    if (internal->hasSurface) SetMaterialChannels(material, shaderIndex);
+  }
+  FinishMaterial(material);
+  return material;
+}
+
+host::Int32 cAttrib::CreateTextureTag(host::Object* object, host::Int32 shaderIndex, host::Material* material) {
+  if (object == nullptr) return kTextureTagFailed;
+  host::TextureTag* tag = host::TextureTag::Alloc();
+  if (tag == nullptr) return kTextureTagFailed;
+  if (settings->assignMaterials) {
+    tag->SetMaterial(material);
+    const AcShaderInternal* internal = Internal(shaderIndex);
+    const AcShaderC4D* c4d = ShaderC4D(shaderIndex);
+    const bool fromFile = c4d != nullptr && c4d->fromMaterialFile;
+    if ((materialMode == 2 || (materialMode == 3 && !fromFile)) && internal != nullptr && internal->hasTexture) {
+      const double sx = internal->mirrorX ? -1.0 : 1.0;
+      const double sy = internal->mirrorY ? -1.0 : 1.0;
+      const double u = sx * internal->textureSizeX;
+      const double v = sy * internal->textureSizeY;
+      // A texture without an extent keeps the projection's own size.
+      if (u != 0.0 && v != 0.0 && settings->scale != 0.0) {
+        SetParam(tag, host::TEXTURETAG_LENGTH_U, host::Value(u));
+        SetParam(tag, host::TEXTURETAG_LENGTH_V, host::Value(v));
+        const host::Vector s = tag->GetScale();
+        const double du = u * settings->scale;
+        const double dv = v * settings->scale;
+        tag->SetScale(host::Vector{s.x / du, s.y / du, s.z / dv});
+      }
+      tag->SetRot(host::Vector{0.0, 0.0, -internal->textureRotation});
+    } else if (materialMode == 3 && fromFile && c4d->sizeValid) {
+      const host::Vector s = tag->GetScale();
+      if (s.x != 0.0 && s.z != 0.0 && c4d->horSize != 0.0 && c4d->verSize != 0.0) {
+        SetParam(tag, host::TEXTURETAG_LENGTH_U, host::Value(c4d->horSize / s.x));
+        SetParam(tag, host::TEXTURETAG_LENGTH_V, host::Value(c4d->verSize / s.z));
+      }
+      tag->SetRot(host::Vector{0.0, 0.0, c4d->angle});
+    }
+  }
+  SetParam(tag, host::TEXTURETAG_PROJECTION, host::Value(settings->textureProjection));
+  InsertAfterLastTag(object, tag);
+  host::EventAdd();
+  return 0;
+}
+
+bool cAttrib::ReadC4DMaterialParams(host::Int32 shaderIndex) {
+  AcShaderC4D* c4d = ShaderC4D(shaderIndex);
+  const AcParamBlock* block = ParamBlock(shaderIndex);
+  if (c4d == nullptr || block == nullptr) return true;
+  c4d->sizeValid = false;
+  c4d->grassState = false;
+  if (block->params == nullptr) return true;
+  const double toModel = settings->scale != 0.0 ? settings->fileScale / settings->scale : 0.0;
+  int counted = 0;
+  for (long i = 0; i < block->paramCount; ++i) {
+    const XmlParam& param = block->params[i];
+    if (param.type == PARAM_NONE || param.nameParts.valid == 0) continue;
+    const char* key = param.nameParts.fullName;
+    const double number = param.value.real;
+    if (param.nameParts.index != 0) {
+      if (param.type == PARAM_TEXT && std::strcmp(key, "C4D_SHIMAGE_FILE") == 0) {
+        const host::String text = host::String::FromUtf8(param.value.text, static_cast<host::Int64>(
+                                                              strnlen(param.value.text, sizeof param.value.text)));
+        host::FileName file;
+        if (!ExtractTexture(text, file)) ConsolePrintString(host::String("Warning: Extract texture failed: ") + text);
+      }
+      continue;
+    }
+    const bool on = std::fabs(number) > kThreshold;
+    if (std::strcmp(key, "C4D_CHGRA_STATE") == 0) {
+      if (param.type == PARAM_REAL) c4d->grassState = on;
+      continue;
+    }
+    if (std::strcmp(key, "C4D_VER_MAIN") == 0) {
+      c4d->verMain = TruncateToInt(number);
+    } else if (std::strcmp(key, "C4D_VER_SUB") == 0) {
+      c4d->verSub = TruncateToInt(number);
+    } else if (std::strcmp(key, "C4D_CHSIZE_HORSIZE") == 0) {
+      c4d->horSize = number * toModel;
+    } else if (std::strcmp(key, "C4D_CHSIZE_VERSIZE") == 0) {
+      c4d->verSize = number * toModel;
+    } else if (std::strcmp(key, "C4D_CHSIZE_DEPSIZE") == 0) {
+      c4d->depSize = number * toModel;
+    } else if (std::strcmp(key, "C4D_CHSIZE_ANGLE") == 0) {
+      c4d->angle = number * kPi / 180.0;
+    } else if (std::strcmp(key, "C4D_CHSIZE_KEEPPROP") == 0) {
+      c4d->keepProp = on;
+    } else if (std::strcmp(key, "C4D_CHSIZE_RANDORIG") == 0) {
+      c4d->randOrig = on;
+    } else {
+      continue;
+    }
+    ++counted;
+  }
+  if (counted >= 7) c4d->sizeValid = true;
+  return true;
+}

@@ -1,0 +1,345 @@
+#include "import_c4d_Polygon.h"
+
+#include <cmath>
+
+#include "import_c4d_Attrib.h"
+#include "import_c4d_Ids.h"
+#include "import_c4d_Light.h"
+#include "import_c4d_Loader.h"
+#include "import_c4d_Memory.h"
+#include "import_c4d_Optimize.h"
+#include "import_c4d_PolygonData.h"
+#include "import_c4d_Progress.h"
+#include "import_c4d_Settings.h"
+#include "velmar_Console.h"
+
+namespace {
+
+constexpr host::Int32 kProgressEvery = 200;
+constexpr const char* kObjectSeparator = "-------------------------------------------------------";
+
+// A scale factor from two sizes; a size of 0 leaves the axis as it is.
+double Ratio(double numerator, double denominator) {
+  return (denominator != 0.0 && numerator != 0.0) ? numerator / denominator : 1.0;
+}
+
+bool HasTag(const host::Object* object, host::Int32 type) { return object->GetTag(type) != nullptr; }
+
+}  // namespace
+
+cPolygon::cPolygon(cLoader* sceneLoader, cSettings* importSettings, cAttrib* sceneAttrib, cMemory* indexTables,
+                   cPolygonStats* importStats, cLight* lightBuilder)
+    : loader(sceneLoader),
+      memory(indexTables),
+      attrib(sceneAttrib),
+      settings(importSettings),
+      stats(importStats),
+      light(lightBuilder) {
+  data = host::NewObj<cPolygonData>();
+  optimizer = host::NewObj<cOptimize>(importSettings);
+}
+
+cPolygon::~cPolygon() {
+  host::DeleteObj(data);
+  host::DeleteObj(optimizer);
+}
+
+host::Int32 cPolygon::CreatePolygonObject(const host::String& name, const host::String& layerName,
+                                          host::Object* parent, host::Int32 cornerCount, host::Int32 polygonCount,
+                                          host::Int32 shaderIndex, host::Int32 elementIndex, bool base) {
+  if (data == nullptr || optimizer == nullptr) return MEMORY_OUT_OF_MEMORY;
+  host::Int32 result = data->Allocate(cornerCount, polygonCount);
+  if (result != 0) return result;
+  result = CollectPolygons(shaderIndex);
+  if (result != 0) return result;
+  host::Object* built = nullptr;
+  if (data->pointCount != 0 && data->polygonCount != 0) {
+    bool leftAlone = false;
+    result = BuildObject(name, layerName, parent, shaderIndex, elementIndex, base, built, leftAlone);
+    if (result != 0 || leftAlone) return result;
+  }
+  // The lights of a library-part element go into its single object, or a null of its name.
+  if (settings->singleObject && elementIndex >= 0 && elementIndex < loader->elementRead &&
+      loader->elements[elementIndex].hasLights) {
+    result = ElementLights(name, built, parent, elementIndex, base);
+    if (result != 0) return result;
+  }
+  return 0;
+}
+
+bool cPolygon::BranchProtected(host::Object* parent) const {
+  if (parent == nullptr || HasTag(parent, ID_NEWNULL_TAG)) return false;
+  for (host::Object* up = parent; up != nullptr; up = up->GetUp()) {
+    if (HasTag(up, ID_KELVO_TAG)) return false;
+    if (HasTag(up, ID_UPDATE_TAG)) return !HasTag(up, ID_NEWNULL_TAG);
+  }
+  return false;
+}
+
+host::Int32 cPolygon::BuildObject(const host::String& name, const host::String& layerName, host::Object* parent,
+                                  host::Int32 shaderIndex, host::Int32 elementIndex, bool base, host::Object*& built,
+                                  bool& leftAlone) {
+  ConsolePrint("%s", kObjectSeparator);
+  if (shaderIndex >= 0 && shaderIndex < loader->shaderRead) {
+    ConsolePrintString(host::String("Material name:  ") + loader->shaders[shaderIndex].name);
+  }
+  ConsolePrintString(host::String("Polygon Name:   ") + name);
+
+  host::Object* object = nullptr;
+  bool reused = false;
+  if (settings->importMode == 2) {
+    object = FindEmptyPolygonObject(parent, name);
+    if (object != nullptr) {
+      reused = true;
+      leftAlone = attrib->HasUpdateTag(object);
+      if (leftAlone) return 0;
+    }
+    leftAlone = BranchProtected(parent);
+    if (leftAlone) return 0;
+  }
+  if (!reused) {
+    object = host::PolygonObject::Alloc(data->pointCount, data->polygonCount);
+    if (object == nullptr) return POLYGON_OBJECT_FAILED;
+    if (object->MakeTag(ID_NEWNULL_TAG, nullptr) == nullptr) {
+      // Not inserted yet: nothing else would ever free it.
+      host::Object::Free(object);
+      return POLYGON_NEWNULL_TAG_FAILED;
+    }
+  }
+  host::Int32 result = FillPolygonObject(object, name);
+  if (result != 0) {
+    if (!reused) host::Object::Free(object);
+    return result;
+  }
+  if (settings->instancePass) {
+    ToElementSpace(object, elementIndex, base);
+  } else if (settings->moveToOrigin) {
+    MoveToOrigin(object);
+  }
+  if (!reused) {
+    settings->document->InsertObject(object, parent, nullptr);
+    host::EventAdd(host::EVENT::NONE);
+  }
+  built = object;
+  if (settings->phongTag && !reused && !optimizer->SetPhong(object)) return POLYGON_PHONG_FAILED;
+  if (settings->importMaterials && settings->assignMaterials && !reused && !settings->singleObject &&
+      settings->materialPlacement == 1) {
+    result = attrib->AssignMaterial(object, shaderIndex);
+    if (result != 0) return result;
+  }
+  if (!layerName.IsEmpty() && settings->groupByLayer && !base) {
+    result = attrib->AssignLayer(object, layerName);
+    if (result != 0) return result;
+  }
+  return 0;
+}
+
+host::Int32 cPolygon::ElementLights(const host::String& name, host::Object* built, host::Object* parent,
+                                    host::Int32 elementIndex, bool base) {
+  host::Object* object = built;
+  if (object == nullptr) {
+    object = attrib->CreateNull(name, parent);
+    if (object == nullptr) return POLYGON_NULL_FAILED;
+    if (attrib->HasUpdateTag(object)) return 0;
+    if (!base) PlaceObject(object, elementIndex, false);
+  }
+  return light->CreateElementLights(object, elementIndex, base, name);
+}
+
+host::Int32 cPolygon::CollectPolygons(host::Int32 shaderIndex) {
+  const bool instancePass = settings->instancePass;
+  const host::Int32 total =
+      instancePass ? memory->groupPolygons : loader->polygonStored - memory->groupPolygons;
+  host::Int32& counter = instancePass ? instancesProgress : objectsProgress;
+  const bool everyPolygon = settings->singleObject || settings->splitByMaterial;
+  const cPolygonList& list = memory->polygonList;
+  const host::Int32 listed = list.items != nullptr ? list.count : 0;
+  for (host::Int32 i = 0; i < listed; ++i) {
+    const host::Int32 p = list.items[i];
+    if (p < 0 || p >= loader->polygonStored) continue;
+    if (!everyPolygon && loader->polygons[p].shaderIndex != shaderIndex) continue;
+    AddPolygon(p);
+    if (i % kProgressEvery == 0) {
+      ShowProgress(counter + data->polygonCount, total);
+      if (UserCancelled()) return POLYGON_CANCELLED;
+    }
+  }
+  counter += data->polygonCount;
+  ShowProgress(counter, total);
+  if (UserCancelled()) return POLYGON_CANCELLED;
+  return 0;
+}
+
+void cPolygon::AddPolygon(host::Int32 polygonIndex) {
+  const AcPolygon& polygon = loader->polygons[polygonIndex];
+  if (polygon.cornerCount <= 2) return;
+  const host::Int32 corners = polygon.cornerCount == 3 ? 3 : 4;
+  // The buffers are sized from the group's totals; a polygon beyond them is left out.
+  data->Add(polygonIndex, polygon.shaderIndex, corners, polygon.pointIndex);
+}
+
+host::Object* cPolygon::FindEmptyPolygonObject(host::Object* parent, const host::String& name) {
+  host::Object* child = parent != nullptr ? parent->GetDown() : nullptr;
+  if (parent == nullptr && settings->document != nullptr) child = settings->document->GetFirstObject();
+  for (; child != nullptr; child = child->GetNext()) {
+    const host::PolygonObject* poly = host::ToPoly(child);
+    if (poly == nullptr || poly->GetPointCount() != 0 || poly->GetPolygonCount() != 0) continue;
+    if (child->GetName() == name) return child;
+  }
+  return nullptr;
+}
+
+host::Int32 cPolygon::FillPolygonObject(host::Object* object, const host::String& name) {
+  stats->totalPoints += data->pointCount;
+  stats->totalPolygons += data->polygonCount;
+  ConsolePrintString(host::String("Polygon datas:  ") + host::String::FromInt(data->pointCount) + " | " +
+                     host::String::FromInt(data->polygonCount));
+  host::PolygonObject* poly = host::ToPoly(object);
+  if (poly == nullptr || !poly->ResizeObject(data->pointCount, data->polygonCount)) return MEMORY_OUT_OF_MEMORY;
+  if (!name.IsEmpty()) object->SetName(name);
+
+  host::Vector* points = poly->GetPointW();
+  const host::Vector* scenePoints = loader->points;
+  const host::Int32* map = data->pointMap;
+  for (host::Int32 i = 0; i < data->pointCount; ++i) points[i] = scenePoints[map[i]];
+  host::CPolygon* polygons = poly->GetPolygonW();
+  for (host::Int32 j = 0; j < data->polygonCount; ++j) {
+    const host::Int32* corner = data->entries[j].objectPoints;
+    polygons[j] = data->entries[j].cornerCount == 3 ? host::CPolygon(corner[0], corner[1], corner[2])
+                                                    : host::CPolygon(corner[0], corner[1], corner[2], corner[3]);
+  }
+
+  host::Int32 result = CreateUVWTag(object);
+  if (result != 0) return result;
+  result = RunCommand217(object);
+  if (result != 0) return result;
+  if (!optimizer->RunCommand227(object, true)) return POLYGON_COMMAND227_FAILED;
+  host::SendNodeMessage(object, host::MSG_UPDATE);
+  host::EventAdd(host::EVENT::NONE);
+  return 0;
+}
+
+bool cPolygon::UvwAngle(host::Int32 shaderIndex, double& angle) const {
+  const host::Int32 mode = attrib->materialMode;
+  if (mode != 2 && mode != 3) return false;
+  if (mode == 3) {
+    // Filled once per shader on first use, so the first object of a shader turns its UVWs exactly
+    // as the later ones do, whichever of UVW tag and material is made first.
+    const AcShaderC4D* c4d = attrib->ShaderMaterialData(shaderIndex);
+    if (c4d != nullptr && c4d->fromMaterialFile) {
+      if (!c4d->sizeValid) return false;
+      angle = c4d->angle;
+      return true;
+    }
+  }
+  // A shader without its internal record has no texture.
+  if (shaderIndex < 0 || shaderIndex >= loader->internalRead || loader->shaderInternals == nullptr) return false;
+  const AcShaderInternal& internal = loader->shaderInternals[shaderIndex];
+  if (!internal.hasTexture) return false;
+  angle = internal.textureRotation;
+  return true;
+}
+
+host::UVWStruct cPolygon::RotateUVW(const host::UVWStruct& uvw, double angle, host::Int32 cornerCount) {
+  const double c = std::cos(angle);
+  const double s = std::sin(angle);
+  const auto turn = [c, s](const host::Vector& v) { return host::Vector{v.x * c - v.y * s, v.x * s + v.y * c, 0.0}; };
+  host::UVWStruct rotated{};
+  rotated.a = turn(uvw.a);
+  rotated.b = turn(uvw.b);
+  rotated.c = turn(uvw.c);
+  if (cornerCount != 3) rotated.d = turn(uvw.d);
+  return rotated;
+}
+
+host::Int32 cPolygon::CreateUVWTag(host::Object* object) {
+  if (object->GetTag(host::Tuvw) != nullptr) object->KillTag(host::Tuvw);
+  if (!settings->uvws) return 0;
+  host::UVWTag* tag = host::UVWTag::Alloc(data->polygonCount);
+  if (tag == nullptr) return POLYGON_UVW_TAG_FAILED;
+  host::UVWStruct* out = tag->GetDataAddressW();
+  // The angle and its sine and cosine are looked up once per run of one shader.
+  host::Int32 lastShader = -2;
+  bool rotate = false;
+  double angle = 0.0;
+  for (host::Int32 j = 0; j < data->polygonCount; ++j) {
+    const PolygonEntry& entry = data->entries[j];
+    host::UVWStruct uvw{};
+    if (entry.polygonIndex < loader->uvwStored) {
+      const AcUvw& source = loader->uvws[entry.polygonIndex];
+      uvw.a = source.corners[0];
+      uvw.b = source.corners[1];
+      uvw.c = source.corners[2];
+      if (entry.cornerCount != 3) uvw.d = source.corners[3];
+    }
+    if (entry.shaderIndex != lastShader) {
+      lastShader = entry.shaderIndex;
+      rotate = UvwAngle(entry.shaderIndex, angle);
+    }
+    out[j] = rotate ? RotateUVW(uvw, angle, entry.cornerCount) : uvw;
+  }
+  object->InsertTag(tag, object->GetFirstTag());
+  host::SendNodeMessage(tag, host::MSG_UPDATE);
+  host::EventAdd(host::EVENT::NONE);
+  return 0;
+}
+
+host::Int32 cPolygon::ToElementSpace(host::Object* object, host::Int32 elementIndex, bool base) {
+  host::PolygonObject* poly = host::ToPoly(object);
+  host::Vector* points = poly != nullptr ? poly->GetPointW() : nullptr;
+  if (points == nullptr || elementIndex < 0 || elementIndex >= loader->elementRead) return POLYGON_NO_POINTS;
+  const AcElement& element = loader->elements[elementIndex];
+  const double c = std::cos(element.angle);
+  const double s = std::sin(element.angle);
+  double sx = Ratio(element.baseSizeX, element.sizeX);
+  if (base && element.mirrored) sx = -sx;
+  const double sy = Ratio(element.baseSizeY, element.sizeY);
+  const double sz = Ratio(element.baseSizeZ, element.sizeZ);
+  const host::Int32 count = poly->GetPointCount();
+  for (host::Int32 i = 0; i < count; ++i) {
+    const host::Vector d{points[i].x - element.position.x, points[i].y - element.position.y,
+                         points[i].z - element.position.z};
+    points[i] = host::Vector{(d.x * c + d.z * s) * sx, d.y * sy, (-d.x * s + d.z * c) * sz};
+  }
+  if (settings->singleObject && settings->instancePass && !base) PlaceObject(object, elementIndex, false);
+  host::SendNodeMessage(object, host::MSG_UPDATE);
+  return 0;
+}
+
+void cPolygon::PlaceObject(host::Object* object, host::Int32 elementIndex, bool base) {
+  if (object == nullptr || elementIndex < 0 || elementIndex >= loader->elementRead) return;
+  const AcElement& element = loader->elements[elementIndex];
+  host::Vector position = element.position;
+  if (settings->originMoved || settings->moveToOrigin) {
+    position = host::Vector{position.x - loader->centre.x, position.y - loader->centre.y,
+                            position.z - loader->centre.z};
+  }
+  double sx = Ratio(element.sizeX, element.baseSizeX);
+  if (base && element.mirrored) sx = -sx;
+  object->SetRelPos(position);
+  object->SetRelRot(host::Vector{element.angle, 0.0, 0.0});
+  object->SetRelScale(host::Vector{sx, Ratio(element.sizeY, element.baseSizeY), Ratio(element.sizeZ, element.baseSizeZ)});
+}
+
+host::Int32 cPolygon::MoveToOrigin(host::Object* object) {
+  host::PolygonObject* poly = host::ToPoly(object);
+  host::Vector* points = poly != nullptr ? poly->GetPointW() : nullptr;
+  if (points == nullptr) return POLYGON_NO_POINTS;
+  const host::Vector centre = loader->centre;
+  const host::Int32 count = poly->GetPointCount();
+  for (host::Int32 i = 0; i < count; ++i) {
+    points[i] = host::Vector{points[i].x - centre.x, points[i].y - centre.y, points[i].z - centre.z};
+  }
+  host::SendNodeMessage(object, host::MSG_UPDATE);
+  return 0;
+}
+
+host::Int32 cPolygon::RunCommand217(host::Object* object) {
+  if (settings->useCommand217 && !optimizer->RunCommand217(object)) return POLYGON_COMMAND217_FAILED;
+  return 0;
+}
+
+host::Int32 cPolygon::Optimize(host::Object* root, host::Int32 total) {
+  if (optimizer == nullptr) return MEMORY_OUT_OF_MEMORY;
+  return optimizer->Run(root, total);
+}

@@ -1,0 +1,48 @@
+#include "import_c4d_PolygonData.h"
+
+#include "import_c4d_Memory.h"
+
+cPolygonData::~cPolygonData() { Free(); }
+
+host::Int32 cPolygonData::Allocate(host::Int32 pointRoom, host::Int32 polygonRoom) {
+  pointCount = 0;
+  polygonCount = 0;
+  if (pointRoom < 0 || polygonRoom < 0) return MEMORY_OUT_OF_MEMORY;
+  if (pointRoom > pointCapacity) {
+    host::DeleteArray(pointMap);
+    pointCapacity = 0;
+    if ((pointMap = host::NewArray<host::Int32>(pointRoom)) == nullptr) return MEMORY_OUT_OF_MEMORY;
+    pointCapacity = pointRoom;
+  }
+  if (polygonRoom > polygonCapacity) {
+    host::DeleteArray(entries);
+    polygonCapacity = 0;
+    if ((entries = host::NewArray<PolygonEntry>(polygonRoom)) == nullptr) return MEMORY_OUT_OF_MEMORY;
+    polygonCapacity = polygonRoom;
+  }
+  return 0;
+}
+
+void cPolygonData::Free() {
+  host::DeleteArray(pointMap);
+  host::DeleteArray(entries);
+  pointCapacity = 0;
+  polygonCapacity = 0;
+}
+
+bool cPolygonData::Add(host::Int32 polygonIndex, host::Int32 shaderIndex, host::Int32 cornerCount,
+                       const host::Int32* points) {
+  if (polygonCount >= polygonCapacity || cornerCount > pointCapacity - pointCount) return false;
+  PolygonEntry& entry = entries[polygonCount];
+  entry.polygonIndex = polygonIndex;
+  entry.cornerCount = cornerCount;
+  entry.shaderIndex = shaderIndex;
+  for (host::Int32 k = 0; k < cornerCount; ++k) {
+    entry.scenePoints[k] = points[k];
+    entry.objectPoints[k] = pointCount;
+    pointMap[pointCount] = points[k];
+    pointCount += 1;
+  }
+  polygonCount += 1;
+  return true;
+}

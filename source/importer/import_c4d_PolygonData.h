@@ -1,0 +1,36 @@
+// cPolygonData: the buffers of the polygon object being built: one entry per collected polygon
+// and, for every point of the object, the scene point it copies (each corner has its own point).
+#pragma once
+#include "host/host.h"
+
+struct PolygonEntry {
+  host::Int32 polygonIndex;     // the AcPolygon and its AcUvw
+  host::Int32 cornerCount;      // 3 or 4
+  host::Int32 scenePoints[4];   // the polygon's scene point indices; the fourth unset for a triangle
+  host::Int32 objectPoints[4];  // the object's points made for the corners; likewise
+  host::Int32 shaderIndex;
+};
+
+class cPolygonData {
+ public:
+  cPolygonData() = default;
+  ~cPolygonData();
+  cPolygonData(const cPolygonData&) = delete;
+  cPolygonData& operator=(const cPolygonData&) = delete;
+
+  // Room for the points and polygons of one object, counts back to 0; 0 or 10005. Buffers that
+  // are large enough already are kept, so the objects of one import share them.
+  host::Int32 Allocate(host::Int32 pointRoom, host::Int32 polygonRoom);
+  // Frees both arrays; the counts stay.
+  void Free();
+
+  // Appends one polygon of 3 or 4 corners, a point per corner; false when it does not fit.
+  bool Add(host::Int32 polygonIndex, host::Int32 shaderIndex, host::Int32 cornerCount, const host::Int32* points);
+
+  host::Int32* pointMap = nullptr;
+  PolygonEntry* entries = nullptr;
+  host::Int32 pointCount = 0;
+  host::Int32 polygonCount = 0;
+  host::Int32 pointCapacity = 0;
+  host::Int32 polygonCapacity = 0;
+};

@@ -1,0 +1,269 @@
+// The object tree under the import root: every grouping the options allow, compared as whole
+// trees (names, order of first-child insertion before any sorting, texture tags, layers), update
+// mode over an earlier import, the end of a build on a failure, and the driver's objects pass.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "build_fixture.h"
+#include "host/host.h"
+#include "host/testing.h"
+#include "import_c4d_Controller.h"
+#include "import_c4d_Hierarchy.h"
+#include "import_c4d_Ids.h"
+#include "import_c4d_Polygon.h"
+#include "import_c4d_Settings.h"
+#include "import_fixture.h"
+
+namespace {
+
+using kelvo_test::BuildFixture;
+using kelvo_test::GroupingScene;
+using Lines = std::vector<std::string>;
+
+struct GroupingCase {
+  const char* label;
+  bool material, story, cls, layer, element;
+  bool importMaterials;
+  host::Int32 placement;
+  Lines tree;
+};
+void PrintTo(const GroupingCase& c, std::ostream* os) { *os << c.label; }
+
+class Grouping : public BuildFixture, public ::testing::WithParamInterface<GroupingCase> {};
+
+TEST_P(Grouping, BuildsTheWholeTree) {
+  const GroupingCase& c = GetParam();
+  ASSERT_EQ(Prepare(GroupingScene(),
+                    [&](cSettings& s) {
+                      s.groupByMaterial = c.material;
+                      s.groupByStory = c.story;
+                      s.groupByClass = c.cls;
+                      s.groupByLayer = c.layer;
+                      s.groupByElement = c.element;
+                      s.importMaterials = c.importMaterials;
+                      s.materialPlacement = c.placement;
+                    }),
+            0);
+  ASSERT_EQ(hierarchy->CreateObjects(), 0);
+  EXPECT_EQ(Tree(root), c.tree);
+  // Every polygon of the scene ends in exactly one object.
+  host::Int32 polygons = 0;
+  for (const host::PolygonObject* poly : PolygonObjects(root)) polygons += poly->GetPolygonCount();
+  EXPECT_EQ(polygons, 4);
+  EXPECT_EQ(stats.totalPolygons, 4);
+}
+
+// New siblings stand in the reverse order of their creation (each goes in as the first child).
+INSTANTIATE_TEST_SUITE_P(
+    Trees, Grouping,
+    ::testing::Values(
+        GroupingCase{"no_grouping", false, false, false, false, false, true, 1, {"P Glass +tex", "P Brick +tex"}},
+        GroupingCase{"material_only_names_nothing", true, false, false, false, false, true, 1,
+                     {"N Glass", "  P  +tex", "N Brick", "  P  +tex"}},
+        GroupingCase{"material_placement_on_the_group", true, false, false, false, false, true, 0,
+                     {"N Glass +tex", "  P ", "N Brick +tex", "  P "}},
+        GroupingCase{"material_and_layer",
+                     true, false, false, true, false, true, 0,
+                     {"N Glass +tex", "  P Structure :: Glass @Structure", "N Brick +tex",
+                      "  P Interior :: Brick @Interior", "  P Structure :: Brick @Structure"}},
+        GroupingCase{"material_story_class",
+                     true, true, true, false, false, true, 0,
+                     {"N Glass +tex", "  N First", "    N Walls", "      P First :: Walls :: Glass", "  N Ground",
+                      "    N Walls", "      P Ground :: Walls :: Glass", "N Brick +tex", "  N Ground", "    N Slabs",
+                      "      P Ground :: Slabs :: Brick", "    N Walls", "      P Ground :: Walls :: Brick"}},
+        GroupingCase{"material_and_element",
+                     true, false, false, false, true, true, 0,
+                     {"N Glass +tex", "  N Wall C", "    P Wall C :: Glass", "  N Wall A", "    P Wall A :: Glass",
+                      "N Brick +tex", "  N Slab B", "    P Slab B :: Brick", "  N Wall A", "    P Wall A :: Brick"}},
+        GroupingCase{"material_layer_element",
+                     true, false, false, true, true, true, 0,
+                     {"N Glass +tex", "  N Wall C @Structure", "    P Structure :: Wall C :: Glass @Structure",
+                      "  N Wall A @Structure", "    P Structure :: Wall A :: Glass @Structure", "N Brick +tex",
+                      "  N Slab B @Interior", "    P Interior :: Slab B :: Brick @Interior", "  N Wall A @Structure",
+                      "    P Structure :: Wall A :: Brick @Structure"}},
+        GroupingCase{"story_class_split_per_shader",
+                     false, true, true, false, false, true, 1,
+                     {"P First :: Walls :: Glass +tex", "P Ground :: Slabs :: Brick +tex",
+                      "P Ground :: Walls :: Glass +tex", "P Ground :: Walls :: Brick +tex"}},
+        GroupingCase{"story_class_without_materials", false, true, true, false, false, false, 1,
+                     {"P First :: Walls", "P Ground :: Slabs", "P Ground :: Walls"}},
+        GroupingCase{"material_asked_without_materials", true, true, true, false, false, false, 1,
+                     {"N First", "  P First :: Walls", "N Ground", "  P Ground :: Slabs", "  P Ground :: Walls"}},
+        GroupingCase{"layer_prefix_and_host_layer",
+                     false, false, false, true, false, true, 1,
+                     {"P Interior :: Brick +tex @Interior", "P Structure :: Glass +tex @Structure",
+                      "P Structure :: Brick +tex @Structure"}},
+        GroupingCase{"element_split_per_shader",
+                     false, false, false, false, true, true, 1,
+                     {"P Wall C :: Glass +tex", "P Slab B :: Brick +tex", "P Wall A :: Glass +tex",
+                      "P Wall A :: Brick +tex"}},
+        GroupingCase{"single_object", false, false, false, false, false, false, 1, {"P "}},
+        GroupingCase{"single_object_by_story", false, true, false, false, false, false, 1,
+                     {"P First", "P Ground"}}),
+    [](const auto& p) { return std::string(p.param.label); });
+
+TEST_F(BuildFixture, MovedOriginShiftsTheRootBeforeTheBuild) {
+  root->SetRelPos(host::Vector{1, 2, 3});
+  ASSERT_EQ(Prepare(GroupingScene(),
+                    [](cSettings& s) {
+                      s.originMoved = true;
+                      s.origin = host::Vector{10, 20, 30};
+                      s.previousOrigin = host::Vector{4, 5, 6};
+                    }),
+            0);
+  ASSERT_EQ(hierarchy->CreateObjects(), 0);
+  EXPECT_EQ(root->GetRelPos(), (host::Vector{7, 17, 27}));
+}
+
+TEST_F(BuildFixture, InstanceElementsAreLeftToTheInstancesPass) {
+  ASSERT_EQ(Prepare(GroupingScene(), [](cSettings& s) {
+    s.groupByMaterial = false;
+    s.groupByLayer = false;
+    s.instances = true;
+  }), 0);
+  loader->elements[0].instanceGroup = 0;  // as the index tables mark a member of an instance group
+  ASSERT_EQ(hierarchy->CreateObjects(), 0);
+  EXPECT_EQ(Tree(root), (Lines{"P Glass +tex", "P Brick +tex"}));
+  host::Int32 polygons = 0;
+  for (const host::PolygonObject* poly : PolygonObjects(root)) polygons += poly->GetPolygonCount();
+  EXPECT_EQ(polygons, 2) << "only the polygons of Slab B and Wall C";
+}
+
+// ---------------------------------------------------------------- update mode
+
+class UpdateBuild : public BuildFixture {
+ protected:
+  // A first import, then the clear-out that an update does before it builds: every polygon
+  // object emptied, every NewNull tag gone (the first import has finished).
+  void FirstImportThenClear() {
+    ASSERT_EQ(Prepare(GroupingScene(), [](cSettings& s) { s.materialPlacement = 0; }), 0);
+    ASSERT_EQ(hierarchy->CreateObjects(), 0);
+    first = PolygonObjects(root);
+    ASSERT_EQ(first.size(), 3u);
+    ClearOut(root);
+    settings.importMode = 2;
+    ASSERT_EQ(Rebuild(), 0);
+  }
+  static void ClearOut(host::Object* o) {
+    for (; o != nullptr; o = o->GetNext()) {
+      o->KillTag(ID_NEWNULL_TAG);
+      if (host::PolygonObject* poly = host::ToPoly(o)) poly->ResizeObject(0, 0);
+      ClearOut(o->GetDown());
+    }
+  }
+  std::vector<host::PolygonObject*> first;
+};
+
+TEST_F(UpdateBuild, RefillsTheEmptiedObjectsInPlace) {
+  FirstImportThenClear();
+  const Lines before = Tree(root);
+  host::test::ClearModelingCommands();
+  ASSERT_EQ(hierarchy->CreateObjects(), 0);
+  EXPECT_EQ(Tree(root), before) << "no second null, object or layer";
+  EXPECT_EQ(PolygonObjects(root), first);
+  for (host::PolygonObject* poly : first) {
+    EXPECT_GT(poly->GetPolygonCount(), 0) << poly->GetName().Utf8();
+    EXPECT_EQ(poly->GetTag(host::Tphong, 1), nullptr) << "a refilled object gets no second phong tag";
+    EXPECT_NE(poly->GetTag(host::Tuvw), nullptr);
+    EXPECT_EQ(poly->GetTag(host::Tuvw, 1), nullptr) << "its UVW tag is replaced";
+    EXPECT_EQ(poly->GetTag(ID_NEWNULL_TAG), nullptr) << "it is no new object";
+  }
+}
+
+TEST_F(UpdateBuild, LeavesProtectedObjectsAndBranchesAlone) {
+  FirstImportThenClear();
+  // Brick's objects: protected through their group null; Glass's object: protected itself.
+  host::Object* brick = root->GetDown()->GetNext();
+  ASSERT_EQ(brick->GetName().Utf8(), "Brick");
+  brick->MakeTag(ID_UPDATE_TAG);
+  host::Object* glassObject = root->GetDown()->GetDown();
+  ASSERT_EQ(glassObject->GetName().Utf8(), "Structure :: Glass");
+  glassObject->MakeTag(ID_UPDATE_TAG);
+  const Lines before = Tree(root);
+  ASSERT_EQ(hierarchy->CreateObjects(), 0);
+  EXPECT_EQ(Tree(root), before);
+  for (host::PolygonObject* poly : PolygonObjects(root)) EXPECT_EQ(poly->GetPolygonCount(), 0) << poly->GetName().Utf8();
+}
+
+TEST_F(UpdateBuild, ARootProtectedByAnUpdateTagAboveItBuildsNothing) {
+  FirstImportThenClear();
+  host::Object* holder = host::Object::Alloc(host::Onull);
+  holder->MakeTag(ID_UPDATE_TAG);
+  doc->InsertObject(holder);
+  root->KillTag(ID_KELVO_TAG);
+  root->InsertUnder(holder);
+  ASSERT_EQ(hierarchy->CreateObjects(), 0);
+  for (host::PolygonObject* poly : PolygonObjects(root)) EXPECT_EQ(poly->GetPolygonCount(), 0);
+}
+
+// ---------------------------------------------------------------- failures
+
+TEST_F(BuildFixture, AGroupNullThatCannotBeMadeEndsThePass) {
+  ASSERT_EQ(Prepare(GroupingScene()), 0);
+  // The first allocation of the pass is the first material null.
+  host::test::FailAllocations(0, 1);
+  EXPECT_EQ(hierarchy->CreateObjects(), HIERARCHY_NULL_FAILED);
+  EXPECT_EQ(root->GetDown(), nullptr);
+}
+
+// Every allocation of a build may fail: the pass ends with a code (never a crash), and no object
+// is left outside the document (the sanitizer build checks for leaks).
+TEST_F(BuildFixture, EveryFailedAllocationEndsThePassWithACode) {
+  for (host::Int64 skip = 0;; ++skip) {
+    host::test::Reset();
+    SetUp();
+    ASSERT_EQ(Prepare(GroupingScene(), [](cSettings& s) { s.groupByElement = true; }), 0);
+    host::test::FailAllocations(skip, 1);
+    const host::Int32 code = hierarchy->CreateObjects();
+    const bool failed = host::test::OutOfMemoryReports() > 0;
+    host::test::FailAllocations(0, 0);
+    TearDown();
+    if (!failed) {
+      EXPECT_EQ(code, 0);
+      break;
+    }
+    EXPECT_NE(code, 0) << "allocation " << skip << " failed, yet the pass reported success";
+  }
+}
+
+TEST_F(BuildFixture, ABuilderWithoutItsPolygonBuilderAnswersOutOfMemory) {
+  for (host::Int64 skip : {0, 1, 2}) {
+    ASSERT_EQ(Prepare(GroupingScene()), 0);
+    hierarchy.reset();
+    host::test::FailAllocations(skip, 1);
+    hierarchy = std::make_unique<cHierarchy>(loader.get(), &settings, attrib.get(), memory.get(), &stats, lights.get());
+    host::test::FailAllocations(0, 0);
+    EXPECT_EQ(hierarchy->CreateObjects(), MEMORY_OUT_OF_MEMORY) << "allocation " << skip;
+    EXPECT_EQ(hierarchy->Optimize(root, 0), skip == 0 || skip == 2 ? MEMORY_OUT_OF_MEMORY : 0) << "allocation " << skip;
+    EXPECT_EQ(root->GetDown(), nullptr);
+  }
+}
+
+// ---------------------------------------------------------------- through the driver
+
+class DriverBuild : public kelvo_test::ImportFixture {};
+
+TEST_F(DriverBuild, TheObjectsPassBuildsTheDefaultTreeUnderTheImportRoot) {
+  host::Document* doc = ShownDocument("Untitled 1");
+  const std::string path = SaveScene(GroupingScene(), "house");
+  cController controller;
+  controller.settings->sort = false;
+  const host::Int32 code = controller.Run(doc, true, host::FileName(host::String(path)));
+  controller.Release();
+  ASSERT_EQ(code, 0);
+  host::Object* root = doc->GetFirstObject();
+  ASSERT_NE(root, nullptr);
+  // Material and layer grouping (the default options); materials on the group nulls.
+  std::vector<std::string> names;
+  for (host::Object* m = root->GetDown(); m != nullptr; m = m->GetNext()) {
+    names.push_back(m->GetName().Utf8());
+    for (host::Object* o = m->GetDown(); o != nullptr; o = o->GetNext()) names.push_back("  " + o->GetName().Utf8());
+  }
+  EXPECT_EQ(names, (Lines{"Glass", "  Structure :: Glass", "Brick", "  Interior :: Brick", "  Structure :: Brick"}));
+  EXPECT_TRUE(ConsoleHas("Optimizing"));
+  EXPECT_TRUE(ConsoleHas("Polygon Name:   Structure :: Glass"));
+}
+
+}  // namespace

@@ -1,0 +1,370 @@
+// Polygon objects from the work list: points in their per-corner form before the builder's own
+// weld, polygons and fan-split n-gons, UVW from the Uvw records (rotated by the shader's texture),
+// the console lines of each object, the modelling commands it runs and what each failure leaves.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "build_fixture.h"
+#include "host/host.h"
+#include "host/testing.h"
+#include "host/testing_scene.h"
+#include "import_c4d_Loader.h"
+#include "import_c4d_Polygon.h"
+#include "import_c4d_Settings.h"
+
+namespace {
+
+using kelvo_test::BuildFixture;
+using Lines = std::vector<std::string>;
+
+// One element of one shader: a quad, a triangle sharing an edge with it and a pentagon that the
+// reader splits into a fan of three triangles.
+testscene::SceneDesc PolygonScene() {
+  testscene::SceneDesc s = testscene::EmptyScene();
+  s.materialMode = 1;
+  s.shaders = {{"Brick", 1, 0, {0.75, 0.25, 0.125}}, {"Glass", 2, 0, {0.5, 0.5, 1.0}}};
+  s.internals = {{}, {}};
+  s.classes = {{4, "Walls"}};
+  s.stories = {{0, "Ground", 0.0, 3.0}};
+  s.layers = {{"Structure"}};
+  testscene::Element wall;
+  wall.name = "Wall";
+  s.elements = {wall};
+  s.points = {{0, 0, 0}, {4, 0, 0}, {4, 0, 3}, {0, 0, 3}, {8, 0, 1}, {1, 5, 2}, {6, 5, 2}};
+  s.polygons = {{0, 0, {0, 1, 2, 3}}, {0, 0, {1, 4, 2}}, {1, 0, {0, 3, 5, 6, 4}}};
+  s.uvws = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}},
+            {{0.5, 0}, {1, 0.5}, {0.75, 1}},
+            {{0, 0}, {0, 1}, {0.5, 2}, {1, 1}, {1, 0}}};
+  return s;
+}
+
+host::Vector At(const host::PolygonObject* poly, host::Int32 i) { return poly->GetPointR()[i]; }
+
+class PolygonBuild : public BuildFixture {
+ protected:
+  // One object of every polygon (no grouping, materials not imported).
+  host::PolygonObject* BuildSingle(const std::function<void(cSettings&)>& more = {}) {
+    EXPECT_EQ(Prepare(PolygonScene(),
+                      [&](cSettings& s) {
+                        s.groupByMaterial = false;
+                        s.groupByLayer = false;
+                        s.importMaterials = false;
+                        if (more) more(s);
+                      }),
+              0);
+    EXPECT_EQ(hierarchy->CreateObjects(), 0);
+    const auto objects = PolygonObjects(root);
+    return objects.size() == 1 ? objects[0] : nullptr;
+  }
+};
+
+TEST_F(PolygonBuild, EveryCornerGetsItsOwnPointThenTheFixedWeldJoinsThem) {
+  host::PolygonObject* poly = BuildSingle();
+  ASSERT_NE(poly, nullptr);
+  // 4 + 3 corners and three fan triangles of the pentagon: 16 points before the weld.
+  EXPECT_TRUE(ConsoleHas({"Polygon datas:  16 | 5"}));
+  EXPECT_EQ(stats.totalPoints, 16);
+  EXPECT_EQ(stats.totalPolygons, 5);
+  EXPECT_EQ(poly->GetPointCount(), 7) << "corners at the same place are welded by the fixed command 227";
+  ASSERT_EQ(poly->GetPolygonCount(), 5);
+  ASSERT_EQ(loader->polygonStored, 5);
+  for (host::Int32 j = 0; j < 5; ++j) {
+    const AcPolygon& source = loader->polygons[j];
+    const host::CPolygon& p = poly->GetPolygonR()[j];
+    EXPECT_EQ(At(poly, p.a), loader->points[source.pointIndex[0]]) << "polygon " << j;
+    EXPECT_EQ(At(poly, p.b), loader->points[source.pointIndex[1]]) << "polygon " << j;
+    EXPECT_EQ(At(poly, p.c), loader->points[source.pointIndex[2]]) << "polygon " << j;
+    if (source.cornerCount == 3) {
+      EXPECT_EQ(p.d, p.c) << "a triangle repeats its third corner";
+    } else {
+      EXPECT_EQ(At(poly, p.d), loader->points[source.pointIndex[3]]) << "polygon " << j;
+    }
+  }
+  // The fan of the pentagon (0, 3, 5, 6, 4): (0, 3, 5), (0, 5, 6), (0, 6, 4).
+  EXPECT_EQ(At(poly, poly->GetPolygonR()[4].c), loader->points[4]);
+}
+
+TEST_F(PolygonBuild, UvwEntriesComeFromTheUvwRecords) {
+  host::PolygonObject* poly = BuildSingle();
+  ASSERT_NE(poly, nullptr);
+  const auto* tag = static_cast<const host::UVWTag*>(poly->GetTag(host::Tuvw));
+  ASSERT_NE(tag, nullptr);
+  ASSERT_EQ(tag->GetDataCount(), 5);
+  for (host::Int32 j = 0; j < 5; ++j) {
+    const AcUvw& source = loader->uvws[j];
+    const host::UVWStruct uvw = tag->Get(j);
+    EXPECT_EQ(uvw.a, source.corners[0]) << "polygon " << j;
+    EXPECT_EQ(uvw.b, source.corners[1]) << "polygon " << j;
+    EXPECT_EQ(uvw.c, source.corners[2]) << "polygon " << j;
+    EXPECT_EQ(uvw.d, source.cornerCount == 4 ? source.corners[3] : host::Vector{}) << "polygon " << j;
+    for (const host::Vector& corner : {uvw.a, uvw.b, uvw.c, uvw.d}) EXPECT_EQ(corner.z, 0.0);
+  }
+  EXPECT_EQ(tag->Get(0).c, (host::Vector{1, -1, 0})) << "v is turned by the reader";
+}
+
+TEST_F(PolygonBuild, UvwOffLeavesNoUvwTag) {
+  host::PolygonObject* poly = BuildSingle([](cSettings& s) { s.uvws = false; });
+  ASSERT_NE(poly, nullptr);
+  EXPECT_EQ(poly->GetTag(host::Tuvw), nullptr);
+}
+
+TEST_F(PolygonBuild, TagsAndCommandsOfANewObject) {
+  host::test::ClearModelingCommands();
+  host::PolygonObject* poly = BuildSingle();
+  ASSERT_NE(poly, nullptr);
+  std::vector<host::Int32> tags;
+  for (host::Int32 i = 0; i < poly->GetTagCount(); ++i) tags.push_back(poly->GetTagAt(i)->GetType());
+  EXPECT_EQ(tags, (std::vector<host::Int32>{ID_NEWNULL_TAG, host::Tuvw, host::Tphong}));
+  const host::Container& phong = poly->GetTag(host::Tphong)->GetData();
+  EXPECT_TRUE(phong.GetBool(host::PHONGTAG_ANGLE_LIMIT, false));
+  EXPECT_DOUBLE_EQ(phong.GetFloat(host::PHONGTAG_ANGLE, 0.0), settings.phongAngle);
+
+  const auto& log = host::test::ModelingCommands();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].command, 217);
+  EXPECT_FALSE(log[0].hasSettings);
+  EXPECT_EQ(log[1].command, host::COMMAND_OPTIMIZE);
+  EXPECT_TRUE(log[1].settings.GetBool(host::OPTIMIZE_WELD_POINTS, false));
+  EXPECT_TRUE(log[1].settings.GetBool(host::OPTIMIZE_REMOVE_UNUSED, false));
+  EXPECT_FALSE(log[1].settings.GetBool(host::OPTIMIZE_REMOVE_DEGENERATE, true));
+  EXPECT_EQ(log[1].settings.GetFloat(host::OPTIMIZE_TOLERANCE, -1.0), 0.0);
+  EXPECT_EQ(log[2].command, 255);
+  for (const auto& record : log) {
+    EXPECT_EQ(record.doc, doc);
+    ASSERT_EQ(record.objects.size(), 1u);
+    EXPECT_EQ(record.objects[0].Get(), poly);
+  }
+}
+
+TEST_F(PolygonBuild, ConsoleLinesOfEachObject) {
+  ASSERT_EQ(Prepare(PolygonScene(), [](cSettings& s) { s.groupByLayer = false; }), 0);
+  host::test::ClearConsole();
+  ASSERT_EQ(hierarchy->CreateObjects(), 0);
+  const Lines expected = {"-------------------------------------------------------", "Material name:  Brick",
+                          "Polygon Name:   ", "Polygon datas:  7 | 2",
+                          "-------------------------------------------------------", "Material name:  Glass",
+                          "Polygon Name:   ", "Polygon datas:  9 | 3"};
+  EXPECT_EQ(host::test::ConsoleLines(), expected);
+}
+
+TEST_F(PolygonBuild, MoveToOriginTakesTheCentreOffThePoints) {
+  host::PolygonObject* poly = BuildSingle([](cSettings& s) { s.moveToOrigin = true; });
+  ASSERT_NE(poly, nullptr);
+  const host::Vector c = loader->centre;
+  const AcPolygon& first = loader->polygons[0];
+  const host::Vector p = loader->points[first.pointIndex[1]];
+  EXPECT_EQ(At(poly, poly->GetPolygonR()[0].b), (host::Vector{p.x - c.x, p.y - c.y, p.z - c.z}));
+}
+
+// Mode 2: the UVW of a shader with a texture turns by its texture rotation; others stay.
+TEST_F(PolygonBuild, TextureRotationTurnsTheUvwOfItsShaderOnly) {
+  testscene::SceneDesc desc = PolygonScene();
+  desc.internals[0].hasTexture = true;
+  desc.internals[0].textureName = "brick.tif";
+  desc.internals[0].rotation = 90;
+  ASSERT_EQ(Prepare(desc,
+                    [](cSettings& s) {
+                      s.groupByMaterial = false;
+                      s.groupByLayer = false;
+                      s.importMaterials = false;
+                    }),
+            0);
+  attrib->materialMode = 2;
+  ASSERT_EQ(hierarchy->CreateObjects(), 0);
+  const auto objects = PolygonObjects(root);
+  ASSERT_EQ(objects.size(), 1u);
+  const auto* tag = static_cast<const host::UVWTag*>(objects[0]->GetTag(host::Tuvw));
+  ASSERT_NE(tag, nullptr);
+  const double angle = loader->shaderInternals[0].textureRotation;
+  ASSERT_NE(angle, 0.0);
+  const auto turned = [angle](const host::Vector& v) {
+    return host::Vector{v.x * std::cos(angle) - v.y * std::sin(angle), v.x * std::sin(angle) + v.y * std::cos(angle), 0};
+  };
+  for (host::Int32 j = 0; j < 5; ++j) {
+    const AcUvw& source = loader->uvws[j];
+    const bool brick = loader->polygons[j].shaderIndex == 0;
+    const host::UVWStruct uvw = tag->Get(j);
+    const host::Vector want = brick ? turned(source.corners[1]) : source.corners[1];
+    EXPECT_NEAR(uvw.b.x, want.x, 1e-12) << "polygon " << j;
+    EXPECT_NEAR(uvw.b.y, want.y, 1e-12) << "polygon " << j;
+    if (source.cornerCount == 3) {
+      EXPECT_EQ(uvw.d, host::Vector{}) << "polygon " << j;
+    }
+  }
+}
+
+// A shader without its Shader Internal record has no texture: no rotation, nothing read past the
+// records read.
+TEST_F(PolygonBuild, AShaderWithoutItsInternalRecordIsNotTurned) {
+  testscene::SceneDesc desc = PolygonScene();
+  desc.internals.clear();
+  ASSERT_EQ(Prepare(desc,
+                    [](cSettings& s) {
+                      s.groupByMaterial = false;
+                      s.groupByLayer = false;
+                      s.importMaterials = false;
+                    }),
+            0);
+  attrib->materialMode = 2;
+  ASSERT_EQ(hierarchy->CreateObjects(), 0);
+  const auto objects = PolygonObjects(root);
+  ASSERT_EQ(objects.size(), 1u);
+  const auto* tag = static_cast<const host::UVWTag*>(objects[0]->GetTag(host::Tuvw));
+  EXPECT_EQ(tag->Get(0).b, loader->uvws[0].corners[1]);
+}
+
+// ---------------------------------------------------------------- failures
+
+struct CommandFailure {
+  const char* label;
+  host::Int32 command;
+  host::Int32 code;
+  bool objectStays;  // inserted before the command ran
+};
+void PrintTo(const CommandFailure& c, std::ostream* os) { *os << c.label; }
+
+class FailingCommand : public PolygonBuild, public ::testing::WithParamInterface<CommandFailure> {};
+
+TEST_P(FailingCommand, EndsTheBuildWithItsCode) {
+  const CommandFailure& c = GetParam();
+  ASSERT_EQ(Prepare(PolygonScene(),
+                    [](cSettings& s) {
+                      s.groupByMaterial = false;
+                      s.groupByLayer = false;
+                      s.importMaterials = false;
+                    }),
+            0);
+  host::test::FailModelingCommand(c.command);
+  EXPECT_EQ(hierarchy->CreateObjects(), c.code);
+  EXPECT_EQ(PolygonObjects(root).size(), c.objectStays ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, FailingCommand,
+                         ::testing::Values(CommandFailure{"command_217", 217, POLYGON_COMMAND217_FAILED, false},
+                                           CommandFailure{"fixed_weld_227", host::COMMAND_OPTIMIZE,
+                                                          POLYGON_COMMAND227_FAILED, false},
+                                           CommandFailure{"phong_255", 255, POLYGON_PHONG_FAILED, true}),
+                         [](const auto& p) { return std::string(p.param.label); });
+
+TEST_F(PolygonBuild, CommandsSwitchedOffAreNotSent) {
+  host::test::ClearModelingCommands();
+  ASSERT_NE(BuildSingle([](cSettings& s) {
+              s.useCommand217 = false;
+              s.useCommand255 = false;
+            }),
+            nullptr);
+  const auto& log = host::test::ModelingCommands();
+  ASSERT_EQ(log.size(), 1u) << "the fixed weld always runs";
+  EXPECT_EQ(log[0].command, host::COMMAND_OPTIMIZE);
+}
+
+TEST_F(PolygonBuild, PhongOffGivesNoPhongTag) {
+  host::PolygonObject* poly = BuildSingle([](cSettings& s) { s.phongTag = false; });
+  ASSERT_NE(poly, nullptr);
+  EXPECT_EQ(poly->GetTag(host::Tphong), nullptr);
+}
+
+// A builder whose buffers cannot be allocated ends with 10005 and makes nothing.
+TEST_F(PolygonBuild, BuffersThatCannotBeAllocatedEndTheBuild) {
+  ASSERT_EQ(Prepare(PolygonScene(),
+                    [](cSettings& s) {
+                      s.groupByMaterial = false;
+                      s.groupByLayer = false;
+                      s.importMaterials = false;
+                    }),
+            0);
+  // The work list, then the point map of the buffers.
+  host::test::FailAllocations(1, 1);
+  EXPECT_EQ(hierarchy->CreateObjects(), MEMORY_OUT_OF_MEMORY);
+  EXPECT_TRUE(PolygonObjects(root).empty());
+}
+
+// ---------------------------------------------------------------- cancel
+
+struct CancelCase {
+  const char* label;
+  host::Int32 answer;
+  host::Int32 code;
+  size_t objects;
+};
+void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.label; }
+
+class CancelBuild : public PolygonBuild, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(CancelBuild, TheCancelKeyIsAskedAboutWhileCollecting) {
+  const CancelCase& c = GetParam();
+  ASSERT_EQ(Prepare(PolygonScene(), [](cSettings& s) { s.groupByLayer = false; }), 0);
+  host::test::PressKey(host::KEY_ESC);
+  host::test::QueueMessageAnswer(c.answer);
+  EXPECT_EQ(hierarchy->CreateObjects(), c.code);
+  EXPECT_EQ(PolygonObjects(root).size(), c.objects);
+  EXPECT_EQ(host::test::MessageBoxes().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, CancelBuild,
+    ::testing::Values(CancelCase{"confirmed", host::GEMB_R::V_YES, POLYGON_CANCELLED, 0},
+                      CancelCase{"declined", host::GEMB_R::V_NO, 0, 2}),
+    [](const auto& p) { return std::string(p.param.label); });
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- element frame
+
+struct FrameCase {
+  const char* label;
+  double angle, sizeX, baseSizeX, sizeY, baseSizeY, sizeZ, baseSizeZ;
+  bool mirrored, base;
+};
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.label; }
+
+class ElementFrame : public PolygonBuild, public ::testing::WithParamInterface<FrameCase> {};
+
+// The points go into the element's own frame: placing the object by the element's placement (the
+// instance's position, heading and scale) gives back the points where the file put them.
+TEST_P(ElementFrame, PlacementUndoesTheElementSpace) {
+  const FrameCase& c = GetParam();
+  host::PolygonObject* poly = BuildSingle();
+  ASSERT_NE(poly, nullptr);
+  AcElement& e = loader->elements[0];
+  e.position = host::Vector{10, 2, -3};
+  e.angle = c.angle;
+  e.sizeX = c.sizeX;
+  e.baseSizeX = c.baseSizeX;
+  e.sizeY = c.sizeY;
+  e.baseSizeY = c.baseSizeY;
+  e.sizeZ = c.sizeZ;
+  e.baseSizeZ = c.baseSizeZ;
+  e.mirrored = c.mirrored;
+  std::vector<host::Vector> before(poly->GetPointR(), poly->GetPointR() + poly->GetPointCount());
+  ASSERT_EQ(hierarchy->polygons->ToElementSpace(poly, 0, c.base), 0);
+  hierarchy->polygons->PlaceObject(poly, 0, c.base);
+  const host::Vector pos = poly->GetRelPos();
+  const host::Vector scale = poly->GetRelScale();
+  const double a = poly->GetRelRot().x;
+  for (size_t i = 0; i < before.size(); ++i) {
+    const host::Vector q = poly->GetPointR()[i];
+    ASSERT_TRUE(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z));
+    const host::Vector s{q.x * scale.x, q.y * scale.y, q.z * scale.z};
+    const host::Vector back{pos.x + s.x * std::cos(a) - s.z * std::sin(a), pos.y + s.y,
+                            pos.z + s.x * std::sin(a) + s.z * std::cos(a)};
+    EXPECT_NEAR(back.x, before[i].x, 1e-9) << "point " << i;
+    EXPECT_NEAR(back.y, before[i].y, 1e-9) << "point " << i;
+    EXPECT_NEAR(back.z, before[i].z, 1e-9) << "point " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Placements, ElementFrame,
+    ::testing::Values(FrameCase{"turned_and_scaled", 0.5, 2, 1, 3, 1.5, 0.5, 2, false, false},
+                      FrameCase{"mirrored_source", -1.25, 1, 2, 1, 1, 4, 2, true, true},
+                      FrameCase{"mirror_ignored_for_copies", 2.0, 1, 1, 1, 1, 1, 1, true, false},
+                      FrameCase{"zero_sizes_keep_their_axis", 0.25, 0, 1, 1, 0, 0, 0, false, false}),
+    [](const auto& p) { return std::string(p.param.label); });
+
+}  // namespace
