@@ -32,31 +32,16 @@
 #include "import_c4d_Memory.h"
 #include "import_c4d_Polygon.h"
 #include "import_c4d_Settings.h"
+#include "bench_util.h"
 #include "sample_building.h"
 #include "scene_writer.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
-
-long StatusKb(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::string prefix = std::string(key) + ":";
-  while (std::getline(status, line)) {
-    if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
-  }
-  return -1;
-}
-
-int IntArg(int argc, char** argv, const char* name, int fallback) {
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::string(argv[i]) == name) return std::atoi(argv[i + 1]);
-  }
-  return fallback;
-}
+using benchutil::Clock;
+using benchutil::IntArg;
+using benchutil::Seconds;
+using benchutil::StatusKb;
 
 // The file is written by a child process so that the generator's memory is not resident here.
 bool WriteFile(const testscene::BuildingOptions& options, const std::string& path) {

@@ -15,14 +15,14 @@
 #include <cstring>
 #include <string>
 
+#include "bench_util.h"
 #include "host/host.h"
 #include "host/testing.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+using benchutil::Clock;
+using benchutil::Seconds;
 
 // The grid, filled straight into the arrays: side × side squares of two triangles each.
 host::PolygonObject* Grid(int side) {

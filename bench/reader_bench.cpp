@@ -29,25 +29,16 @@
 #include "host/testing.h"
 #include "import_c4d_Loader.h"
 #include "import_c4d_Settings.h"
+#include "bench_util.h"
 #include "sample_building.h"
 #include "scene_writer.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
-
-// kB from a line of /proc/self/status; -1 when absent.
-long StatusKb(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::string prefix = std::string(key) + ":";
-  while (std::getline(status, line)) {
-    if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
-  }
-  return -1;
-}
+using benchutil::Clock;
+using benchutil::IntArg;
+using benchutil::Seconds;
+using benchutil::StatusKb;
 
 bool ResetPeak() {
   std::ofstream clear("/proc/self/clear_refs");
@@ -161,13 +152,6 @@ host::Int32 ReaderRead(const std::string& path, double& seconds, long& peakKb, i
   host::File::Free(file);
   host::test::Reset();
   return code;
-}
-
-int IntArg(int argc, char** argv, const char* name, int fallback) {
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::string(argv[i]) == name) return std::atoi(argv[i + 1]);
-  }
-  return fallback;
 }
 
 }  // namespace
