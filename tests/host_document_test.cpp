@@ -6,6 +6,7 @@
 
 #include "host/host.h"
 #include "host/testing.h"
+#include "host_doc_fixture.h"
 
 namespace {
 
@@ -14,18 +15,8 @@ using host::Link;
 using host::Object;
 using host::Tag;
 
-class HostDocuments : public ::testing::Test {
+class HostDocuments : public kelvo_test::HostDocumentTest {
  protected:
-  void SetUp() override {
-    host::test::Reset();
-    doc_ = Document::Alloc();
-    ASSERT_NE(doc_, nullptr);
-  }
-  void TearDown() override {
-    Document::Free(doc_);
-    host::test::Reset();
-  }
-
   Object* Null(const char* name) {
     Object* o = Object::Alloc(host::Onull);
     EXPECT_NE(o, nullptr);
@@ -33,7 +24,6 @@ class HostDocuments : public ::testing::Test {
     return o;
   }
 
-  Document* doc_ = nullptr;
 };
 
 // The names of the children of parent (or of the document's top level), in order, checked

@@ -6,6 +6,7 @@
 
 #include "host/host.h"
 #include "host/testing.h"
+#include "host_doc_fixture.h"
 #include "host/testing_scene.h"
 
 namespace {
@@ -22,18 +23,8 @@ using host::Object;
 using host::Value;
 using host::Vector;
 
-class HostMaterials : public ::testing::Test {
+class HostMaterials : public kelvo_test::HostDocumentTest {
  protected:
-  void SetUp() override {
-    host::test::Reset();
-    doc_ = Document::Alloc();
-    ASSERT_NE(doc_, nullptr);
-  }
-  void TearDown() override {
-    Document::Free(doc_);
-    host::test::Reset();
-  }
-
   Material* Named(const char* name) {
     Material* m = Material::Alloc();
     EXPECT_NE(m, nullptr);
@@ -48,7 +39,6 @@ class HostMaterials : public ::testing::Test {
     return l;
   }
 
-  Document* doc_ = nullptr;
 };
 
 // The names of the document's materials in list order, checked against the backward links.

@@ -10,6 +10,7 @@
 
 #include "host/host.h"
 #include "host/testing.h"
+#include "host_doc_fixture.h"
 #include "host/testing_scene.h"
 
 namespace {
@@ -56,18 +57,8 @@ bool SameMesh(const Mesh& a, const Mesh& b) {
   return true;
 }
 
-class HostModeling : public ::testing::Test {
+class HostModeling : public kelvo_test::HostDocumentTest {
  protected:
-  void SetUp() override {
-    host::test::Reset();
-    doc_ = host::Document::Alloc();
-    ASSERT_NE(doc_, nullptr);
-  }
-  void TearDown() override {
-    host::Document::Free(doc_);
-    host::test::Reset();
-  }
-
   // A polygon object in the document, filled with the mesh.
   PolygonObject* Make(const Mesh& m) {
     PolygonObject* op =
@@ -112,7 +103,6 @@ class HostModeling : public ::testing::Test {
     return host::SendModelingCommand(command, cd);
   }
 
-  host::Document* doc_ = nullptr;
 };
 
 // Two triangles that make the unit square in the xy plane, each with corners of its own.

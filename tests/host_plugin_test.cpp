@@ -145,6 +145,10 @@ TEST_F(HostPlugins, CommandsRunAndCoreMessagesReachEveryListener) {
   EXPECT_FALSE(host::CallCommand(303, doc));  // not a command
   EXPECT_FALSE(host::CallCommand(399, doc));
   EXPECT_EQ(Counted::runs, (std::vector<host::Document*>{doc, doc}));
+  // A command that says nothing of its state is enabled; no command, or not a command, is not.
+  EXPECT_EQ(host::GetCommandState(301, doc), host::CMD_ENABLED);
+  EXPECT_EQ(host::GetCommandState(303, doc), 0);
+  EXPECT_EQ(host::GetCommandState(399, doc), 0);
   host::Document::Free(doc);
 
   host::Container message;

@@ -6,6 +6,7 @@
 
 #include "host/host.h"
 #include "host/testing.h"
+#include "host_doc_fixture.h"
 #include "host/testing_scene.h"
 
 namespace {
@@ -21,18 +22,8 @@ using host::UVWTag;
 using host::Value;
 using host::Vector;
 
-class HostPolygons : public ::testing::Test {
+class HostPolygons : public kelvo_test::HostDocumentTest {
  protected:
-  void SetUp() override {
-    host::test::Reset();
-    doc_ = host::Document::Alloc();
-    ASSERT_NE(doc_, nullptr);
-  }
-  void TearDown() override {
-    host::Document::Free(doc_);
-    host::test::Reset();
-  }
-
   // A polygon object in the document whose point i is (i, 0, 0) and polygon j is (j, j, j, j).
   PolygonObject* Numbered(Int32 points, Int32 polygons) {
     PolygonObject* op = PolygonObject::Alloc(points, polygons);
@@ -44,7 +35,6 @@ class HostPolygons : public ::testing::Test {
     return op;
   }
 
-  host::Document* doc_ = nullptr;
 };
 
 UVWStruct Entry(double u) { return UVWStruct{{u, 0, 0}, {u, 1, 0}, {u, 2, 0}, {u, 3, 0}}; }

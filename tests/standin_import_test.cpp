@@ -1,15 +1,18 @@
-// The host program's import and open verbs on generated scene files: its console, its exit code,
-// the answers file of the scripted user and the JSON picture of the documents.
+// The host program's verbs on generated scene files (import, open, and the Cleaner and Sorter on
+// objects picked by name): its console, its exit code, the answers file of the scripted user and
+// the JSON picture of the documents.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "sample_building.h"
 #include "scene_writer.h"
@@ -37,6 +40,45 @@ ProgramRun Standin(const std::string& args) {
 }
 
 bool Has(const ProgramRun& run, const std::string& text) { return run.output.find(text) != std::string::npos; }
+
+// What the run printed after the first line that holds marker; empty when none does.
+std::string After(const ProgramRun& run, const std::string& marker) {
+  const size_t at = run.output.find(marker);
+  if (at == std::string::npos) return std::string();
+  const size_t end = run.output.find('\n', at);
+  return end == std::string::npos ? std::string() : run.output.substr(end + 1);
+}
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+// The first object of the tree (depth first, in order) with the name; nullptr when none.
+const Json* FindObject(const Json& objects, const std::string& name) {
+  for (const Json& o : objects) {
+    if (o["name"] == name) return &o;
+    if (const Json* found = FindObject(o["children"], name)) return found;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> ChildNames(const Json& object) {
+  std::vector<std::string> names;
+  for (const Json& c : object["children"]) names.push_back(c["name"].get<std::string>());
+  return names;
+}
+
+// Every object of the tree, depth first.
+void Walk(const Json& objects, std::vector<const Json*>& all) {
+  for (const Json& o : objects) {
+    all.push_back(&o);
+    Walk(o["children"], all);
+  }
+}
+
+// The cameras of the sample building, as the import names them (name, joiner, record number).
+constexpr const char* kCameraSouthWest = "South-west :: 1";
+constexpr const char* kCameraTarget = " :: Target";
+constexpr const char* kCleanerLine = "Removed empty Null Objects:   ";
+constexpr const char* kSeparatorLine = "=====================================";
 
 class StandinImport : public ::testing::Test {
  protected:
@@ -152,10 +194,204 @@ TEST_F(StandinImport, TheAnswersFileScriptsTheUser) {
   }
 }
 
-TEST_F(StandinImport, AVerbWithoutItsFileIsRefused) {
-  const ProgramRun run = Standin(Args("import"));
+TEST_F(StandinImport, AVerbWithoutItsArgumentsIsRefused) {
+  const struct {
+    const char* args;
+    const char* complaint;
+  } cases[] = {
+      {"import", "import takes one scene file"},
+      {"clean", "clean takes a scene file and one or more object names"},
+      {"sort", "sort takes a scene file and one or more object names"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.args);
+    ProgramRun run = Standin(Args(k.args));
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(Has(run, k.complaint)) << run.output;
+  }
+  for (const char* verb : {"clean", "sort"}) {
+    SCOPED_TRACE(verb);
+    const ProgramRun run = Standin(Args(std::string(verb) + " " + scene_));
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(Has(run, "takes a scene file and one or more object names")) << run.output;
+    EXPECT_FALSE(Has(run, "File Opened from Plugins Menu")) << "nothing is imported on a wrong call";
+  }
+  const ProgramRun run = Standin(Args("tidy " + scene_));
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_TRUE(Has(run, "import takes one scene file")) << run.output;
+  EXPECT_TRUE(Has(run, "verbs: import FILE, open FILE, clean FILE NAME..., sort FILE NAME...")) << run.output;
+}
+
+// ---------------------------------------------------------------- cameras in the picture
+
+TEST_F(StandinImport, ThePictureShowsCamerasTheirTargetsAndTheViewCamera) {
+  testscene::BuildingOptions small;
+  small.storeys = 1;
+  small.bays = 1;
+  testscene::SceneDesc desc = testscene::SampleBuilding(small);
+  ASSERT_GE(desc.cameras.size(), 2u);
+  desc.cameras[1].name = "ACCamera_0";  // the camera that the view takes over
+  desc.cameras[1].viewAngle = 90;
+  const std::string scene = (dir_ / "viewed.KELVO").string();
+  ASSERT_TRUE(testscene::SaveScene(scene, desc));
+
+  const ProgramRun run = Standin(Args("--json " + (dir_ / "cams.json").string() + " import " + scene));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const Json picture = ReadJson("cams.json");
+  ASSERT_EQ(picture["documents"].size(), 1u);
+  const Json& doc = picture["documents"][0];
+  EXPECT_EQ(doc["sceneCamera"], "ACCamera_0 :: 2");
+
+  std::vector<const Json*> all;
+  Walk(doc["objects"], all);
+  size_t cameras = 0;
+  for (const Json* o : all) {
+    if ((*o)["type"] != 5103) {
+      EXPECT_FALSE(o->contains("focalLength")) << (*o)["name"];
+      continue;
+    }
+    ++cameras;
+    const std::string name = (*o)["name"].get<std::string>();
+    SCOPED_TRACE(name);
+    EXPECT_EQ((*o)["projection"], 0);
+    EXPECT_DOUBLE_EQ((*o)["aperture"].get<double>(), 36.0);
+    EXPECT_GT((*o)["focalLength"].get<double>(), 0.0);
+    if (name == "ACCamera_0 :: 2") {
+      EXPECT_NEAR((*o)["focalLength"].get<double>(), 18.0, 1e-9) << "a view angle of 90 degrees";
+    }
+    ASSERT_GE((*o)["tags"].size(), 1u);
+    EXPECT_EQ((*o)["tags"][0]["type"], 5676);
+    EXPECT_EQ((*o)["tags"][0]["target"], name + kCameraTarget);
+    EXPECT_FALSE(o->contains("selected")) << "an import selects nothing";
+  }
+  EXPECT_EQ(cameras, desc.cameras.size());
+
+  const Json* group = FindObject(doc["objects"], "Cameras");
+  ASSERT_NE(group, nullptr);
+  const Json* root = FindObject(doc["objects"], "viewed");
+  ASSERT_NE(root, nullptr);
+  const std::vector<std::string> top = ChildNames(*root);
+  EXPECT_NE(std::find(top.begin(), top.end(), "Cameras"), top.end()) << "the cameras' group is under the import root";
+}
+
+// ---------------------------------------------------------------- the Cleaner and the Sorter
+
+TEST_F(StandinImport, CleanRemovesTheEmptyNullsBelowTheNamedObjects) {
+  const std::string json = (dir_ / "clean.json").string();
+  const ProgramRun run = Standin(Args("--json " + json + " clean " + scene_ + " Cameras"));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(Has(run, "File Opened from Plugins Menu")) << "the import runs first";
+  EXPECT_TRUE(Has(run, "standin: running the Cleaner on 1 selected object")) << run.output;
+
+  // Under the cameras' group only the target nulls are childless nulls: one per camera.
+  const testscene::SceneDesc desc = [] {
+    testscene::BuildingOptions small;
+    small.storeys = 1;
+    small.bays = 1;
+    return testscene::SampleBuilding(small);
+  }();
+  const std::string report = kSeparatorLine + std::string("\n") + kCleanerLine +
+                             std::to_string(desc.cameras.size()) + "\n" + kSeparatorLine + "\n";
+  EXPECT_EQ(After(run, "standin: running the Cleaner on 1 selected object"), report) << run.output;
+
+  const Json picture = ReadJson("clean.json");
+  const Json& doc = picture["documents"][0];
+  const Json* group = FindObject(doc["objects"], "Cameras");
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ((*group)["selected"], true);
+  std::vector<const Json*> below;
+  Walk((*group)["children"], below);
+  size_t cameras = 0;
+  for (const Json* o : below) {
+    SCOPED_TRACE((*o)["name"].get<std::string>());
+    EXPECT_FALSE((*o)["type"] == 5140 && (*o)["children"].empty()) << "no childless null is left";
+    if ((*o)["type"] != 5103) continue;
+    ++cameras;
+    ASSERT_GE((*o)["tags"].size(), 1u);
+    EXPECT_TRUE((*o)["tags"][0]["target"].is_null()) << "the tag's target is gone";
+  }
+  EXPECT_EQ(cameras, desc.cameras.size()) << "cameras are no nulls: they stay";
+  ASSERT_GE(doc["undo"].size(), 1u);
+  EXPECT_EQ(doc["undo"].back()["type"], 45);
+  EXPECT_NE(doc["undo"].back()["name"].get<std::string>().find(kCameraTarget), std::string::npos);
+}
+
+TEST_F(StandinImport, CleanOfAChildlessCameraKeepsItAndReportsNothingRemoved) {
+  const std::string json = (dir_ / "camera.json").string();
+  const ProgramRun run = Standin(Args("--json " + json + " clean " + scene_ + " " + Quoted(kCameraSouthWest)));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const std::string report = After(run, "standin: running the Cleaner on 1 selected object");
+  EXPECT_EQ(report, kSeparatorLine + std::string("\n") + kCleanerLine + "0\n" + kSeparatorLine + "\n") << run.output;
+  const Json picture = ReadJson("camera.json");
+  const Json* camera = FindObject(picture["documents"][0]["objects"], kCameraSouthWest);
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ((*camera)["selected"], true);
+  EXPECT_EQ((*camera)["tags"][0]["target"], std::string(kCameraSouthWest) + kCameraTarget) << "its target stays";
+}
+
+TEST_F(StandinImport, SortOrdersTheChildrenBelowTheNamedObjects) {
+  const std::string json = (dir_ / "sort.json").string();
+  const ProgramRun run = Standin(Args("--json " + json + " sort " + scene_ + " Cameras"));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(Has(run, "standin: running the Sorter on 1 selected object")) << run.output;
+
+  const Json picture = ReadJson("sort.json");
+  const Json* group = FindObject(picture["documents"][0]["objects"], "Cameras");
+  ASSERT_NE(group, nullptr);
+  ASSERT_FALSE((*group)["children"].empty());
+  size_t sets = 0;
+  for (const Json& set : (*group)["children"]) {
+    const std::vector<std::string> names = ChildNames(set);
+    if (names.size() < 2) continue;
+    ++sets;
+    SCOPED_TRACE(set["name"].get<std::string>());
+    // Byte order is the order of the character codes for these ASCII names.
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << ::testing::PrintToString(names);
+  }
+  EXPECT_GT(sets, 0u) << "the camera sets hold cameras and their targets";
+}
+
+TEST_F(StandinImport, CommandVerbsRefuseNamesThatMatchNothingAndReportTheCommandsBoxes) {
+  const struct {
+    const char* verb;
+    std::string names;
+    const char* complaint;
+  } cases[] = {
+      {"clean", "Nowhere", "no object is named \"Nowhere\""},
+      {"sort", "Nowhere", "no object is named \"Nowhere\""},
+      {"clean", "Cameras Nowhere", "no object is named \"Nowhere\""},
+      {"sort", "cameras", "no object is named \"cameras\""},  // names match with their case
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::string(k.verb) + " " + k.names);
+    const ProgramRun run = Standin(Args(std::string(k.verb) + " " + scene_ + " " + k.names));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(Has(run, std::string("standin: ") + k.complaint)) << run.output;
+    EXPECT_FALSE(Has(run, "standin: running the")) << "the command does not run";
+    EXPECT_FALSE(Has(run, kCleanerLine));
+  }
+
+  // A host that is not the full application registers no commands.
+  const struct {
+    const char* verb;
+    const char* complaint;
+  } unregistered[] = {
+      {"clean", "standin: the Cleaner command (1027292) is not registered"},
+      {"sort", "standin: the Sorter command (1027293) is not registered"},
+  };
+  for (const auto& k : unregistered) {
+    SCOPED_TRACE(k.verb);
+    const ProgramRun run = Standin(Args("--version-type 11 " + std::string(k.verb) + " " + scene_ + " Cameras"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(Has(run, k.complaint)) << run.output;
+  }
+
+  // Two selected objects under different parents cannot be ordered among themselves.
+  const ProgramRun run =
+      Standin(Args("sort " + scene_ + " " + Quoted("Interior views") + " " + Quoted(kCameraSouthWest)));
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_TRUE(Has(run, "standin: running the Sorter on 2 selected objects")) << run.output;
+  EXPECT_TRUE(Has(run, "standin: the Sorter reported: The selected objects must have the same parent object."))
+      << run.output;
 }
 
 }  // namespace

@@ -62,6 +62,12 @@ bool Prepare(const std::vector<std::string>& args, const VerbOptions& options, c
     Complain(std::string(verb) + " takes one scene file");
     return false;
   }
+  return PrepareRun(options);
+}
+
+}  // namespace
+
+bool PrepareRun(const VerbOptions& options) {
   if (!options.answersFile.empty()) {
     std::string error;
     if (!LoadAnswers(options.answersFile, error)) {
@@ -74,20 +80,22 @@ bool Prepare(const std::vector<std::string>& args, const VerbOptions& options, c
   return true;
 }
 
-}  // namespace
-
-int ImportVerb(const std::vector<std::string>& args, const VerbOptions& options) {
-  if (!Prepare(args, options, "import")) return 2;
+int ImportFile(const std::string& file) {
   if (host::FindPlugin(kImportCommand) == nullptr) {
     Complain("the import command is not registered");
     return 1;
   }
   const size_t boxesBefore = host::test::MessageBoxes().size();
-  host::test::QueueFileChoice(host::FileName(args[0].c_str()));
+  host::test::QueueFileChoice(host::FileName(file.c_str()));
   if (host::CallCommand(kImportCommand, host::GetActiveDocument())) return 0;
   const std::string text = FailureText(boxesBefore);
   Complain("import failed" + (text.empty() ? std::string() : ": " + text));
   return 1;
+}
+
+int ImportVerb(const std::vector<std::string>& args, const VerbOptions& options) {
+  if (!Prepare(args, options, "import")) return 2;
+  return ImportFile(args[0]);
 }
 
 int OpenVerb(const std::vector<std::string>& args, const VerbOptions& options) {

@@ -10,6 +10,7 @@
 #include "host/material.h"
 #include "host/polygon.h"
 #include "host/tags.h"
+#include "host/view.h"
 #include "standin.h"
 
 namespace standin {
@@ -79,7 +80,7 @@ Json TagJson(const host::Tag& tag) {
     out["rotation"] = VectorJson(texture->GetRot());
   }
   if (tag.GetType() == host::Tphong) out["phongAngle"] = Number(tag.GetData().GetFloat(host::PHONGTAG_ANGLE));
-  if (tag.GetType() == host::Ttargetexpression) out["target"] = LinkJson(tag.GetData().GetLink(1001));
+  if (tag.GetType() == host::Ttargetexpression) out["target"] = LinkJson(tag.GetData().GetLink(host::TARGETTAG_LINK));
   out["values"] = ContainerJson(tag.GetData());
   return out;
 }
@@ -92,9 +93,16 @@ Json ObjectJson(const host::Object& object) {
   out["scale"] = VectorJson(object.GetRelScale());
   out["editor"] = ModeName(object.GetEditorMode());
   out["render"] = ModeName(object.GetRenderMode());
+  if (object.GetBit(host::BIT_ACTIVE)) out["selected"] = true;
   if (const host::PolygonObject* poly = host::ToPoly(&object)) {
     out["points"] = poly->GetPointCount();
     out["polygons"] = poly->GetPolygonCount();
+  }
+  if (object.GetType() == host::Ocamera) {
+    const host::Container& data = object.GetData();
+    out["projection"] = data.GetInt32(host::CAMERA_PROJECTION);
+    out["focalLength"] = Number(data.GetFloat(host::CAMERA_FOCAL_LENGTH));
+    out["aperture"] = Number(data.GetFloat(host::CAMERA_APERTURE));
   }
   Json tags = Json::array();
   for (host::Int32 i = 0; i < object.GetTagCount(); ++i) tags.push_back(TagJson(*object.GetTagAt(i)));
@@ -146,6 +154,8 @@ Json DocumentJson(host::Document& doc) {
   Json out{{"name", doc.GetDocumentName().Utf8()},
            {"folder", doc.GetDocumentPath().GetString().Utf8()},
            {"active", &doc == host::GetActiveDocument()}};
+  // Every document the host keeps is shown, so it has a view.
+  if (const host::View* view = host::GetActiveView(&doc)) out["sceneCamera"] = LinkJson(view->GetSceneCamera());
   Json objects = Json::array();
   for (const host::Object* o = doc.GetFirstObject(); o != nullptr; o = o->GetNext()) objects.push_back(ObjectJson(*o));
   out["objects"] = std::move(objects);

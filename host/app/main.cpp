@@ -4,9 +4,11 @@
 //   standin [--plugins DIR] [--prefs FILE] [--version-type N] [--answers FILE] [--json OUT] [VERB ARGS...]
 //
 // DIR defaults to <folder of the program>/../plugins, FILE to ~/.config/kelvo-standin/prefs.json.
-// Verbs: "import FILE" (the plug-in's import command, its file dialog answered with FILE) and
-// "open FILE" (the host's File > Open). --answers names the scripted user's answers for the
-// dialogs and message boxes; --json writes the open documents as JSON after the verb.
+// Verbs: "import FILE" (the plug-in's import command, its file dialog answered with FILE),
+// "open FILE" (the host's File > Open), and "clean FILE NAME..." and "sort FILE NAME..." (an
+// import of FILE, then the plug-in's Cleaner or Sorter on the objects named NAME). --answers
+// names the scripted user's answers for the dialogs and message boxes; --json writes the open
+// documents as JSON after the verb.
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -55,6 +57,8 @@ const std::map<std::string, Verb>& Verbs() {
   static const std::map<std::string, Verb> verbs = {
       {"import", standin::ImportVerb},
       {"open", standin::OpenVerb},
+      {"clean", standin::CleanVerb},
+      {"sort", standin::SortVerb},
   };
   return verbs;
 }
@@ -65,7 +69,7 @@ void Complain(const std::string& line) { std::fprintf(stderr, "standin: %s\n", l
 int Usage() {
   std::fprintf(stderr,
                "usage: standin [--plugins DIR] [--prefs FILE] [--version-type N] [--answers FILE] [--json OUT] "
-               "[VERB ARGS...]\n       verbs: import FILE, open FILE\n");
+               "[VERB ARGS...]\n       verbs: import FILE, open FILE, clean FILE NAME..., sort FILE NAME...\n");
   return 2;
 }
 

@@ -1,5 +1,6 @@
 // The parts of the host program beside its start-up: the scripted user's answers file, the
-// import and open verbs, and the JSON picture of the documents.
+// import and open verbs, the verbs that run a plug-in command on named objects, and the JSON
+// picture of the documents.
 #pragma once
 #include <string>
 #include <vector>
@@ -14,11 +15,23 @@ struct VerbOptions {
 // Loads the answers file and queues its answers with the scripted user; false with a reason.
 bool LoadAnswers(const std::string& path, std::string& error);
 
+// What every verb does first: loads the answers file, makes sure a document is open and shows
+// the progress on a terminal; false (after saying why) when the answers file is refused.
+bool PrepareRun(const VerbOptions& options);
+// The visible import command with file picked in its file dialog: 0 when the import succeeded,
+// 1 (after saying why) when not.
+int ImportFile(const std::string& file);
+
 // import FILE: the visible import command, whose file dialog the user answers with FILE.
 int ImportVerb(const std::vector<std::string>& args, const VerbOptions& options);
 // open FILE: the host's File > Open of FILE, loaded on a second thread while the main thread
 // serves the hand-over.
 int OpenVerb(const std::vector<std::string>& args, const VerbOptions& options);
+
+// clean FILE NAME... and sort FILE NAME...: imports FILE as the import verb does, selects every
+// object of the active document named one of the NAMEs, and runs the Cleaner or the Sorter.
+int CleanVerb(const std::vector<std::string>& args, const VerbOptions& options);
+int SortVerb(const std::vector<std::string>& args, const VerbOptions& options);
 
 // Writes every open document as JSON (the README describes the schema) into the file, or to the
 // standard output for "-"; false with a reason.

@@ -95,7 +95,14 @@ Object* Object::Alloc(Int32 type) {
   if (type == Opolygon) return PolygonObject::Alloc(0, 0);
   void* block = MemAlloc(sizeof(Object));
   if (block == nullptr) return nullptr;
-  return new (block) Object(type);
+  auto* object = new (block) Object(type);
+  if (type == Ocamera) {
+    Container* data = object->GetDataInstance();
+    data->SetInt32(CAMERA_PROJECTION, 0);
+    data->SetFloat(CAMERA_FOCAL_LENGTH, 36.0);
+    data->SetFloat(CAMERA_APERTURE, 36.0);
+  }
+  return object;
 }
 
 void Object::Free(Object*& object) {
@@ -267,6 +274,54 @@ void Document::InsertObject(Object* object, Object* parent, Object* pred) {
   object->next_ = firstObject_;
   if (firstObject_ != nullptr) firstObject_->prev_ = object;
   firstObject_ = object;
+}
+
+namespace {
+
+void CollectActive(Object* object, AtomArray& list, GETACTIVEOBJECTFLAGS flags) {
+  for (; object != nullptr; object = object->GetNext()) {
+    const bool active = object->GetBit(BIT_ACTIVE);
+    if (active) list.Append(object);
+    if (!active || flags == GETACTIVEOBJECTFLAGS::CHILDREN) CollectActive(object->GetDown(), list, flags);
+  }
+}
+
+void ClearActive(Object* object) {
+  for (; object != nullptr; object = object->GetNext()) {
+    object->DelBit(BIT_ACTIVE);
+    ClearActive(object->GetDown());
+  }
+}
+
+}  // namespace
+
+void Document::GetActiveObjects(AtomArray& list, GETACTIVEOBJECTFLAGS flags) const {
+  CollectActive(firstObject_, list, flags);
+}
+
+void Document::SetActiveObject(Object* object) {
+  ClearActive(firstObject_);
+  if (object != nullptr) object->SetBit(BIT_ACTIVE);
+}
+
+// ---- Node lists ----
+
+AtomArray* AtomArray::Alloc() {
+  void* block = MemAlloc(sizeof(AtomArray));
+  if (block == nullptr) return nullptr;
+  return new (block) AtomArray();
+}
+
+void AtomArray::Free(AtomArray*& list) {
+  if (list == nullptr) return;
+  list->~AtomArray();
+  MemFree(list);
+  list = nullptr;
+}
+
+Node* AtomArray::GetIndex(Int32 index) const {
+  if (index < 0 || index >= GetCount()) return nullptr;
+  return nodes_[static_cast<size_t>(index)];
 }
 
 // ---- Documents the host keeps ----

@@ -131,6 +131,12 @@ bool CallCommand(Int32 id, Document* doc) {
   return record->command->Run(doc);
 }
 
+Int32 GetCommandState(Int32 id, Document* doc) {
+  const PluginRecord* record = FindPlugin(id);
+  if (record == nullptr || record->type != PLUGINTYPE::COMMAND || !record->command) return 0;
+  return record->command->GetState(doc);
+}
+
 void SendCoreMessage(Int32 id, const Container& message) {
   // A handler may register or drop plug-ins; walk a copy of the order and look each one up again.
   const std::vector<Int32> order = g_registry.order;

@@ -39,7 +39,16 @@ DocViews& EntryOf(Document* doc) {
 
 }  // namespace
 
+View::View() { GetDataInstance()->SetInt32(VIEW_KEEP_CAMERA, 0); }
+
 bool View::IsLocked() const { return State().locked; }
+
+void View::SetSceneCamera(Object* camera, bool animate) {
+  camera_ = Link(camera);
+  cameraAnimated_ = animate;
+}
+
+Object* View::GetSceneCamera() const { return static_cast<Object*>(camera_.Get()); }
 
 bool PrepareViews(Document* doc) {
   ++State().prepareCalls;

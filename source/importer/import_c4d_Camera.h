@@ -1,10 +1,21 @@
-// cCamera: the cameras of the scene file under the import root. For now it builds none.
+// cCamera: the cameras of the scene file under the import root: one group null, a null per camera
+// set, and for every camera record a host camera aimed at a target null by a target tag. The
+// camera named "ACCamera_0" also becomes the camera of the host's active view.
 #pragma once
 #include "host/host.h"
 
 class cAttrib;
 class cLoader;
 class cSettings;
+
+// Result codes (string ids).
+constexpr host::Int32 CAMERA_GROUP_FAILED = 10017;   // the cameras' group null
+constexpr host::Int32 CAMERA_SET_FAILED = 10019;     // a camera-set null
+constexpr host::Int32 CAMERA_OBJECT_FAILED = 10021;  // a camera object
+constexpr host::Int32 CAMERA_MISSING_TEXT = 10022;   // the group's name string is empty
+constexpr host::Int32 CAMERA_TARGET_FAILED = 10023;  // a target null
+constexpr host::Int32 CAMERA_TAG_FAILED = 10024;     // a target tag
+constexpr host::Int32 CAMERA_CANCELLED = 14001;
 
 class cCamera {
  public:
@@ -13,10 +24,26 @@ class cCamera {
   cCamera(const cCamera&) = delete;
   cCamera& operator=(const cCamera&) = delete;
 
-  // 0 or a result code.
+  // Every camera record, from the last to the first; 0 or a result code. A failure leaves what
+  // was built in the document.
   host::Int32 CreateCameras();
+  // One record under the group (or under its camera-set null); 0 or a result code.
+  host::Int32 CreateCamera(host::Object* group, host::Int32 index);
+  // Places the camera, inserts it as the parent's first child and aims it at the target;
+  // 0 or CAMERA_TAG_FAILED (the camera then stays in the document without its tag).
+  host::Int32 PlaceCamera(host::Object* camera, host::Object* parent, host::Object* target, host::Int32 index);
 
   cAttrib* attrib;
   cSettings* settings;
   cLoader* loader;
+
+ private:
+  host::String CameraName(host::Int32 index) const;
+  // The camera becomes the scene camera of the active document's active view, unless the view is
+  // locked or holds on to its own camera.
+  static void MakeViewCamera(host::Object* camera);
 };
+
+// The focal length that shows the view angle (radians) across an aperture of width 36; fallback
+// when the angle gives no usable lens (not between 0 and half a turn, or no finite positive length).
+double CameraFocalLength(double viewAngle, double fallback);

@@ -1,16 +1,21 @@
-// The Cleaner command: removes empty nulls and polygon objects below the selected objects.
+// The Cleaner: removes empty nulls and polygon objects from object trees, for the import driver
+// and for the command that works on the selected objects.
 #pragma once
 #include "host/host.h"
 #include "import_c4d_Register.h"
 
-// Removes empty objects from an imported tree. For now its operations change nothing.
+// Removes empty objects from an object tree. A removed object is taken out of its tree and freed,
+// so a caller must not use an object that one of these operations may have removed.
 class cCleaner {
  public:
   // Every counter zero, no document.
   void Reset();
-  // Update mode: clears out the earlier import under object before it is rebuilt.
+  // Update mode: clears out the earlier import under object before it is rebuilt. Subtrees of
+  // objects with an UpdateTag stay as they are; polygon objects lose their geometry but keep their
+  // place, nulls stay, any other object is deleted. With top the object itself is treated by its
+  // type even when it carries an UpdateTag.
   void ClearPrevious(host::Object* object, bool top, bool undo);
-  // Removes the empty polygon objects below object.
+  // Removes the empty polygon objects below object; object itself always stays.
   void RemoveEmptyPolygons(host::Object* object);
   // Removes childless nulls (only those the import made, with onlyTagged) and, with polygons,
   // empty polygon objects, in the subtree of object including object.
@@ -23,11 +28,23 @@ class cCleaner {
   host::Int32 removedNulls = 0;     // childless nulls removed
   host::Int32 polygonsSeen = 0;     // childless polygon objects that RemoveEmpty kept
   host::Document* document = nullptr;  // receives the undo entries
+
+ private:
+  // Records the deletion when undo is on, then takes the object out of its tree and frees it.
+  void Delete(host::Object* object, bool undo);
 };
 
 class cCommandCleaner : public host::CommandData {
  public:
+  // The menu state of an enabled entry.
+  static constexpr host::Int32 kMenuEnabled = host::CMD_ENABLED;
+
+  // Removes the empty objects below and including each selected object, as one undo step, and
+  // reports the number of removed nulls. False only without a document.
   bool Run(host::Document* doc) override;
+  // Enabled when any object is selected, else 0.
+  host::Int32 MenuState(host::Document* doc);
+  host::Int32 GetState(host::Document* doc) override { return MenuState(doc); }
 };
 
 bool RegisterCleaner();

@@ -103,6 +103,22 @@ void cHierarchy::CollectElements(host::Int32 story, host::Int32 cls, host::Int32
   }
 }
 
+host::Int32 cHierarchy::BuildLeaf(const ElementFilter& filter, host::Int32 polygonCount, host::Int32 cornerCount,
+                                  const host::String& name, const host::String& layerName,
+                                  const std::function<host::Object*()>& holder) {
+  host::Int32 result = memory->AllocPolygonList(polygonCount);
+  if (result != 0) return result;
+  CollectElements(filter.story, filter.cls, filter.layer, filter.shader);
+  if (memory->polygonList.count > 0) {
+    host::Object* parent = holder();
+    result = parent == nullptr ? HIERARCHY_NULL_FAILED
+                               : CreatePolygonObjects(name, layerName, parent, cornerCount, polygonCount, -1,
+                                                      filter.shader, false);
+  }
+  memory->FreePolygonList();
+  return result;
+}
+
 host::Int32 cHierarchy::ShaderCountIn(host::Int32** table, host::Int32 rows, host::Int32 row,
                                       host::Int32 shader) const {
   if (table == nullptr || row < 0 || row >= rows || table[row] == nullptr) return 0;
@@ -181,14 +197,8 @@ host::Int32 cHierarchy::GroupByStory(host::Object* parent, bool makeGroupNulls) 
     if (story.polygonCount == 0) continue;
     host::Int32 result = 0;
     if (leaf) {
-      result = memory->AllocPolygonList(story.polygonCount);
-      if (result != 0) return result;
-      CollectElements(g, -1, -1, -1);
-      if (memory->polygonList.count > 0) {
-        result = CreatePolygonObjects(story.name, host::String(), parent, story.cornerCount, story.polygonCount, -1,
-                                      -1, false);
-      }
-      memory->FreePolygonList();
+      result = BuildLeaf({g, -1, -1, -1}, story.polygonCount, story.cornerCount, story.name, host::String(),
+                         [&] { return parent; });
     } else {
       host::Object* below = parent;
       if (makeGroupNulls && (below = attrib->CreateNull(story.name, parent)) == nullptr) return HIERARCHY_NULL_FAILED;
@@ -208,13 +218,8 @@ host::Int32 cHierarchy::GroupByClass(host::Object* parent, bool makeGroupNulls, 
     const host::String joined = JoinName(prefix, cls.name);
     host::Int32 result = 0;
     if (leaf) {
-      result = memory->AllocPolygonList(cls.polygonCount);
-      if (result != 0) return result;
-      CollectElements(story, g, -1, -1);
-      if (memory->polygonList.count > 0) {
-        result = CreatePolygonObjects(joined, host::String(), parent, cls.cornerCount, cls.polygonCount, -1, -1, false);
-      }
-      memory->FreePolygonList();
+      result = BuildLeaf({story, g, -1, -1}, cls.polygonCount, cls.cornerCount, joined, host::String(),
+                         [&] { return parent; });
     } else {
       host::Object* below = parent;
       if (makeGroupNulls && (below = attrib->CreateNull(cls.name, parent)) == nullptr) return HIERARCHY_NULL_FAILED;
@@ -234,13 +239,8 @@ host::Int32 cHierarchy::GroupByLayer(host::Object* parent, bool makeGroupNulls, 
     const host::String joined = JoinName(prefix, layer.name);
     host::Int32 result = 0;
     if (leaf) {
-      result = memory->AllocPolygonList(layer.polygonCount);
-      if (result != 0) return result;
-      CollectElements(story, cls, g, -1);
-      if (memory->polygonList.count > 0) {
-        result = CreatePolygonObjects(joined, layer.name, parent, layer.cornerCount, layer.polygonCount, -1, -1, false);
-      }
-      memory->FreePolygonList();
+      result = BuildLeaf({story, cls, g, -1}, layer.polygonCount, layer.cornerCount, joined, layer.name,
+                         [&] { return parent; });
     } else {
       result = GroupByElement(parent, makeGroupNulls, joined, story, cls, g);
     }
@@ -279,17 +279,8 @@ host::Int32 cHierarchy::GroupByStoryInMaterial(host::Object* materialNull, host:
     const AcStory& story = loader->stories[g];
     host::Int32 result = 0;
     if (leaf) {
-      result = memory->AllocPolygonList(story.polygonCount);
-      if (result != 0) return result;
-      CollectElements(g, -1, -1, shader);
-      if (memory->polygonList.count > 0) {
-        host::Object* storyNull = attrib->CreateNull(story.name, materialNull);
-        result = storyNull == nullptr
-                     ? HIERARCHY_NULL_FAILED
-                     : CreatePolygonObjects(JoinName(story.name, shaderName), host::String(), storyNull,
-                                            story.cornerCount, story.polygonCount, -1, shader, false);
-      }
-      memory->FreePolygonList();
+      result = BuildLeaf({g, -1, -1, shader}, story.polygonCount, story.cornerCount, JoinName(story.name, shaderName),
+                         host::String(), [&] { return attrib->CreateNull(story.name, materialNull); });
     } else {
       host::Object* storyNull = attrib->CreateNull(story.name, materialNull);
       if (storyNull == nullptr) return HIERARCHY_NULL_FAILED;
@@ -317,17 +308,8 @@ host::Int32 cHierarchy::GroupByClassInMaterial(host::Object* parent, const host:
     const host::String joined = JoinName(prefix, cls.name);
     host::Int32 result = 0;
     if (leaf) {
-      result = memory->AllocPolygonList(cls.polygonCount);
-      if (result != 0) return result;
-      CollectElements(story, g, -1, shader);
-      if (memory->polygonList.count > 0) {
-        host::Object* classNull = attrib->CreateNull(cls.name, parent);
-        result = classNull == nullptr
-                     ? HIERARCHY_NULL_FAILED
-                     : CreatePolygonObjects(JoinName(joined, shaderName), host::String(), classNull, cls.cornerCount,
-                                            cls.polygonCount, -1, shader, false);
-      }
-      memory->FreePolygonList();
+      result = BuildLeaf({story, g, -1, shader}, cls.polygonCount, cls.cornerCount, JoinName(joined, shaderName),
+                         host::String(), [&] { return attrib->CreateNull(cls.name, parent); });
     } else {
       host::Object* classNull = attrib->CreateNull(cls.name, parent);
       if (classNull == nullptr) return HIERARCHY_NULL_FAILED;
@@ -350,14 +332,8 @@ host::Int32 cHierarchy::GroupByLayerInMaterial(host::Object* parent, const host:
     const host::String joined = JoinName(prefix, layer.name);
     host::Int32 result = 0;
     if (leaf) {
-      result = memory->AllocPolygonList(layer.polygonCount);
-      if (result != 0) return result;
-      CollectElements(story, cls, g, shader);
-      if (memory->polygonList.count > 0) {
-        result = CreatePolygonObjects(JoinName(joined, shaderName), layer.name, parent, layer.cornerCount,
-                                      layer.polygonCount, -1, shader, false);
-      }
-      memory->FreePolygonList();
+      result = BuildLeaf({story, cls, g, shader}, layer.polygonCount, layer.cornerCount, JoinName(joined, shaderName),
+                         layer.name, [&] { return parent; });
     } else {
       result = GroupByElementInMaterial(parent, joined, shader, story, cls, g);
     }

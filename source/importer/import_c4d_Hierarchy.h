@@ -2,6 +2,7 @@
 // element; layer names as prefixes and host layers), the library-part copies and instances, and
 // the start of the optimise pass.
 #pragma once
+#include <functional>
 #include "host/host.h"
 
 class cAttrib;
@@ -69,6 +70,15 @@ class cHierarchy {
   // Appends to the work list the polygons of the elements of no instance group that match the
   // indices (-1: any); shader -1 takes every polygon of them.
   void CollectElements(host::Int32 story, host::Int32 cls, host::Int32 layer, host::Int32 shader);
+  struct ElementFilter {
+    host::Int32 story, cls, layer, shader;
+  };
+  // Fills the work list with the polygons that pass the filter and, when it holds any, makes
+  // their objects under the parent that holder gives (it may make a group null for them; nullptr
+  // means it could not). The work list is empty again afterwards.
+  host::Int32 BuildLeaf(const ElementFilter& filter, host::Int32 polygonCount, host::Int32 cornerCount,
+                        const host::String& name, const host::String& layerName,
+                        const std::function<host::Object*()>& holder);
   void AppendElement(host::Int32 element, host::Int32 shader);
   void Append(host::Int32 polygon);
   bool ElementMatches(host::Int32 element, host::Int32 story, host::Int32 cls, host::Int32 layer) const;

@@ -34,3 +34,13 @@ bool RegisterCommand(const CommandRow& row, const host::String& name, const host
   const cResBitmap icon(row.icon);
   return host::RegisterCommandPlugin(row.id, name, COMMAND_INFO, icon.Get(), help, data);
 }
+
+host::Int32 SelectionMenuState(host::Document* doc) {
+  if (doc == nullptr) return 0;
+  host::AtomArray* selection = host::AtomArray::Alloc();
+  if (selection == nullptr) return 0;
+  doc->GetActiveObjects(*selection, host::GETACTIVEOBJECTFLAGS::CHILDREN);
+  const bool any = selection->GetCount() > 0;
+  host::AtomArray::Free(selection);
+  return any ? host::CMD_ENABLED : 0;
+}

@@ -53,3 +53,7 @@ template <typename T>
 host::NodeData* AllocNodeData() {
   return new (std::nothrow) T();
 }
+
+// The menu state of a command that works on the selected objects: enabled when the document has
+// any selected object (at any depth), else 0.
+host::Int32 SelectionMenuState(host::Document* doc);

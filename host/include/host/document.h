@@ -18,6 +18,22 @@ class Document;
 class LayerObject;
 class Object;
 
+// A list of nodes that it does not own (a selection, for one).
+class AtomArray {
+ public:
+  static AtomArray* Alloc();
+  static void Free(AtomArray*& list);
+  Int32 GetCount() const { return static_cast<Int32>(nodes_.size()); }
+  // The node at index; nullptr outside the list.
+  Node* GetIndex(Int32 index) const;
+  void Append(Node* node) { nodes_.push_back(node); }
+  void Flush() { nodes_.clear(); }
+
+ private:
+  AtomArray() = default;
+  std::vector<Node*> nodes_;
+};
+
 // Object types besides Onull and Opolygon, and the built-in tag types.
 constexpr Int32 Olight = 5102;
 constexpr Int32 Ocamera = 5103;
@@ -27,6 +43,20 @@ constexpr Int32 Tphong = 5612;
 constexpr Int32 Ttexture = 5616;
 constexpr Int32 Tuvw = 5671;
 constexpr Int32 Ttargetexpression = 5676;
+
+// Camera parameters; a new camera has projection 0 and a focal length and aperture width of 36.
+constexpr Int32 CAMERA_PROJECTION = 1001;
+constexpr Int32 CAMERA_FOCAL_LENGTH = 500;
+constexpr Int32 CAMERA_APERTURE = 1006;
+// The target tag's link to the object that its object looks at.
+constexpr Int32 TARGETTAG_LINK = 1001;
+
+// Object bits: BIT_ACTIVE marks an object the user has selected.
+constexpr Int32 BIT_ACTIVE = 2;
+
+// Which selected objects GetActiveObjects collects: NONE only the top-most ones (none below
+// another collected object), CHILDREN every selected object.
+enum class GETACTIVEOBJECTFLAGS : Int32 { NONE = 0, CHILDREN = 1 };
 
 class Node {
  public:
@@ -91,6 +121,11 @@ class Object : public Node {
   const String& GetName() const { return name_; }
   void SetName(const String& name) { name_ = name; }
 
+  // Bits (BIT_ACTIVE).
+  void SetBit(Int32 mask) { bits_ |= mask; }
+  void DelBit(Int32 mask) { bits_ &= ~mask; }
+  bool GetBit(Int32 mask) const { return (bits_ & mask) != 0; }
+
   // Tree.
   Object* GetUp() const { return parent_; }
   Object* GetDown() const { return firstChild_; }
@@ -141,6 +176,7 @@ class Object : public Node {
   void Unlink();
 
   Int32 type_;
+  Int32 bits_ = 0;
   String name_;
   Object* parent_ = nullptr;
   Object* firstChild_ = nullptr;
@@ -180,6 +216,12 @@ class Document : public Node {
   void InsertMaterial(Material* material, Material* pred = nullptr) { materials_.Insert(material, pred); }
   Material* GetFirstMaterial() const { return materials_.GetFirst(); }
   Material* SearchMaterial(const String& name) const { return materials_.Search(name); }
+  // Appends the selected objects (BIT_ACTIVE) to list in tree order: an object before its
+  // children, children in order, top-level objects in order.
+  void GetActiveObjects(AtomArray& list, GETACTIVEOBJECTFLAGS flags) const;
+  // Selects only object (nullptr: nothing).
+  void SetActiveObject(Object* object);
+
   // The root of the document's layers (layer.h); nullptr when the document has none.
   LayerRoot* GetLayerObjectRoot() { return layers_.IsPresent() ? &layers_ : nullptr; }
 

@@ -40,10 +40,15 @@ class TagData : public NodeData {
   bool DefaultBuildDescription(Tag* tag, Description* description, DESCFLAGS_DESC& flags);
 };
 
+// A command's state in the menus: CMD_ENABLED lets the user pick it; 0 greys it out.
+constexpr Int32 CMD_ENABLED = 0x40000000;
+
 class CommandData {
  public:
   virtual ~CommandData() = default;
   virtual bool Run(Document* doc) = 0;
+  // Asked whenever the host draws the command's menu entry.
+  virtual Int32 GetState(Document* /*doc*/) { return CMD_ENABLED; }
 };
 
 // File > Open of a foreign scene file.
@@ -96,6 +101,8 @@ std::vector<Int32> GetRegisteredIds();
 bool Unregister(Int32 id);
 // Runs a registered command on the document; false when there is none or it fails.
 bool CallCommand(Int32 id, Document* doc);
+// The menu state of a registered command (CMD_ENABLED or 0); 0 when there is none.
+Int32 GetCommandState(Int32 id, Document* doc);
 // Sends a core event to every message plug-in.
 void SendCoreMessage(Int32 id, const Container& message);
 // Drops every registration (before the host unloads the modules that own the classes).
