@@ -4,11 +4,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh clang libclang-rt-14-dev
 
+jobs="$(nproc)"
+echo "=== ${jobs} processors ==="
 for preset in default sanitize; do
   echo "=== ${preset} build ==="
+  start=${SECONDS}
   cmake --preset "${preset}" >/dev/null
   cmake --build --preset "${preset}"
-  ctest --preset "${preset}"
+  echo "=== ${preset} build took $((SECONDS - start)) s ==="
+  start=${SECONDS}
+  ctest --preset "${preset}" -j "${jobs}"
+  echo "=== ${preset} tests took $((SECONDS - start)) s ==="
 done
 
 if [[ -x scripts/fuzz-short.sh ]]; then
