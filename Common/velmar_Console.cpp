@@ -64,6 +64,14 @@ void ConsolePrintString(const host::String& text) {
   host::ConsoleWrite(text, host::CONSOLE_AUDIENCE_ALL, host::CONSOLE_META_DEFAULT);
 }
 
+void ConsoleRule() { ConsolePrintString(host::String("=====================================")); }
+
+void ConsoleBlock(const host::String& text) {
+  ConsoleRule();
+  ConsolePrintString(text);
+  ConsoleRule();
+}
+
 void RemoveNewlines(char* text) {
   if (text == nullptr) return;
   char* out = text;

@@ -10,6 +10,10 @@ class GeDialog;
 // Formats into a 2048-byte buffer, drops line feeds, prints one console line.
 void ConsolePrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void ConsolePrintString(const host::String& text);
+// The rule line that frames the plug-in's console blocks.
+void ConsoleRule();
+// One console line framed by rule lines above and below.
+void ConsoleBlock(const host::String& text);
 void RemoveNewlines(char* text);
 
 velmar_Vector<host::String> SplitToStrings(const host::String& text, const host::String& separator);

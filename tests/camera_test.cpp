@@ -20,7 +20,7 @@
 #include "import_c4d_Camera.h"
 #include "import_c4d_Ids.h"
 #include "import_c4d_Tag_NoSort.h"
-#include "loader_fixture.h"
+#include "build_fixture.h"
 #include "temp_resources.h"
 
 namespace {
@@ -30,23 +30,13 @@ using testscene::SceneDesc;
 
 const char* const kStatusText = "Creating cameras...";
 
-class CameraBuild : public kelvo_test::SceneFileTest {
+class CameraBuild : public kelvo_test::ImportRootTest {
  protected:
   void SetUp() override {
-    SceneFileTest::SetUp();
+    ImportRootTest::SetUp();
     resources_ = std::make_unique<kelvo_test::TempResources>(std::map<host::Int32, std::string>{
         {10906, kStatusText}, {13001, "Cameras"}, {13005, "Target"}, {14000, "Stop the import?"}});
     ASSERT_TRUE(resources_->Loaded());
-    // The marker tags as plain tags: the camera builder only adds and finds them.
-    for (host::Int32 id : {ID_KELVO_TAG, ID_NEWNULL_TAG, ID_SORT_TAG, ID_UPDATE_TAG}) {
-      ASSERT_TRUE(host::test::RegisterPlainTag(id, "marker"));
-    }
-    doc = host::Document::Alloc();
-    host::InsertDocument(doc);
-    root = host::Object::Alloc(host::Onull);
-    root->SetName("house");
-    root->MakeTag(ID_KELVO_TAG);
-    doc->InsertObject(root);
   }
 
   void TearDown() override {
@@ -132,8 +122,6 @@ class CameraBuild : public kelvo_test::SceneFileTest {
     return object;
   }
 
-  host::Document* doc = nullptr;
-  host::Object* root = nullptr;
   std::unique_ptr<cAttrib> attrib;
   std::unique_ptr<cCamera> cameras;
 

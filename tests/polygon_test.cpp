@@ -45,9 +45,11 @@ host::Vector At(const host::PolygonObject* poly, host::Int32 i) { return poly->G
 
 class PolygonBuild : public BuildFixture {
  protected:
-  // One object of every polygon (no grouping, materials not imported).
-  host::PolygonObject* BuildSingle(const std::function<void(cSettings&)>& more = {}) {
-    EXPECT_EQ(Prepare(PolygonScene(),
+  // One object of every polygon of desc (no grouping, materials not imported), built in the
+  // material mode given (-1: the one the preparation chose).
+  host::PolygonObject* BuildSingle(const std::function<void(cSettings&)>& more = {},
+                                   const testscene::SceneDesc& desc = PolygonScene(), host::Int32 materialMode = -1) {
+    EXPECT_EQ(Prepare(desc,
                       [&](cSettings& s) {
                         s.groupByMaterial = false;
                         s.groupByLayer = false;
@@ -55,6 +57,7 @@ class PolygonBuild : public BuildFixture {
                         if (more) more(s);
                       }),
               0);
+    if (materialMode >= 0) attrib->materialMode = materialMode;
     EXPECT_EQ(hierarchy->CreateObjects(), 0);
     const auto objects = PolygonObjects(root);
     return objects.size() == 1 ? objects[0] : nullptr;
@@ -165,18 +168,9 @@ TEST_F(PolygonBuild, TextureRotationTurnsTheUvwOfItsShaderOnly) {
   desc.internals[0].hasTexture = true;
   desc.internals[0].textureName = "brick.tif";
   desc.internals[0].rotation = 90;
-  ASSERT_EQ(Prepare(desc,
-                    [](cSettings& s) {
-                      s.groupByMaterial = false;
-                      s.groupByLayer = false;
-                      s.importMaterials = false;
-                    }),
-            0);
-  attrib->materialMode = 2;
-  ASSERT_EQ(hierarchy->CreateObjects(), 0);
-  const auto objects = PolygonObjects(root);
-  ASSERT_EQ(objects.size(), 1u);
-  const auto* tag = static_cast<const host::UVWTag*>(objects[0]->GetTag(host::Tuvw));
+  host::PolygonObject* poly = BuildSingle({}, desc, 2);
+  ASSERT_NE(poly, nullptr);
+  const auto* tag = static_cast<const host::UVWTag*>(poly->GetTag(host::Tuvw));
   ASSERT_NE(tag, nullptr);
   const double angle = loader->shaderInternals[0].textureRotation;
   ASSERT_NE(angle, 0.0);
@@ -201,18 +195,9 @@ TEST_F(PolygonBuild, TextureRotationTurnsTheUvwOfItsShaderOnly) {
 TEST_F(PolygonBuild, AShaderWithoutItsInternalRecordIsNotTurned) {
   testscene::SceneDesc desc = PolygonScene();
   desc.internals.clear();
-  ASSERT_EQ(Prepare(desc,
-                    [](cSettings& s) {
-                      s.groupByMaterial = false;
-                      s.groupByLayer = false;
-                      s.importMaterials = false;
-                    }),
-            0);
-  attrib->materialMode = 2;
-  ASSERT_EQ(hierarchy->CreateObjects(), 0);
-  const auto objects = PolygonObjects(root);
-  ASSERT_EQ(objects.size(), 1u);
-  const auto* tag = static_cast<const host::UVWTag*>(objects[0]->GetTag(host::Tuvw));
+  host::PolygonObject* poly = BuildSingle({}, desc, 2);
+  ASSERT_NE(poly, nullptr);
+  const auto* tag = static_cast<const host::UVWTag*>(poly->GetTag(host::Tuvw));
   EXPECT_EQ(tag->Get(0).b, loader->uvws[0].corners[1]);
 }
 

@@ -111,11 +111,7 @@ host::Int32 cCamera::PlaceCamera(host::Object* camera, host::Object* parent, hos
                  CameraFocalLength(record.viewAngle, data->GetFloat(host::CAMERA_FOCAL_LENGTH)));
   data->SetFloat(host::CAMERA_APERTURE, kApertureWidth);
 
-  if (settings->document != nullptr) {
-    settings->document->InsertObject(camera, parent, nullptr);
-  } else {
-    camera->InsertUnder(parent);
-  }
+  camera->InsertUnder(parent);  // as the parent's first child, in the parent's document
   host::EventAdd();
 
   host::Tag* tag = camera->MakeTag(host::Ttargetexpression, nullptr);

@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr const char* kSeparator = "=====================================";
 
 bool HasTag(const host::Object* object, host::Int32 type) { return object->GetTag(type) != nullptr; }
 
@@ -135,9 +134,7 @@ bool cCommandCleaner::Run(host::Document* doc) {
       host::EventAdd();
     }
     host::SetMousePointer(host::MOUSE_NORMAL);
-    ConsolePrint("%s", kSeparator);
-    ConsolePrint("Removed empty Null Objects:   %d", static_cast<int>(cleaner.removedNulls));
-    ConsolePrint("%s", kSeparator);
+    ConsoleBlock(host::String("Removed empty Null Objects:   ") + host::String::FromInt(cleaner.removedNulls));
     host::EndUndo(doc);
   }
   host::AtomArray::Free(selection);

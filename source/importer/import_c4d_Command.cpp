@@ -41,9 +41,7 @@ bool RunImport(host::Document* doc, bool fromHidden, const host::FileName& fileN
 }  // namespace
 
 bool cCommandPluginKELVO::Run(host::Document* doc) {
-  ConsolePrint("=====================================");
-  ConsolePrint("File Opened from Plugins Menu");
-  ConsolePrint("=====================================");
+  ConsoleBlock(host::String("File Opened from Plugins Menu"));
   return RunImport(doc, false, host::FileName());
 }
 

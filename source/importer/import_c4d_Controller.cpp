@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr const char* kSeparator = "=====================================";
 constexpr const char* kSceneSuffix = "KELVO";
 
 constexpr host::Int32 IDS_FILE_DIALOG_TITLE = 16002;
@@ -168,7 +167,7 @@ host::Int32 cController::Import(host::Document* doc, bool fromHidden, host::File
   host::FileName rootPath = fileName;
   rootPath.ClearSuffix();
   const host::String rootName = rootPath.GetFile().GetString();
-  ConsolePrint("%s", kSeparator);
+  ConsoleRule();
 
   if (settings->undo && host::StartUndo(settings->document)) undoDocument_ = settings->document;
 
@@ -372,7 +371,7 @@ host::Int32 cController::BuildScene() {
     SetStatus(IDS_STATUS_UPDATE_CLEAR);
     cleaner->ClearPrevious(root, true, settings->undo);
     ConsolePrint("%d Object Deleted", static_cast<int>(cleaner->deleted));
-    ConsolePrint("%s", kSeparator);
+    ConsoleRule();
     host::StatusClear();
   }
   times_[kPrepareFile] = host::GetTimer() - prepareStart;
@@ -424,9 +423,7 @@ host::Int32 cController::BuildScene() {
   start = host::GetTimer();
   SetStatus(IDS_STATUS_SORT);
   if (settings->sort) {
-    ConsolePrint("%s", kSeparator);
-    ConsolePrint("Sorting....");
-    ConsolePrint("%s", kSeparator);
+    ConsoleBlock(host::String("Sorting...."));
     cSorter sorter;
     sorter.Init(settings->document, settings->sortOnlyNew);
     code = RunStage(eImportStage::SortTree, [&] { return sorter.SortTree(root); });
@@ -466,12 +463,12 @@ void cController::FixDocumentName() {
 
 void cController::PrintTimes(host::Int32 end, host::Int32 buildStart) {
   times_[kTotalRun] = times_[kFileLoad] + (end - buildStart);
-  ConsolePrint("%s", kSeparator);
+  ConsoleRule();
   for (int i = 0; i < kIntervalCount; ++i) {
     ConsolePrintString(host::String(kIntervalLabels[i]) +
                        host::String::FromFloat(static_cast<double>(times_[i]) * 0.001, -1, -3) + " seconds");
   }
-  ConsolePrint("%s", kSeparator);
+  ConsoleRule();
 }
 
 bool cController::ShowError(host::Int32 code) {

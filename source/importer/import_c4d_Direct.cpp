@@ -9,7 +9,6 @@
 namespace {
 
 constexpr host::Int32 IDS_LOADERNAME = 16004;
-constexpr const char* kSeparator = "=====================================";
 constexpr const char* kSceneSuffix = "KELVO";
 
 // The hand-over record keeps weak links: a document closed since reads as none.
@@ -36,9 +35,7 @@ bool cDirectMethod::AcceptsFile(host::Node* /*node*/, const host::FileName& name
 
 host::FILEERROR cDirectMethod::LoadFile(host::Node* /*node*/, const host::FileName& name, host::Document* doc,
                                         host::Int32 flags, host::String* /*errorText*/) {
-  ConsolePrint("%s", kSeparator);
-  ConsolePrintString(host::String("File Opened from File Menu: ") + name.GetString());
-  ConsolePrint("%s", kSeparator);
+  ConsoleBlock(host::String("File Opened from File Menu: ") + name.GetString());
   host::StatusClear();
 
   host::Container record;
@@ -46,7 +43,7 @@ host::FILEERROR cDirectMethod::LoadFile(host::Node* /*node*/, const host::FileNa
     record = *kept;
   } else {
     ConsolePrint("Not Found BaseContainer: Direct Loader");
-    ConsolePrint("%s", kSeparator);
+    ConsoleRule();
   }
   record.SetFileName(HANDOVER_FILE, name);
   record.SetLink(HANDOVER_ACTIVE_DOCUMENT, host::GetActiveDocument());

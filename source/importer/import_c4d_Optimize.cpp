@@ -8,9 +8,7 @@ namespace {
 
 constexpr host::Int32 COMMAND_217 = 217;
 constexpr host::Int32 COMMAND_PHONG = 255;
-constexpr host::Int32 MSG_COMMAND_DONE = 7;
 constexpr host::Int32 kProgressEvery = 10;
-constexpr const char* kHeaderLine = "=====================================";
 constexpr const char* kObjectLine = "----------------------------------------";
 
 host::String Counts(const host::PolygonObject* poly) {
@@ -31,7 +29,7 @@ bool cOptimize::Send(host::Int32 command, host::Object* object, const host::Cont
   data.mode = host::MODELINGCOMMANDMODE::ALL;
   data.flags = host::MODELINGCOMMANDFLAGS::NONE;
   if (!host::SendModelingCommand(command, data)) return false;
-  host::SendNodeMessage(object, MSG_COMMAND_DONE);
+  host::SendNodeMessage(object, host::MSG_GEOMETRY_CHANGED);
   host::EventAdd(host::EVENT::NONE);
   return true;
 }
@@ -64,9 +62,7 @@ bool cOptimize::SetPhong(host::Object* object) {
 
 host::Int32 cOptimize::Run(host::Object* root, host::Int32 progressTotal) {
   total = progressTotal;
-  ConsolePrint("%s", kHeaderLine);
-  ConsolePrint("Optimizing");
-  ConsolePrint("%s", kHeaderLine);
+  ConsoleBlock(host::String("Optimizing"));
   host::StatusSetText(host::GetResString(IDS_STATUS_OPTIMIZE));
   const host::Int32 result = root != nullptr ? OptimizeTree(root) : 0;
   host::StatusClear();

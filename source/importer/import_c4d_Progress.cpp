@@ -14,9 +14,7 @@ bool UserCancelled() {
   if (!host::GetInputEvent(host::INPUT_DEVICE_KEYBOARD, event)) return false;
   if (event.GetInt32(host::INPUT_CHANNEL) != host::KEY_ESC) return false;
 
-  ConsolePrint("=====================================");
-  ConsolePrint("CANCELED");
-  ConsolePrint("=====================================");
+  ConsoleBlock(host::String("CANCELED"));
   const host::Int32 answer =
       host::MessageDialog(host::GetResString(IDS_CANCEL_QUESTION), host::GEMB::YESNO | host::GEMB::ICONQUESTION);
   if (answer != host::GEMB_R::V_YES) return false;

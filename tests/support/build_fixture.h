@@ -22,14 +22,15 @@
 
 namespace kelvo_test {
 
-class BuildFixture : public SceneFileTest {
+// A shown document with the import root "house" (carrying the settings tag), and the marker
+// tags registered as plain tags: the builders only add, find and remove them.
+class ImportRootTest : public SceneFileTest {
  protected:
   void SetUp() override {
     SceneFileTest::SetUp();
-    // The marker tags as plain tags: the builders only add, find and remove them.
-    ASSERT_TRUE(host::test::RegisterPlainTag(ID_KELVO_TAG, "settings"));
-    ASSERT_TRUE(host::test::RegisterPlainTag(ID_NEWNULL_TAG, "new null"));
-    ASSERT_TRUE(host::test::RegisterPlainTag(ID_UPDATE_TAG, "update"));
+    for (host::Int32 id : {ID_KELVO_TAG, ID_NEWNULL_TAG, ID_SORT_TAG, ID_UPDATE_TAG}) {
+      ASSERT_TRUE(host::test::RegisterPlainTag(id, "marker"));
+    }
     doc = host::Document::Alloc();
     host::InsertDocument(doc);
     root = host::Object::Alloc(host::Onull);
@@ -38,6 +39,12 @@ class BuildFixture : public SceneFileTest {
     doc->InsertObject(root);
   }
 
+  host::Document* doc = nullptr;
+  host::Object* root = nullptr;
+};
+
+class BuildFixture : public ImportRootTest {
+ protected:
   void TearDown() override {
     hierarchy.reset();
     memory.reset();
@@ -97,8 +104,6 @@ class BuildFixture : public SceneFileTest {
     return found;
   }
 
-  host::Document* doc = nullptr;
-  host::Object* root = nullptr;
   cPolygonStats stats;
   std::unique_ptr<cAttrib> attrib;
   std::unique_ptr<cMemory> memory;
