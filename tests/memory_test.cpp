@@ -266,6 +266,20 @@ TEST_F(MemoryTest, GroupsCollectTheirElementsAndLights) {
   for (int l = 0; l < 4; ++l) EXPECT_EQ(loader->lights[l].instanceGroup, lightGroups[l]) << "light " << l;
 }
 
+TEST_F(MemoryTest, ALightWhoseElementIsAnyNegativeNumberJoinsNoGroup) {
+  SceneDesc s = IndexScene();
+  s.lights[2].elementIndex = -7;
+  s.lights[1].elementIndex = std::numeric_limits<int32_t>::min();
+  cMemory& m = Read(s);
+  ASSERT_EQ(m.BuildLibraryObjects(), 0);
+  m.usages[0].asInstances = true;
+  m.usages[1].asObjects = true;
+  m.groupCount = 2;
+  ASSERT_EQ(m.BuildInstanceGroups(), 0);
+  const host::Int32 lightGroups[] = {0, -1, -1, 0};
+  for (int l = 0; l < 4; ++l) EXPECT_EQ(loader->lights[l].instanceGroup, lightGroups[l]) << "light " << l;
+}
+
 TEST_F(MemoryTest, GroupCountsThatDoNotMatchTheUsagesAreRefused) {
   struct Case {
     host::Int32 groupCount;

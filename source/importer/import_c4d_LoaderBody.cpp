@@ -1,7 +1,7 @@
 // cLoader: the body of the scene file, section by section (the geometry sections are in
 // import_c4d_LoaderGeometry.cpp). Every index that the file gives is checked where it is read,
-// so later stages can follow it without a test of their own; the format's "none" values (a
-// light's element -1, a camera's camera set -1) stay allowed.
+// so later stages can follow it without a test of their own. A light's element and a camera's
+// camera set are "none" when negative; the records hold -1 for every such value.
 #include "import_c4d_Loader.h"
 #include "velmar_Console.h"
 
@@ -9,6 +9,7 @@ namespace {
 
 constexpr double kDegree = 0.017453292519943295;
 constexpr host::Int32 kOutOfMemory = static_cast<host::Int32>(host::FILEERROR::OUTOFMEMORY);
+constexpr host::Int32 kNoIndex = -1;  // an index that names no record
 
 bool InRange(host::Int32 index, host::Int32 count) { return index >= 0 && index < count; }
 
@@ -315,7 +316,8 @@ host::Int32 cLoader::ReadLights() {
     light.instanceGroup = -1;
     if (modern) {
       ReadInt(light.elementIndex);
-      if (!Failed() && light.elementIndex != -1 && !InRange(light.elementIndex, elementRead)) {
+      if (light.elementIndex < 0) light.elementIndex = kNoIndex;
+      if (!Failed() && light.elementIndex != kNoIndex && !InRange(light.elementIndex, elementRead)) {
         Damaged(host::FILEERROR::WRONG_VALUE, "element index %d out of range (%d elements)",
                 static_cast<int>(light.elementIndex), static_cast<int>(elementRead));
       }
@@ -431,7 +433,8 @@ host::Int32 cLoader::ReadCameras() {
       ReadReal(camera.roll);
       camera.roll *= kDegree;
       ReadInt(camera.cameraSet);
-      if (!Failed() && camera.cameraSet != -1 && !InRange(camera.cameraSet, cameraSetRead)) {
+      if (camera.cameraSet < 0) camera.cameraSet = kNoIndex;
+      if (!Failed() && camera.cameraSet != kNoIndex && !InRange(camera.cameraSet, cameraSetRead)) {
         Damaged(host::FILEERROR::WRONG_VALUE, "camera set %d out of range (%d camera sets)",
                 static_cast<int>(camera.cameraSet), static_cast<int>(cameraSetRead));
       }

@@ -55,7 +55,8 @@ host::Int32 cLoader::ReadParamBlock(AcParamBlock& block) {
 }
 
 host::Int32 cLoader::ReadParamTable(XmlParam& param, host::Int32 rows, host::Int32 cols) {
-  if (rows < 0 || cols < 0) {
+  // A negative column count is one column (cells = rows x max(cols, 1)); only rows cannot be negative.
+  if (rows < 0) {
     Damaged(host::FILEERROR::WRONG_VALUE, "table of %d x %d cells in parameter '%s'", static_cast<int>(rows),
             static_cast<int>(cols), param.name);
     return FileError();
