@@ -229,7 +229,7 @@ TEST_P(LoaderRoundTrip, EveryFieldReadsBackWithTheVersionDefaults) {
   EXPECT_EQ(Str(L.textures[0].suffix), "ppm");
   ASSERT_EQ(L.textures[0].byteSize, s.textures[0].image.size());
   ASSERT_NE(L.textureData[0], nullptr);
-  EXPECT_EQ(std::memcmp(L.textureData[0], s.textures[0].image.data(), s.textures[0].image.size()), 0);
+  EXPECT_EQ(std::memcmp(L.textureData[0].get(), s.textures[0].image.data(), s.textures[0].image.size()), 0);
 
   // Shader Internal records.
   ASSERT_EQ(L.internalRead, 2);

@@ -67,6 +67,9 @@ std::vector<host::Int32> List(const host::Int32* items, host::Int32 count) {
   if (items == nullptr) return {};
   return std::vector<host::Int32>(items, items + count);
 }
+std::vector<host::Int32> List(const velmar_OwnedArray<host::Int32>& items, host::Int32 count) {
+  return List(items.get(), count);
+}
 
 class MemoryTest : public kelvo_test::SceneFileTest {
  protected:
