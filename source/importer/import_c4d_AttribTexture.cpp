@@ -112,7 +112,7 @@ bool cAttrib::ExtractTexture(const host::String& textureName, host::FileName& fi
     }
   }
   if (!CheckTextureFolder()) return false;
-  const unsigned char* bytes = loader->textureData != nullptr ? loader->textureData[match] : nullptr;
+  const unsigned char* bytes = loader->textureData != nullptr ? loader->textureData[match].get() : nullptr;
   return WriteTextureFile(settings->textureFolder + leaf, bytes, static_cast<host::Int64>(texture.byteSize));
 }
 

@@ -81,7 +81,7 @@ void cHierarchy::Append(host::Int32 polygon) {
 }
 
 void cHierarchy::AppendElement(host::Int32 element, host::Int32 shader) {
-  const host::Int32* owned = memory->elementPolygons != nullptr ? memory->elementPolygons[element] : nullptr;
+  const host::Int32* owned = memory->elementPolygons != nullptr ? memory->elementPolygons[element].get() : nullptr;
   if (owned == nullptr) return;
   const host::Int32 count = loader->elements[element].polygonCount;
   for (host::Int32 i = 0; i < count; ++i) {
@@ -119,7 +119,7 @@ host::Int32 cHierarchy::BuildLeaf(const ElementFilter& filter, host::Int32 polyg
   return result;
 }
 
-host::Int32 cHierarchy::ShaderCountIn(host::Int32** table, host::Int32 rows, host::Int32 row,
+host::Int32 cHierarchy::ShaderCountIn(const cInt32Lists& table, host::Int32 rows, host::Int32 row,
                                       host::Int32 shader) const {
   if (table == nullptr || row < 0 || row >= rows || table[row] == nullptr) return 0;
   return table[row][shader];
@@ -159,7 +159,7 @@ host::Int32 cHierarchy::GroupByMaterial(host::Object* root) {
     } else {
       result = memory->AllocPolygonList(shader.polygonCount);
       if (result != 0) return result;
-      const host::Int32* listed = memory->shaderPolygons != nullptr ? memory->shaderPolygons[s] : nullptr;
+      const host::Int32* listed = memory->shaderPolygons != nullptr ? memory->shaderPolygons[s].get() : nullptr;
       for (host::Int32 i = 0; listed != nullptr && i < shader.polygonCount; ++i) {
         const host::Int32 p = listed[i];
         if (settings->instances && loader->elements[loader->polygons[p].elementIndex].instanceGroup != -1) continue;

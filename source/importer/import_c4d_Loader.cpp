@@ -77,51 +77,8 @@ host::Int64 SmallestRecord(int section, host::Int32 version, host::Int64 real) {
 cLoader::cLoader(host::File* sceneFile, cSettings& importSettings) : settings(importSettings), file(sceneFile) {}
 
 cLoader::~cLoader() {
+  // The scene data goes with its handles.
   if (file != nullptr) file->Close();
-  FreeAll();
-  host::MemFree(scratch_);
-  scratch_ = nullptr;
-  scratchSize_ = 0;
-}
-
-void cLoader::FreeParamBlock(AcParamBlock& block) {
-  if (block.params != nullptr) {
-    for (long i = 0; i < block.paramCount; ++i) host::DeleteArray(block.params[i].table);
-    host::DeleteArray(block.params);
-  }
-  block.paramCount = 0;
-}
-
-void cLoader::FreeAll() {
-  host::DeleteObjArray(shaders);
-  host::DeleteObjArray(shaderInternals);
-  host::DeleteArray(shaderC4Ds);
-  if (paramBlocks != nullptr) {
-    for (host::Int32 k = 0; k < blockSlots_; ++k) FreeParamBlock(paramBlocks[k]);
-    host::DeleteArray(paramBlocks);
-  }
-  blockSlots_ = 0;
-  host::DeleteObjArray(classes);
-  host::DeleteObjArray(stories);
-  host::DeleteObjArray(layers);
-  host::DeleteObjArray(elements);
-  host::DeleteArray(uvws);
-  if (lights != nullptr) {
-    for (host::Int32 i = 0; i < lightSlots_; ++i) FreeParamBlock(lights[i].params);
-    host::DeleteObjArray(lights);
-  }
-  lightSlots_ = 0;
-  host::DeleteObjArray(cameras);
-  host::DeleteObjArray(cameraSets);
-  host::DeleteArray(points);
-  host::DeleteArray(normals);
-  host::DeleteArray(polygons);
-  host::DeleteObjArray(textures);
-  if (textureData != nullptr) {
-    for (host::Int32 i = 0; i < textureSlots_; ++i) host::DeleteArray(textureData[i]);
-    host::DeleteArray(textureData);
-  }
-  textureSlots_ = 0;
 }
 
 bool cLoader::IsSceneFile(const host::FileName& name, const unsigned char* firstBytes, host::Int64 byteCount) {

@@ -4,6 +4,7 @@
 #include "import_c4d_LoaderRecords.h"
 #include "import_c4d_ParamBlock.h"
 #include "import_c4d_Settings.h"
+#include "velmar_Owned.h"
 
 // Version codes of the scene file.
 constexpr host::Int32 SCENE_VERSION_210 = 20010;
@@ -24,6 +25,13 @@ constexpr host::Int32 LOADER_BAD_HEADER = 10012;
 // Status texts while reading.
 constexpr host::Int32 IDS_STATUS_READ_COUNTS = 10900;
 constexpr host::Int32 IDS_STATUS_READ_BODY = 10901;
+
+// What one parameter block points into: its parameters and the cells of each of its tables. The
+// block keeps raw pointers, as its layout is an interface of its own; these handles hold the memory.
+struct cParamMemory {
+  velmar_OwnedArray<XmlParam> params;
+  velmar_OwnedArray<velmar_OwnedArray<XmlParamValue>> tables;  // one per parameter, from the first table on
+};
 
 class cLoader {
  public:
@@ -46,7 +54,8 @@ class cLoader {
   bool ReadTextField(char* field, host::Int64 fieldSize, host::Int32 count);
   bool ReadReal(double& value);
   bool ReadInt(host::Int32& value);
-  host::Int32 ReadParamBlock(AcParamBlock& block);
+  // The block's parameters and tables are allocated in memory, which must live as long as the block.
+  host::Int32 ReadParamBlock(AcParamBlock& block, cParamMemory& memory);
   static bool ParseParamName(const host::String& name, XmlParamName& parts);
 
   cSettings& settings;
@@ -76,23 +85,23 @@ class cLoader {
   host::Vector boxMin;
   host::Vector boxMax;
   host::Vector centre;
-  AcShader* shaders = nullptr;
-  AcShaderInternal* shaderInternals = nullptr;
-  AcShaderC4D* shaderC4Ds = nullptr;
-  AcParamBlock* paramBlocks = nullptr;
-  AcClass* classes = nullptr;
-  AcStory* stories = nullptr;
-  AcLayer* layers = nullptr;
-  AcElement* elements = nullptr;
-  AcUvw* uvws = nullptr;
-  AcLight* lights = nullptr;
-  AcCamera* cameras = nullptr;
-  host::String* cameraSets = nullptr;
-  host::Vector* points = nullptr;
-  host::Vector* normals = nullptr;
-  AcPolygon* polygons = nullptr;
-  AcTexture* textures = nullptr;
-  unsigned char** textureData = nullptr;  // one image per texture read; null for an empty image
+  velmar_OwnedArray<AcShader> shaders;
+  velmar_OwnedArray<AcShaderInternal> shaderInternals;
+  velmar_OwnedArray<AcShaderC4D> shaderC4Ds;
+  velmar_OwnedArray<AcParamBlock> paramBlocks;
+  velmar_OwnedArray<AcClass> classes;
+  velmar_OwnedArray<AcStory> stories;
+  velmar_OwnedArray<AcLayer> layers;
+  velmar_OwnedArray<AcElement> elements;
+  velmar_OwnedArray<AcUvw> uvws;
+  velmar_OwnedArray<AcLight> lights;
+  velmar_OwnedArray<AcCamera> cameras;
+  velmar_OwnedArray<host::String> cameraSets;
+  velmar_OwnedArray<host::Vector> points;
+  velmar_OwnedArray<host::Vector> normals;
+  velmar_OwnedArray<AcPolygon> polygons;
+  velmar_OwnedArray<AcTexture> textures;
+  velmar_OwnedArray<velmar_OwnedArray<unsigned char>> textureData;  // one image per texture read
   unsigned char magic[8]{};
   unsigned char headerBlock[256]{};
   host::Int32 version = 0;
@@ -141,7 +150,8 @@ class cLoader {
   host::Int32 ReadLights();
   host::Int32 ReadCameraSets();
   host::Int32 ReadCameras();
-  host::Int32 ReadParamTable(XmlParam& param, host::Int32 rows, host::Int32 cols);
+  host::Int32 ReadParamTable(XmlParam& param, velmar_OwnedArray<XmlParamValue>& cellMemory, host::Int32 rows,
+                             host::Int32 cols);
 
   // Raw text bytes of one stored string: count bytes consumed, a pointer to them returned
   // (valid until the next text read); nullptr after a failed or impossible read.
@@ -152,7 +162,6 @@ class cLoader {
   host::Int32 CountBlockSize() const;
   host::Int64 BytesLeft() const;
   bool ReadReal3(host::Vector& v, double factor);
-  void FreeAll();  // every array of the scene data
 
   // Marks the file as damaged: sets its error and keeps the reason for the refusal line.
   bool Damaged(host::FILEERROR error, const char* format, ...) __attribute__((format(printf, 3, 4)));
@@ -161,17 +170,13 @@ class cLoader {
   // Ends a section: a damaged file gets the one console line that names the section and the
   // record where it was refused. Returns code.
   host::Int32 SectionEnd(host::Int32 code, const char* section, host::Int64 record);
-  void FreeParamBlock(AcParamBlock& block);
 
   host::Int64 bodyStart_ = 0;  // first byte after the header, once a header was read
-  char* scratch_ = nullptr;    // reused text and corner buffer, grown as needed
-  host::Int64 scratchSize_ = 0;
+  velmar_OwnedArray<char> scratch_;  // reused text and corner buffer, grown as needed
   double scale_ = 1.0;
   double textureScale_ = 1.0;
   char reason_[192]{};
   char textBuffer_[1025]{};  // strings of up to 1024 bytes
-  // Slots allocated in the arrays whose records own further memory.
-  host::Int32 textureSlots_ = 0;
-  host::Int32 blockSlots_ = 0;
-  host::Int32 lightSlots_ = 0;
+  velmar_OwnedArray<cParamMemory> blockMemory_;  // what paramBlocks[k] points into
+  velmar_OwnedArray<cParamMemory> lightMemory_;  // what lights[i].params points into
 };

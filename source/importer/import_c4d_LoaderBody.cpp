@@ -1,7 +1,7 @@
 // cLoader: the body of the scene file, section by section (the geometry sections are in
 // import_c4d_LoaderGeometry.cpp). Every index that the file gives is checked where it is read,
-// so later stages can follow it without a test of their own; the format's "none" values (a
-// light's element -1, a camera's camera set -1) stay allowed.
+// so later stages can follow it without a test of their own. A light's element and a camera's
+// camera set are "none" when negative; the records hold -1 for every such value.
 #include "import_c4d_Loader.h"
 #include "velmar_Console.h"
 
@@ -9,8 +9,14 @@ namespace {
 
 constexpr double kDegree = 0.017453292519943295;
 constexpr host::Int32 kOutOfMemory = static_cast<host::Int32>(host::FILEERROR::OUTOFMEMORY);
+constexpr host::Int32 kNoIndex = -1;  // an index that names no record
 
 bool InRange(host::Int32 index, host::Int32 count) { return index >= 0 && index < count; }
+
+template <typename... Handles>
+void ResetAll(Handles&... handles) {
+  (handles.Reset(), ...);
+}
 
 host::Int32 HostLightType(host::Int32 kind) {
   if (kind == 0) return 4;
@@ -22,7 +28,8 @@ host::Int32 HostLightType(host::Int32 kind) {
 
 host::Int32 cLoader::ReadBody() {
   // A second read starts from nothing, so no counter can outgrow the arrays of the first.
-  FreeAll();
+  ResetAll(shaders, shaderInternals, shaderC4Ds, paramBlocks, blockMemory_, classes, stories, layers, elements, uvws,
+           lights, lightMemory_, cameras, cameraSets, points, normals, polygons, textures, textureData);
   shaderRead = textureRead = internalRead = shaderC4DRead = classRead = storyRead = layerRead = elementRead = 0;
   pointRead = uvwStored = normalRead = polygonStored = fanTriangles = lightRead = cameraRead = cameraSetRead = 0;
   cornerTotal = uvwCapacity = polygonCapacity = 0;
@@ -65,7 +72,7 @@ host::Int32 cLoader::ReadBox() {
 }
 
 host::Int32 cLoader::ReadShaders() {
-  if (shaderCount > 0 && (shaders = host::NewObjArray<AcShader>(shaderCount)) == nullptr) return kOutOfMemory;
+  if (shaderCount > 0 && !shaders.Allocate(shaderCount)) return kOutOfMemory;
   for (host::Int32 i = 0; i < shaderCount; ++i) {
     AcShader& shader = shaders[i];
     ReadText(shader.name, -1);
@@ -81,11 +88,8 @@ host::Int32 cLoader::ReadShaders() {
 }
 
 host::Int32 cLoader::ReadTextures() {
-  if (textureCount > 0) {
-    textures = host::NewObjArray<AcTexture>(textureCount);
-    textureData = host::NewArray<unsigned char*>(textureCount);
-    if (textures == nullptr || textureData == nullptr) return kOutOfMemory;
-    textureSlots_ = textureCount;
+  if (textureCount > 0 && (!textures.Allocate(textureCount) || !textureData.Allocate(textureCount))) {
+    return kOutOfMemory;
   }
   for (host::Int32 i = 0; i < textureCount; ++i) {
     AcTexture& texture = textures[i];
@@ -101,11 +105,10 @@ host::Int32 cLoader::ReadTextures() {
       Damaged(host::FILEERROR::READ, "image of %u bytes beyond the end of the file", static_cast<unsigned>(byteSize));
       return SectionEnd(FileError(), "Texture", i);
     }
-    unsigned char* image = host::NewArray<unsigned char>(byteSize);
-    if (image == nullptr) return kOutOfMemory;
-    textureData[i] = image;
+    velmar_OwnedArray<unsigned char>& image = textureData[i];
+    if (!image.Allocate(byteSize)) return kOutOfMemory;
     ++textureRead;
-    if (file->ReadBytes(image, byteSize) != static_cast<host::Int64>(byteSize)) {
+    if (file->ReadBytes(image.get(), byteSize) != static_cast<host::Int64>(byteSize)) {
       file->SetError(host::FILEERROR::READ);
       return SectionEnd(FileError(), "Texture", i);
     }
@@ -114,9 +117,7 @@ host::Int32 cLoader::ReadTextures() {
 }
 
 host::Int32 cLoader::ReadShaderInternals() {
-  if (internalCount > 0 && (shaderInternals = host::NewObjArray<AcShaderInternal>(internalCount)) == nullptr) {
-    return kOutOfMemory;
-  }
+  if (internalCount > 0 && !shaderInternals.Allocate(internalCount)) return kOutOfMemory;
   for (host::Int32 i = 0; i < internalCount; ++i) {
     AcShaderInternal& in = shaderInternals[i];
     file->ReadBool(&in.hasTexture);
@@ -153,11 +154,9 @@ host::Int32 cLoader::ReadShaderInternals() {
 
 host::Int32 cLoader::ReadShaderC4Ds() {
   if (version < SCENE_VERSION_220) return 0;
-  if (shaderC4DCount > 0) {
-    paramBlocks = host::NewArray<AcParamBlock>(shaderC4DCount);
-    shaderC4Ds = host::NewArray<AcShaderC4D>(shaderC4DCount);
-    if (paramBlocks == nullptr || shaderC4Ds == nullptr) return kOutOfMemory;
-    blockSlots_ = shaderC4DCount;
+  if (shaderC4DCount > 0 && (!paramBlocks.Allocate(shaderC4DCount) || !shaderC4Ds.Allocate(shaderC4DCount) ||
+                             !blockMemory_.Allocate(shaderC4DCount))) {
+    return kOutOfMemory;
   }
   for (host::Int32 k = 0; k < shaderC4DCount; ++k) {
     if (k >= shaderRead) {
@@ -166,7 +165,7 @@ host::Int32 cLoader::ReadShaderC4Ds() {
       return SectionEnd(FileError(), "Shader C4D", k);
     }
     AcParamBlock& block = paramBlocks[k];
-    const host::Int32 result = ReadParamBlock(block);
+    const host::Int32 result = ReadParamBlock(block, blockMemory_[k]);
     ++shaderC4DRead;
     if (result != 0) return SectionEnd(result, "Shader C4D", k);
     shaders[k].name.CopyUtf8(block.shaderName, sizeof block.shaderName);
@@ -176,7 +175,7 @@ host::Int32 cLoader::ReadShaderC4Ds() {
 }
 
 host::Int32 cLoader::ReadClasses() {
-  if (classCount > 0 && (classes = host::NewObjArray<AcClass>(classCount)) == nullptr) return kOutOfMemory;
+  if (classCount > 0 && !classes.Allocate(classCount)) return kOutOfMemory;
   for (host::Int32 i = 0; i < classCount; ++i) {
     AcClass& cls = classes[i];
     if (version >= SCENE_VERSION_212) {
@@ -194,7 +193,7 @@ host::Int32 cLoader::ReadClasses() {
 }
 
 host::Int32 cLoader::ReadStories() {
-  if (storyCount > 0 && (stories = host::NewObjArray<AcStory>(storyCount)) == nullptr) return kOutOfMemory;
+  if (storyCount > 0 && !stories.Allocate(storyCount)) return kOutOfMemory;
   for (host::Int32 i = 0; i < storyCount; ++i) {
     AcStory& story = stories[i];
     ReadInt(story.number);
@@ -210,7 +209,7 @@ host::Int32 cLoader::ReadStories() {
 }
 
 host::Int32 cLoader::ReadLayers() {
-  if (layerCount > 0 && (layers = host::NewObjArray<AcLayer>(layerCount)) == nullptr) return kOutOfMemory;
+  if (layerCount > 0 && !layers.Allocate(layerCount)) return kOutOfMemory;
   for (host::Int32 i = 0; i < layerCount; ++i) {
     ReadText(layers[i].name, -1);
     layers[i].polygonCount = 0;
@@ -222,7 +221,7 @@ host::Int32 cLoader::ReadLayers() {
 }
 
 host::Int32 cLoader::ReadElements() {
-  if (elementCount > 0 && (elements = host::NewObjArray<AcElement>(elementCount)) == nullptr) return kOutOfMemory;
+  if (elementCount > 0 && !elements.Allocate(elementCount)) return kOutOfMemory;
   for (host::Int32 i = 0; i < elementCount; ++i) {
     AcElement& e = elements[i];
     ReadInt(e.layerIndex);
@@ -291,10 +290,7 @@ host::Int32 cLoader::ReadElements() {
 }
 
 host::Int32 cLoader::ReadLights() {
-  if (lightCount > 0) {
-    if ((lights = host::NewObjArray<AcLight>(lightCount)) == nullptr) return kOutOfMemory;
-    lightSlots_ = lightCount;
-  }
+  if (lightCount > 0 && (!lights.Allocate(lightCount) || !lightMemory_.Allocate(lightCount))) return kOutOfMemory;
   const bool modern = version >= SCENE_VERSION_220;
   // A point index of an old-format light, checked against the points read.
   const auto pointAt = [this](const char* what, host::Vector& out) {
@@ -315,7 +311,8 @@ host::Int32 cLoader::ReadLights() {
     light.instanceGroup = -1;
     if (modern) {
       ReadInt(light.elementIndex);
-      if (!Failed() && light.elementIndex != -1 && !InRange(light.elementIndex, elementRead)) {
+      if (light.elementIndex < 0) light.elementIndex = kNoIndex;
+      if (!Failed() && light.elementIndex != kNoIndex && !InRange(light.elementIndex, elementRead)) {
         Damaged(host::FILEERROR::WRONG_VALUE, "element index %d out of range (%d elements)",
                 static_cast<int>(light.elementIndex), static_cast<int>(elementRead));
       }
@@ -365,7 +362,7 @@ host::Int32 cLoader::ReadLights() {
       return SectionEnd(FileError(), "Light", i);
     }
     if (modern) {
-      const host::Int32 result = ReadParamBlock(light.params);
+      const host::Int32 result = ReadParamBlock(light.params, lightMemory_[i]);
       if (result != 0) {
         ++lightRead;
         return SectionEnd(result, "Light", i);
@@ -382,9 +379,7 @@ host::Int32 cLoader::ReadLights() {
 
 host::Int32 cLoader::ReadCameraSets() {
   if (version < SCENE_VERSION_220) return 0;
-  if (cameraSetCount > 0 && (cameraSets = host::NewObjArray<host::String>(cameraSetCount)) == nullptr) {
-    return kOutOfMemory;
-  }
+  if (cameraSetCount > 0 && !cameraSets.Allocate(cameraSetCount)) return kOutOfMemory;
   for (host::Int32 i = 0; i < cameraSetCount; ++i) {
     ReadText(cameraSets[i], -1);
     ++cameraSetRead;
@@ -394,7 +389,7 @@ host::Int32 cLoader::ReadCameraSets() {
 }
 
 host::Int32 cLoader::ReadCameras() {
-  if (cameraCount > 0 && (cameras = host::NewObjArray<AcCamera>(cameraCount)) == nullptr) return kOutOfMemory;
+  if (cameraCount > 0 && !cameras.Allocate(cameraCount)) return kOutOfMemory;
   const bool modern = version >= SCENE_VERSION_220;
   for (host::Int32 i = 0; i < cameraCount; ++i) {
     AcCamera& camera = cameras[i];
@@ -431,7 +426,8 @@ host::Int32 cLoader::ReadCameras() {
       ReadReal(camera.roll);
       camera.roll *= kDegree;
       ReadInt(camera.cameraSet);
-      if (!Failed() && camera.cameraSet != -1 && !InRange(camera.cameraSet, cameraSetRead)) {
+      if (camera.cameraSet < 0) camera.cameraSet = kNoIndex;
+      if (!Failed() && camera.cameraSet != kNoIndex && !InRange(camera.cameraSet, cameraSetRead)) {
         Damaged(host::FILEERROR::WRONG_VALUE, "camera set %d out of range (%d camera sets)",
                 static_cast<int>(camera.cameraSet), static_cast<int>(cameraSetRead));
       }

@@ -3,6 +3,7 @@
 // arrays; the corners of one source record go into the reader's reused scratch buffer.
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "import_c4d_Loader.h"
 
@@ -14,16 +15,17 @@ constexpr host::Int32 kCheckEvery = 1000;
 
 // A larger array for a growing section: the stored records move into it.
 template <typename T>
-bool Grow(T*& items, host::Int32 stored, host::Int32& capacity) {
+bool Grow(velmar_OwnedArray<T>& items, host::Int32 stored, host::Int32& capacity) {
   if (capacity > std::numeric_limits<host::Int32>::max() - kGrowth) {
     host::ReportOutOfMemory(0);
     return false;
   }
-  T* grown = host::NewArray<T>(static_cast<host::Int64>(capacity) + kGrowth);
-  if (grown == nullptr) return false;
-  if (stored > 0) std::memcpy(static_cast<void*>(grown), items, static_cast<std::size_t>(stored) * sizeof(T));
-  host::DeleteArray(items);
-  items = grown;
+  velmar_OwnedArray<T> grown;
+  if (!grown.Allocate(static_cast<host::Int64>(capacity) + kGrowth)) return false;
+  if (stored > 0) {
+    std::memcpy(static_cast<void*>(grown.get()), items.get(), static_cast<std::size_t>(stored) * sizeof(T));
+  }
+  items = std::move(grown);
   capacity += kGrowth;
   return true;
 }
@@ -67,7 +69,7 @@ bool cLoader::StorePolygon(const AcPolygon& polygon) {
 }
 
 host::Int32 cLoader::ReadPoints() {
-  if (pointCount > 0 && (points = host::NewArray<host::Vector>(pointCount)) == nullptr) return kOutOfMemory;
+  if (pointCount > 0 && !points.Allocate(pointCount)) return kOutOfMemory;
   for (host::Int32 i = 0; i < pointCount; ++i) {
     if (pointRead % kCheckEvery == 0) {
       const host::Int32 result = CheckProgress();
@@ -98,7 +100,7 @@ host::Int32 cLoader::ReadUvws() {
     }
     if (m == 0) continue;
     if (!GrowScratch(static_cast<host::Int64>(m) * 2 * static_cast<host::Int64>(sizeof(double)))) return kOutOfMemory;
-    auto* uv = reinterpret_cast<double*>(scratch_);
+    auto* uv = reinterpret_cast<double*>(scratch_.get());
     for (host::Int32 k = 0; k < m; ++k) {
       ReadReal(uv[2 * k]);
       ReadReal(uv[2 * k + 1]);
@@ -125,7 +127,7 @@ host::Int32 cLoader::ReadUvws() {
 }
 
 host::Int32 cLoader::ReadNormals() {
-  if (normalCount > 0 && (normals = host::NewArray<host::Vector>(normalCount)) == nullptr) return kOutOfMemory;
+  if (normalCount > 0 && !normals.Allocate(normalCount)) return kOutOfMemory;
   for (host::Int32 i = 0; i < normalCount; ++i) {
     if (normalRead % kCheckEvery == 0) {
       const host::Int32 result = CheckProgress();
@@ -157,7 +159,7 @@ host::Int32 cLoader::ReadPolygons() {
     }
     if (m == 0) continue;
     if (!GrowScratch(static_cast<host::Int64>(m) * static_cast<host::Int64>(sizeof(host::Int32)))) return kOutOfMemory;
-    auto* corner = reinterpret_cast<host::Int32*>(scratch_);
+    auto* corner = reinterpret_cast<host::Int32*>(scratch_.get());
     for (host::Int32 k = 0; k < m; ++k) ReadInt(corner[k]);
     if (Failed()) return SectionEnd(FileError(), "Polygon", i);
     // Records of one or two corners are dropped unused; only stored records must point inside.

@@ -10,10 +10,12 @@ constexpr host::Int32 kOutOfMemory = static_cast<host::Int32>(host::FILEERROR::O
 constexpr host::Int64 kSmallestParam = 8;
 }  // namespace
 
-host::Int32 cLoader::ReadParamBlock(AcParamBlock& block) {
+host::Int32 cLoader::ReadParamBlock(AcParamBlock& block, cParamMemory& memory) {
   block.paramCount = 0;
   block.c4dCount = 0;
   block.params = nullptr;
+  memory.params.Reset();
+  memory.tables.Reset();
   host::Int32 count = 0;
   if (!ReadInt(count)) return FileError();
   if (count < 0 || count > BytesLeft() / kSmallestParam) {
@@ -21,7 +23,8 @@ host::Int32 cLoader::ReadParamBlock(AcParamBlock& block) {
     return FileError();
   }
   if (count == 0) return FileError();
-  if ((block.params = host::NewArray<XmlParam>(count)) == nullptr) return kOutOfMemory;
+  if (!memory.params.Allocate(count)) return kOutOfMemory;
+  block.params = memory.params.get();
   block.paramCount = count;
 
   for (host::Int32 i = 0; i < count; ++i) {
@@ -45,7 +48,9 @@ host::Int32 cLoader::ReadParamBlock(AcParamBlock& block) {
         ReadInt(rows);
         ReadInt(cols);
         if (Failed()) return FileError();
-        const host::Int32 result = ReadParamTable(param, rows, cols);
+        // Blocks without tables need no table slots.
+        if (memory.tables == nullptr && !memory.tables.Allocate(count)) return kOutOfMemory;
+        const host::Int32 result = ReadParamTable(param, memory.tables[i], rows, cols);
         if (result != 0) return result;
       }
     }
@@ -54,8 +59,10 @@ host::Int32 cLoader::ReadParamBlock(AcParamBlock& block) {
   return FileError();
 }
 
-host::Int32 cLoader::ReadParamTable(XmlParam& param, host::Int32 rows, host::Int32 cols) {
-  if (rows < 0 || cols < 0) {
+host::Int32 cLoader::ReadParamTable(XmlParam& param, velmar_OwnedArray<XmlParamValue>& cellMemory,
+                                    host::Int32 rows, host::Int32 cols) {
+  // A negative column count is one column (cells = rows x max(cols, 1)); only rows cannot be negative.
+  if (rows < 0) {
     Damaged(host::FILEERROR::WRONG_VALUE, "table of %d x %d cells in parameter '%s'", static_cast<int>(rows),
             static_cast<int>(cols), param.name);
     return FileError();
@@ -70,7 +77,8 @@ host::Int32 cLoader::ReadParamTable(XmlParam& param, host::Int32 rows, host::Int
   }
   param.rows = rows;
   param.cols = cols;
-  if ((param.table = host::NewArray<XmlParamValue>(cells)) == nullptr) return kOutOfMemory;
+  if (!cellMemory.Allocate(cells)) return kOutOfMemory;
+  param.table = cellMemory.get();
   for (host::Int64 c = 0; c < cells; ++c) {
     if (texts) {
       ReadTextField(param.table[c].text, sizeof param.table[c].text, -1);

@@ -1,7 +1,7 @@
 // The records of the scene data model, one array of each in cLoader. Lengths are in model
 // units after the import scale, angles in radians; an index is a position in another array.
-// Records holding host strings live in arrays from host::NewObjArray; the others are plain
-// and come from host::NewArray. Every array starts zero-filled.
+// cLoader holds each array in a velmar_OwnedArray: records holding host strings are built there,
+// the others are plain. Every array starts zero-filled.
 #pragma once
 #include <type_traits>
 

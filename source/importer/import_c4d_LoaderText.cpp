@@ -16,15 +16,11 @@ constexpr host::Int64 kScratchStart = 1024;
 }  // namespace
 
 bool cLoader::GrowScratch(host::Int64 bytes) {
-  if (bytes <= scratchSize_) return true;
-  host::Int64 size = scratchSize_ > 0 ? scratchSize_ : kScratchStart;
+  if (bytes <= scratch_.size()) return true;
+  host::Int64 size = scratch_.size() > 0 ? scratch_.size() : kScratchStart;
   while (size < bytes) size *= 2;
-  auto* grown = static_cast<char*>(host::MemAlloc(static_cast<std::size_t>(size)));
-  if (grown == nullptr) return false;
-  host::MemFree(scratch_);
-  scratch_ = grown;
-  scratchSize_ = size;
-  return true;
+  // The old contents are never needed again: the old buffer goes before the new one comes.
+  return scratch_.Allocate(size);
 }
 
 bool cLoader::ReadInt(host::Int32& value) {
@@ -78,7 +74,7 @@ const char* cLoader::ReadTextBytes(host::Int32& count) {
       Damaged(host::FILEERROR::OUTOFMEMORY, "no memory for a string of %d bytes", static_cast<int>(count));
       return nullptr;
     }
-    buffer = scratch_;
+    buffer = scratch_.get();
   }
   if (file->ReadBytes(buffer, count) != count) {
     file->SetError(host::FILEERROR::WRONG_VALUE);

@@ -24,34 +24,8 @@ host::Object* FindChildNull(host::Object* parent, const host::String& name) {
 cMemory::cMemory(cLoader& sceneLoader, cSettings& importSettings, cAttrib* sceneAttrib)
     : loader(sceneLoader), settings(importSettings), attrib(sceneAttrib) {}
 
-cMemory::~cMemory() {
-  FreeLists(elementPolygons, elementSlots_);
-  FreeLists(shaderPolygons, shaderSlots_);
-  FreeLists(storyShaderCounts, storyRows_);
-  FreeLists(classShaderCounts, classRows_);
-  FreePolygonList();
-  FreeGroups();
-  host::DeleteObjArray(usages);
-}
-
-void cMemory::FreeLists(host::Int32**& lists, host::Int32& slots) {
-  if (lists != nullptr) {
-    for (host::Int32 i = 0; i < slots; ++i) host::DeleteArray(lists[i]);
-    host::DeleteArray(lists);
-  }
-  slots = 0;
-}
-
-void cMemory::FreeGroups() {
-  if (groups != nullptr) {
-    for (host::Int32 m = 0; m < groupSlots_; ++m) host::DeleteArray(groups[m].elements);
-    host::DeleteObjArray(groups);
-  }
-  groupSlots_ = 0;
-  objectGroupCount = 0;
-  instanceGroupCount = 0;
-  groupPolygons = 0;
-}
+// Every list and table goes with its handle.
+cMemory::~cMemory() = default;
 
 host::Object* cMemory::LookUpGroup(bool hidden) {
   bool& looked = hidden ? hiddenGroupLooked : objectGroupLooked;
@@ -64,11 +38,11 @@ host::Object* cMemory::LookUpGroup(bool hidden) {
 }
 
 host::Int32 cMemory::BuildLibraryObjects() {
-  host::DeleteObjArray(usages);
+  usages.Reset();
   usageCount = 0;
   const host::Int32 elementCount = loader.elementRead;
   if (elementCount <= 0) return 0;
-  if ((usages = host::NewObjArray<AcObjUsage>(elementCount)) == nullptr) return MEMORY_OUT_OF_MEMORY;
+  if (!usages.Allocate(elementCount)) return MEMORY_OUT_OF_MEMORY;
 
   std::unordered_map<std::string, host::Int32> byName;  // part name -> usage
   for (host::Int32 l = 0; l < elementCount; ++l) {
@@ -102,13 +76,13 @@ host::Int32 cMemory::BuildLibraryObjects() {
 }
 
 host::Int32 cMemory::BuildInstanceGroups() {
-  FreeGroups();
+  groups.Reset();
+  objectGroupCount = 0;
+  instanceGroupCount = 0;
+  groupPolygons = 0;
   // The dialog's count must describe groups that the usage list can give.
   if (groupCount < 0 || groupCount > usageCount) return MEMORY_BAD_GROUPS;
-  if (groupCount > 0) {
-    if ((groups = host::NewObjArray<AcInstGroup>(groupCount)) == nullptr) return MEMORY_OUT_OF_MEMORY;
-    groupSlots_ = groupCount;
-  }
+  if (groupCount > 0 && !groups.Allocate(groupCount)) return MEMORY_OUT_OF_MEMORY;
 
   host::Int32 flagged = 0;
   std::unordered_map<std::string, host::Int32> byName;  // part name -> group
@@ -121,9 +95,7 @@ host::Int32 cMemory::BuildInstanceGroups() {
     group.partName = usage.partName;
     group.capacity = usage.count;
     group.elementCount = 0;
-    if (usage.count > 0 && (group.elements = host::NewArray<host::Int32>(usage.count)) == nullptr) {
-      return MEMORY_OUT_OF_MEMORY;
-    }
+    if (usage.count > 0 && !group.elements.Allocate(usage.count)) return MEMORY_OUT_OF_MEMORY;
     if (usage.asInstances) {
       group.kind = 2;
       group.update = usage.update;
@@ -172,47 +144,44 @@ host::Int32 cMemory::BuildInstanceGroups() {
   return 0;
 }
 
-host::Int32 cMemory::BuildPolygonLists(host::Int32**& lists, host::Int32& slots, host::Int32 owners, bool byElement) {
-  FreeLists(lists, slots);
+host::Int32 cMemory::BuildPolygonLists(cInt32Lists& lists, host::Int32 owners, bool byElement) {
+  lists.Reset();
   if (owners <= 0) return 0;
-  if ((lists = host::NewArray<host::Int32*>(owners)) == nullptr) return MEMORY_OUT_OF_MEMORY;
-  slots = owners;
+  if (!lists.Allocate(owners)) return MEMORY_OUT_OF_MEMORY;
   const auto polygonsOf = [&](host::Int32 i) {
     return byElement ? loader.elements[i].polygonCount : loader.shaders[i].polygonCount;
   };
   for (host::Int32 i = 0; i < owners; ++i) {
     const host::Int32 n = polygonsOf(i);
-    if (n > 0 && (lists[i] = host::NewArray<host::Int32>(n)) == nullptr) return MEMORY_OUT_OF_MEMORY;
+    if (n > 0 && !lists[i].Allocate(n)) return MEMORY_OUT_OF_MEMORY;
   }
-  host::Int32* fill = host::NewArray<host::Int32>(owners);
-  if (fill == nullptr) return MEMORY_OUT_OF_MEMORY;
+  velmar_OwnedArray<host::Int32> fill;
+  if (!fill.Allocate(owners)) return MEMORY_OUT_OF_MEMORY;
   for (host::Int32 j = 0; j < loader.polygonStored; ++j) {
     const AcPolygon& polygon = loader.polygons[j];
     const host::Int32 owner = byElement ? polygon.elementIndex : polygon.shaderIndex;
     if (owner < 0 || owner >= owners || fill[owner] >= polygonsOf(owner)) continue;
     lists[owner][fill[owner]++] = j;
   }
-  host::DeleteArray(fill);
   return 0;
 }
 
 host::Int32 cMemory::BuildElementPolygons() {
-  return BuildPolygonLists(elementPolygons, elementSlots_, loader.elementRead, true);
+  return BuildPolygonLists(elementPolygons, loader.elementRead, true);
 }
 
 host::Int32 cMemory::BuildShaderPolygons() {
-  return BuildPolygonLists(shaderPolygons, shaderSlots_, loader.shaderRead, false);
+  return BuildPolygonLists(shaderPolygons, loader.shaderRead, false);
 }
 
-host::Int32 cMemory::BuildCountTable(host::Int32**& table, host::Int32& rows, host::Int32 rowCount, bool byStory) {
-  FreeLists(table, rows);
+host::Int32 cMemory::BuildCountTable(cInt32Lists& table, host::Int32 rowCount, bool byStory) {
+  table.Reset();
   if (rowCount <= 0) return 0;
-  if ((table = host::NewArray<host::Int32*>(rowCount)) == nullptr) return MEMORY_OUT_OF_MEMORY;
-  rows = rowCount;
+  if (!table.Allocate(rowCount)) return MEMORY_OUT_OF_MEMORY;
   const host::Int32 shaderCount = loader.shaderRead;
   if (shaderCount <= 0) return 0;  // no shader, no polygon: the rows stay empty
   for (host::Int32 r = 0; r < rowCount; ++r) {
-    if ((table[r] = host::NewArray<host::Int32>(shaderCount)) == nullptr) return MEMORY_OUT_OF_MEMORY;
+    if (!table[r].Allocate(shaderCount)) return MEMORY_OUT_OF_MEMORY;
   }
   for (host::Int32 j = 0; j < loader.polygonStored; ++j) {
     const AcPolygon& polygon = loader.polygons[j];
@@ -224,24 +193,24 @@ host::Int32 cMemory::BuildCountTable(host::Int32**& table, host::Int32& rows, ho
 }
 
 host::Int32 cMemory::BuildStoryShaderCounts() {
-  return BuildCountTable(storyShaderCounts, storyRows_, loader.storyRead, true);
+  return BuildCountTable(storyShaderCounts, loader.storyRead, true);
 }
 
 host::Int32 cMemory::BuildClassShaderCounts() {
-  return BuildCountTable(classShaderCounts, classRows_, loader.classRead, false);
+  return BuildCountTable(classShaderCounts, loader.classRead, false);
 }
 
 host::Int32 cMemory::AllocPolygonList(host::Int32 n) {
   FreePolygonList();
   if (n < 0) return MEMORY_OUT_OF_MEMORY;
   if (n == 0) return 0;
-  if ((polygonList.items = host::NewArray<host::Int32>(n)) == nullptr) return MEMORY_OUT_OF_MEMORY;
+  if (!polygonList.items.Allocate(n)) return MEMORY_OUT_OF_MEMORY;
   polygonList.capacity = n;
   return 0;
 }
 
 void cMemory::FreePolygonList() {
-  host::DeleteArray(polygonList.items);
+  polygonList.items.Reset();
   polygonList.count = 0;
   polygonList.capacity = 0;
 }

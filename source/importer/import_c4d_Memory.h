@@ -4,6 +4,7 @@
 #include "host/host.h"
 #include "import_c4d_Loader.h"
 #include "import_c4d_Settings.h"
+#include "velmar_Owned.h"
 
 class cAttrib;
 
@@ -30,7 +31,7 @@ struct AcInstGroup {
   host::String partName;
   host::Int32 elementCount{};       // members filled in
   host::Int32 capacity{};           // the usage's count
-  host::Int32* elements = nullptr;  // member element indices, ascending
+  velmar_OwnedArray<host::Int32> elements;  // member element indices, ascending
   host::Int32 kind{};
   bool update{};
 };
@@ -39,8 +40,11 @@ struct AcInstGroup {
 struct cPolygonList {
   host::Int32 count = 0;
   host::Int32 capacity = 0;
-  host::Int32* items = nullptr;
+  velmar_OwnedArray<host::Int32> items;
 };
+
+// Lists of int32 per owner (element, shader), or the rows of a count table.
+using cInt32Lists = velmar_OwnedArray<velmar_OwnedArray<host::Int32>>;
 
 class cMemory {
  public:
@@ -66,13 +70,13 @@ class cMemory {
   host::Object* objectGroup = nullptr;
   bool hiddenGroupLooked = false;
   bool objectGroupLooked = false;
-  host::Int32** elementPolygons = nullptr;    // one list per element read; null without polygons
-  host::Int32** shaderPolygons = nullptr;     // one list per shader read; null without polygons
-  host::Int32** storyShaderCounts = nullptr;  // [story][shader]
-  host::Int32** classShaderCounts = nullptr;  // [class][shader]
+  cInt32Lists elementPolygons;    // one list per element read; empty without polygons
+  cInt32Lists shaderPolygons;     // one list per shader read; empty without polygons
+  cInt32Lists storyShaderCounts;  // [story][shader]
+  cInt32Lists classShaderCounts;  // [class][shader]
   cPolygonList polygonList;
-  AcObjUsage* usages = nullptr;
-  AcInstGroup* groups = nullptr;
+  velmar_OwnedArray<AcObjUsage> usages;
+  velmar_OwnedArray<AcInstGroup> groups;
   host::Int32 usageCount = 0;
   host::Int32 groupCount = 0;  // set by the instance dialog
   host::Int32 objectGroupCount = 0;
@@ -80,16 +84,7 @@ class cMemory {
   host::Int32 groupPolygons = 0;
 
  private:
-  void FreeLists(host::Int32**& lists, host::Int32& slots);
-  void FreeGroups();
-  host::Int32 BuildPolygonLists(host::Int32**& lists, host::Int32& slots, host::Int32 owners, bool byElement);
-  host::Int32 BuildCountTable(host::Int32**& table, host::Int32& rows, host::Int32 rowCount, bool byStory);
+  host::Int32 BuildPolygonLists(cInt32Lists& lists, host::Int32 owners, bool byElement);
+  host::Int32 BuildCountTable(cInt32Lists& table, host::Int32 rowCount, bool byStory);
   host::Object* LookUpGroup(bool hidden);
-
-  // Sizes of the tables as allocated, so that they are freed whatever the loader holds later.
-  host::Int32 elementSlots_ = 0;
-  host::Int32 shaderSlots_ = 0;
-  host::Int32 storyRows_ = 0;
-  host::Int32 classRows_ = 0;
-  host::Int32 groupSlots_ = 0;
 };

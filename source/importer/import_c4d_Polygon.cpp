@@ -199,7 +199,7 @@ host::Int32 cPolygon::FillPolygonObject(host::Object* object, const host::String
   if (!name.IsEmpty()) object->SetName(name);
 
   host::Vector* points = poly->GetPointW();
-  const host::Vector* scenePoints = loader->points;
+  const host::Vector* scenePoints = loader->points.get();
   const host::Int32* map = data->pointMap;
   for (host::Int32 i = 0; i < data->pointCount; ++i) points[i] = scenePoints[map[i]];
   host::CPolygon* polygons = poly->GetPolygonW();

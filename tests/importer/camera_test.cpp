@@ -213,6 +213,17 @@ TEST_F(CameraBuild, CamerasStandInRecordOrderEachFollowedByItsTarget) {
   }
 }
 
+TEST_F(CameraBuild, ACameraWhoseSetIsAnyNegativeNumberStandsInTheGroup) {
+  const SceneDesc scene = CameraScene({Cam("Front", -2), Cam("Top", std::numeric_limits<int32_t>::min())},
+                                      {"Exterior"});
+  ASSERT_EQ(Build(scene), 0);
+  EXPECT_EQ(Tree(), (Lines{"N Cameras +new +sort",
+                           "  C Front -> Front :: Target",
+                           "  N Front :: Target",
+                           "  C Top -> Top :: Target",
+                           "  N Top :: Target"}));
+}
+
 struct EmptyCase {
   const char* label;
   bool option;

@@ -73,7 +73,6 @@ std::vector<DamageCase> DamageCases() {
             "Shader C4D", 0),
       Patch("param text length negative", v, Section::Light, 0, Field::StringLength, -7, kWrongValue, "Light", 0, 3),
       Patch("table rows negative", v, Section::ShaderC4D, 1, Field::TableRows, -1, kWrongValue, "Shader C4D", 1),
-      Patch("table cols negative", v, Section::ShaderC4D, 1, Field::TableCols, -2, kWrongValue, "Shader C4D", 1),
       Patch("table rows huge", v, Section::Light, 0, Field::TableRows, kHuge, kWrongValue, "Light", 0),
       Patch("text cell length huge", v, Section::Light, 0, Field::StringLength, kHuge, kWrongValue, "Light", 0, 5),
       // Indices outside their arrays.
@@ -91,18 +90,24 @@ std::vector<DamageCase> DamageCases() {
       Patch("polygon point past the end", v, Section::Polygon, 0, Field::PointIndex, 8, kWrongValue, "Polygon", 0, 2),
       Patch("polygon point -1", v, Section::Polygon, 2, Field::PointIndex, -1, kWrongValue, "Polygon", 2, 5),
       Patch("light element past the end", v, Section::Light, 0, Field::ElementIndex, 2, kWrongValue, "Light", 0),
-      Patch("light element -2", v, Section::Light, 1, Field::ElementIndex, -2, kWrongValue, "Light", 1),
       Patch("camera set past the end", v, Section::Camera, 0, Field::CameraSetIndex, 2, kWrongValue, "Camera", 0),
-      Patch("camera set -2", v, Section::Camera, 1, Field::CameraSetIndex, -2, kWrongValue, "Camera", 1),
       Patch("old light position point", kV213, Section::Light, 0, Field::PositionPoint, 8, kWrongValue, "Light", 0),
       Patch("old light colour point", kV210, Section::Light, 1, Field::ColourPoint, -1, kWrongValue, "Light", 1),
       Patch("old light target point", kV212, Section::Light, 0, Field::TargetPoint, 100, kWrongValue, "Light", 0),
       Patch("old camera position point", kV211, Section::Camera, 0, Field::PositionPoint, 8, kWrongValue, "Camera",
             0),
       Patch("old camera target point", kV210, Section::Camera, 1, Field::TargetPoint, -1, kWrongValue, "Camera", 1),
-      // The values that mean "none" stay allowed.
+      // Every negative element of a light and camera set of a camera means "none", as -1 does.
       Patch("light element -1", v, Section::Light, 0, Field::ElementIndex, -1, 0, nullptr, 0),
+      Patch("light element -2", v, Section::Light, 1, Field::ElementIndex, -2, 0, nullptr, 0),
+      Patch("light element lowest", v, Section::Light, 0, Field::ElementIndex, std::numeric_limits<int32_t>::min(), 0,
+            nullptr, 0),
       Patch("camera set -1", v, Section::Camera, 0, Field::CameraSetIndex, -1, 0, nullptr, 0),
+      Patch("camera set -2", v, Section::Camera, 1, Field::CameraSetIndex, -2, 0, nullptr, 0),
+      Patch("camera set lowest", v, Section::Camera, 0, Field::CameraSetIndex, std::numeric_limits<int32_t>::min(), 0,
+            nullptr, 0),
+      // A negative column count is one column: the light's table of 2 x 0 texts keeps its 2 cells.
+      Patch("table cols negative", v, Section::Light, 0, Field::TableCols, -2, 0, nullptr, 0),
       Patch("last camera set", v, Section::Camera, 0, Field::CameraSetIndex, 1, 0, nullptr, 0),
       Patch("last point", v, Section::Polygon, 0, Field::PointIndex, 7, 0, nullptr, 0, 3),
   };

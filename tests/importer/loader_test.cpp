@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -228,7 +229,7 @@ TEST_P(LoaderRoundTrip, EveryFieldReadsBackWithTheVersionDefaults) {
   EXPECT_EQ(Str(L.textures[0].suffix), "ppm");
   ASSERT_EQ(L.textures[0].byteSize, s.textures[0].image.size());
   ASSERT_NE(L.textureData[0], nullptr);
-  EXPECT_EQ(std::memcmp(L.textureData[0], s.textures[0].image.data(), s.textures[0].image.size()), 0);
+  EXPECT_EQ(std::memcmp(L.textureData[0].get(), s.textures[0].image.data(), s.textures[0].image.size()), 0);
 
   // Shader Internal records.
   ASSERT_EQ(L.internalRead, 2);
@@ -609,6 +610,24 @@ TEST_F(LoaderInfo, ASecondReadStartsAfresh) {
   EXPECT_EQ(loader->shaders[0].polygonCount + loader->shaders[1].polygonCount, polygons);
 }
 
+// ------------------------------------------------------------------------------ "none" indices
+
+// A light's element and a camera's camera set mean "none" when negative; the records hold -1 for
+// every such value, so later stages see one value only.
+TEST_F(LoaderInfo, EveryNegativeNoneIndexIsReadAsMinusOne) {
+  for (const int32_t none : {-1, -2, -100, INT32_MIN}) {
+    SceneDesc s = SmallScene(kV250, true);
+    s.lights[0].elementIndex = none;  // the only light on the lamp element
+    s.cameras[0].cameraSet = none;
+    ASSERT_EQ(Load(s), 0) << none;
+    EXPECT_EQ(loader->lights[0].elementIndex, -1) << none;
+    EXPECT_EQ(loader->lights[1].elementIndex, -1) << none;
+    EXPECT_FALSE(loader->elements[1].hasLights) << "a library part named by no light, " << none;
+    EXPECT_EQ(loader->cameras[0].cameraSet, -1) << none;
+    EXPECT_EQ(loader->cameras[1].cameraSet, -1) << none;
+  }
+}
+
 // ------------------------------------------------------------------------------- file test
 
 struct SceneFileCase {
@@ -835,7 +854,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ParamTypeCase{"texts 3x0", Param::TextTable("C4D_A_T4", 3, 0, {"x", "y", "z"}), 3},
                       ParamTypeCase{"reals type 7", Param::RealTable("C4D_A_T7", 1, 2, {7, 8}, 7), 2},
                       ParamTypeCase{"reals type -1", Param::RealTable("C4D_A_TN", 2, 1, {-1, -2}, -1), 2},
-                      ParamTypeCase{"empty table", Param::RealTable("C4D_A_T0", 0, 5, {}), 0}),
+                      ParamTypeCase{"empty table", Param::RealTable("C4D_A_T0", 0, 5, {}), 0},
+                      // A negative column count is one column.
+                      ParamTypeCase{"reals 2x-3", Param::RealTable("C4D_A_T3", 2, -3, {1.5, 2.5}), 2},
+                      ParamTypeCase{"texts 3x-1", Param::TextTable("C4D_A_T4", 3, -1, {"x", "y", "z"}), 3},
+                      ParamTypeCase{"reals 1x lowest", Param::RealTable("C4D_A_T3", 1, INT32_MIN, {4.5}), 1}),
     [](const ::testing::TestParamInfo<ParamTypeCase>& param_info) {
       std::string n = param_info.param.what;
       for (char& ch : n) {

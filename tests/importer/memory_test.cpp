@@ -67,6 +67,9 @@ std::vector<host::Int32> List(const host::Int32* items, host::Int32 count) {
   if (items == nullptr) return {};
   return std::vector<host::Int32>(items, items + count);
 }
+std::vector<host::Int32> List(const velmar_OwnedArray<host::Int32>& items, host::Int32 count) {
+  return List(items.get(), count);
+}
 
 class MemoryTest : public kelvo_test::SceneFileTest {
  protected:
@@ -262,6 +265,20 @@ TEST_F(MemoryTest, GroupsCollectTheirElementsAndLights) {
   const host::Int32 elementGroups[] = {0, -1, 1, 0, 0, 1, -1};
   for (int e = 0; e < 7; ++e) EXPECT_EQ(loader->elements[e].instanceGroup, elementGroups[e]) << "element " << e;
   EXPECT_EQ(m.groupPolygons, 5 + 1 + 1 + 1 + 1);
+  const host::Int32 lightGroups[] = {0, -1, -1, 0};
+  for (int l = 0; l < 4; ++l) EXPECT_EQ(loader->lights[l].instanceGroup, lightGroups[l]) << "light " << l;
+}
+
+TEST_F(MemoryTest, ALightWhoseElementIsAnyNegativeNumberJoinsNoGroup) {
+  SceneDesc s = IndexScene();
+  s.lights[2].elementIndex = -7;
+  s.lights[1].elementIndex = std::numeric_limits<int32_t>::min();
+  cMemory& m = Read(s);
+  ASSERT_EQ(m.BuildLibraryObjects(), 0);
+  m.usages[0].asInstances = true;
+  m.usages[1].asObjects = true;
+  m.groupCount = 2;
+  ASSERT_EQ(m.BuildInstanceGroups(), 0);
   const host::Int32 lightGroups[] = {0, -1, -1, 0};
   for (int l = 0; l < 4; ++l) EXPECT_EQ(loader->lights[l].instanceGroup, lightGroups[l]) << "light " << l;
 }
