@@ -12,6 +12,7 @@
 
 #include "host/host.h"
 #include "host/testing.h"
+#include "kelvo_symbols.h"
 #include "temp_resources.h"
 
 namespace {
@@ -65,6 +66,9 @@ TEST_F(HostResources, BrokenFilesRefuseTheFolder) {
       {"drop-down entry twice", {{5, "later"}}, {{"d", R"({"id": 7, "parameters": [{"id": 1, "type": "int32", "cycle": [{"id": 3, "text": "a"}, {"id": 3, "text": "b"}]}]})"}}},
       {"drop-down entry without text", {{5, "later"}}, {{"d", R"({"id": 7, "parameters": [{"id": 1, "type": "int32", "cycle": [{"id": 3}]}]})"}}},
       {"two descriptions with one id", {{5, "later"}}, {{"a", goodDesc}, {"b", goodDesc}}},
+      {"description symbol not a string", {{5, "later"}}, {{"d", R"({"id": 7, "symbol": 7})"}}},
+      {"parameter symbol not a string", {{5, "later"}}, {{"d", R"({"id": 7, "parameters": [{"id": 1, "symbol": 1, "type": "bool"}]})"}}},
+      {"drop-down entry symbol not a string", {{5, "later"}}, {{"d", R"({"id": 7, "parameters": [{"id": 1, "type": "int32", "cycle": [{"id": 3, "symbol": null, "text": "a"}]}]})"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -97,11 +101,11 @@ TEST_F(HostResources, BrokenFilesRefuseTheFolder) {
 }
 
 TEST_F(HostResources, DescriptionsLoadByIdOrNameWithTheirParameters) {
-  TempResources res({{1, "x"}}, {{"tprobe", R"({"id": 4711, "parameters": [
+  TempResources res({{1, "x"}}, {{"tprobe", R"({"id": 4711, "symbol": "TPROBE", "parameters": [
       {"id": 100, "type": "group", "name": "Main"},
-      {"id": 101, "type": "bool", "name": "Switch", "group": 100},
+      {"id": 101, "symbol": "PROBE_SWITCH", "type": "bool", "name": "Switch", "group": 100},
       {"id": 102, "type": "int32", "name": "Choice", "group": 100,
-       "cycle": [{"id": 30, "text": "Zero"}, {"id": 31, "text": "One"}, {"id": 29, "text": "Last"}]},
+       "cycle": [{"id": 30, "symbol": "PROBE_CHOICE_ZERO", "text": "Zero"}, {"id": 31, "text": "One"}, {"id": 29, "text": "Last"}]},
       {"id": 103, "type": "filename"}]})"}});
   ASSERT_TRUE(res.Loaded());
 
@@ -169,6 +173,7 @@ class PluginResources : public HostResources {
 };
 
 TEST_F(PluginResources, EveryStringIdHasAText) {
+  // The ranges that the result codes and the other lookups rely on, without gaps.
   const std::vector<std::pair<host::Int32, host::Int32>> ranges = {
       {0, 9},         {10002, 10043}, {10059, 10059}, {10800, 10812}, {10900, 10910}, {11202, 11213},
       {13000, 13008}, {14000, 14001}, {14900, 14904}, {15000, 15003}, {16001, 16004}, {17002, 17002},
@@ -180,12 +185,12 @@ TEST_F(PluginResources, EveryStringIdHasAText) {
       EXPECT_EQ(host::GetResSymbol(id).Left(4), host::String("IDS_")) << id;
     }
   }
-  const std::map<host::Int32, const char*> symbols = {
-      {16001, "IDS_IMPORTNAME"}, {16003, "IDS_STATUSCLICK"}, {18000, "IDS_SORTERNAME"},
-      {18001, "IDS_SORTERSTATUS"}, {19000, "IDS_CLEANERNAME"}, {19001, "IDS_CLEANERSTATUS"},
-      {21000, "IDS_UPDATERNAME"}, {21001, "IDS_UPDATERSTATUS"},
-  };
-  for (const auto& [id, symbol] : symbols) EXPECT_EQ(host::GetResSymbol(id), host::String(symbol)) << id;
+  // Every symbol of the code's header names its string in the table.
+#define KELVO_ROW(symbol, id)                                      \
+  EXPECT_FALSE(host::GetResString(symbol).IsEmpty()) << #symbol; \
+  EXPECT_EQ(host::GetResSymbol(symbol), host::String(#symbol)) << id;
+  KELVO_STRING_SYMBOLS(KELVO_ROW)
+#undef KELVO_ROW
 }
 
 TEST_F(PluginResources, TheTagDescriptionsHoldTheirParameters) {
@@ -193,7 +198,8 @@ TEST_F(PluginResources, TheTagDescriptionsHoldTheirParameters) {
     const char* name;
     host::Int32 id;
   };
-  for (const Desc& d : {Desc{"tkelvotag", 1027290}, Desc{"tsorttag", 15002}, Desc{"tupdatetag", 0}, Desc{"tnewnulltag", 0}}) {
+  for (const Desc& d :
+       {Desc{"tkelvotag", TKELVOTAG}, Desc{"tsorttag", TSORTTAG}, Desc{"tupdatetag", 0}, Desc{"tnewnulltag", 0}}) {
     host::Description description;
     ASSERT_TRUE(description.LoadDescription(host::String(d.name))) << d.name;
     if (d.id != 0) {
@@ -202,23 +208,34 @@ TEST_F(PluginResources, TheTagDescriptionsHoldTheirParameters) {
   }
 
   host::Description sort;
-  ASSERT_TRUE(sort.LoadDescription(15002));
-  ASSERT_NE(sort.Find(1000), nullptr);
-  EXPECT_EQ(sort.Find(1000)->settings.GetInt32(host::DESC_TYPE), host::DTYPE_BOOL);
+  ASSERT_TRUE(sort.LoadDescription(TSORTTAG));
+  ASSERT_NE(sort.Find(SORTTAG_KEEPCHILDREN), nullptr);
+  EXPECT_EQ(sort.Find(SORTTAG_KEEPCHILDREN)->settings.GetInt32(host::DESC_TYPE), host::DTYPE_BOOL);
 
   // The settings tag: every stored option with the type it is stored as.
   host::Description kelvo;
-  ASSERT_TRUE(kelvo.LoadDescription(1027290));
+  ASSERT_TRUE(kelvo.LoadDescription(TKELVOTAG));
   std::map<host::Int32, host::Int32> types;
-  for (host::Int32 id : {30102, 30104, 30106, 30108, 30211}) types[id] = host::DTYPE_STRING;
-  for (host::Int32 id : {30202, 30203, 30204, 30206, 30207, 30209, 30212, 30301, 30303, 30402, 30403, 30405, 30407,
-                         30411, 30509, 30602, 30603, 30604, 30605, 30608, 30609, 30610, 30701, 30702, 30703, 30704,
-                         30708}) {
+  for (host::Int32 id :
+       {KELVOTAG_VERSIONTEXT, KELVOTAG_FILEFOLDER, KELVOTAG_FILENAME, KELVOTAG_HEADERTEXT, KELVOTAG_NAMESEPARATOR})
+    types[id] = host::DTYPE_STRING;
+  for (host::Int32 id : {KELVOTAG_GROUPBYSTORY, KELVOTAG_GROUPBYCLASS, KELVOTAG_GROUPBYLAYER, KELVOTAG_GROUPBYMATERIAL,
+                         KELVOTAG_INSTANCES, KELVOTAG_GROUPBYELEMENT, KELVOTAG_SPACEAROUNDSEPARATOR,
+                         KELVOTAG_ASSIGNMATERIALS, KELVOTAG_COLOURTEXTURES, KELVOTAG_LIGHTS, KELVOTAG_CAMERAS,
+                         KELVOTAG_USECOMMAND217, KELVOTAG_PHONGTAG, KELVOTAG_UVWS, KELVOTAG_USEUNITS,
+                         KELVOTAG_USECOMMAND227, KELVOTAG_COMMAND227OPT2078, KELVOTAG_COMMAND227OPT2079,
+                         KELVOTAG_COMMAND227OPT2077, KELVOTAG_USECOMMAND222, KELVOTAG_COMMAND222OPT2121,
+                         KELVOTAG_COMMAND222OPT2143, KELVOTAG_UNDO, KELVOTAG_SORT, KELVOTAG_SORTONLYNEW,
+                         KELVOTAG_MOVETOORIGIN, KELVOTAG_CLEANAFTERUPDATE}) {
     types[id] = host::DTYPE_BOOL;
   }
-  for (host::Int32 id : {30208, 30302, 30511}) types[id] = host::DTYPE_INT32;
-  for (host::Int32 id : {30408, 30412, 30507, 30510, 30606, 30611, 30705, 30706, 30707}) types[id] = host::DTYPE_REAL;
-  types[30304] = host::DTYPE_FILENAME;
+  for (host::Int32 id : {KELVOTAG_MATERIALPLACEMENT, KELVOTAG_TEXTUREPROJECTION, KELVOTAG_UNITINDEX})
+    types[id] = host::DTYPE_INT32;
+  for (host::Int32 id :
+       {KELVOTAG_PHONGANGLE, KELVOTAG_TEXTURESCALE, KELVOTAG_SCALE, KELVOTAG_UNITAMOUNT, KELVOTAG_COMMAND227TOLERANCE,
+        KELVOTAG_COMMAND222ANGLE, KELVOTAG_ORIGINX, KELVOTAG_ORIGINY, KELVOTAG_ORIGINZ})
+    types[id] = host::DTYPE_REAL;
+  types[KELVOTAG_TEXTUREFOLDER] = host::DTYPE_FILENAME;
   for (const auto& [id, type] : types) {
     const host::DescParameter* p = kelvo.Find(id);
     ASSERT_NE(p, nullptr) << id;
@@ -232,7 +249,9 @@ TEST_F(PluginResources, TheTagDescriptionsHoldTheirParameters) {
   struct Cycle {
     host::Int32 id, first, count;
   };
-  for (const Cycle& c : {Cycle{30208, 30290, 2}, Cycle{30302, 30390, 9}, Cycle{30511, 30580, 10}}) {
+  for (const Cycle& c : {Cycle{KELVOTAG_MATERIALPLACEMENT, KELVOTAG_MATERIALPLACEMENT_GROUPS, 2},
+                         Cycle{KELVOTAG_TEXTUREPROJECTION, KELVOTAG_TEXTUREPROJECTION_SPHERICAL, 9},
+                         Cycle{KELVOTAG_UNITINDEX, KELVOTAG_UNITINDEX_KM, 10}}) {
     const host::Container* entries = kelvo.Find(c.id)->settings.GetContainerInstance(host::DESC_CYCLE);
     ASSERT_NE(entries, nullptr) << c.id;
     ASSERT_EQ(entries->GetCount(), c.count) << c.id;
@@ -242,8 +261,9 @@ TEST_F(PluginResources, TheTagDescriptionsHoldTheirParameters) {
     }
   }
   // The unit drop-down names the units as the unit strings do.
-  const host::Container* units = kelvo.Find(30511)->settings.GetContainerInstance(host::DESC_CYCLE);
-  for (host::Int32 i = 0; i < 10; ++i) EXPECT_EQ(units->GetString(30580 + i), host::GetResString(i)) << i;
+  const host::Container* units = kelvo.Find(KELVOTAG_UNITINDEX)->settings.GetContainerInstance(host::DESC_CYCLE);
+  for (host::Int32 i = 0; i < 10; ++i)
+    EXPECT_EQ(units->GetString(KELVOTAG_UNITINDEX_KM + i), host::GetResString(i)) << i;
 }
 
 }  // namespace

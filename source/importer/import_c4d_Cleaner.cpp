@@ -144,6 +144,6 @@ bool cCommandCleaner::Run(host::Document* doc) {
 host::Int32 cCommandCleaner::MenuState(host::Document* doc) { return SelectionMenuState(doc); }
 
 bool RegisterCleaner() {
-  constexpr CommandRow row{ID_CLEANER, 19000, "IDS_CLEANERNAME", 19001, "IDS_CLEANERSTATUS", "Kelvo_delnull.tif"};
+  constexpr CommandRow row{ID_CLEANER, RES_STRING(IDS_CLEANERNAME), RES_STRING(IDS_CLEANERSTATUS), "Kelvo_delnull.tif"};
   return RegisterCommandRow<cCommandCleaner>(row);
 }

@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr CommandRow kVisibleRow{ID_LOADER_COMMAND, 16001, "IDS_IMPORTNAME", 16003, "IDS_STATUSCLICK",
+constexpr CommandRow kVisibleRow{ID_LOADER_COMMAND, RES_STRING(IDS_IMPORTNAME), RES_STRING(IDS_STATUSCLICK),
                                  "Kelvo_window.tif"};
-constexpr CommandRow kHiddenRow{ID_LOADER_HIDDEN, 16001, "IDS_IMPORTNAME", 16003, "IDS_STATUSCLICK", nullptr};
+constexpr CommandRow kHiddenRow{ID_LOADER_HIDDEN, RES_STRING(IDS_IMPORTNAME), RES_STRING(IDS_STATUSCLICK), nullptr};
 constexpr host::Int32 kTypeIconSize = 16;
 
 // The bitmap holds two icon cells side by side.

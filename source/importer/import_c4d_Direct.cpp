@@ -4,11 +4,11 @@
 #include <limits>
 
 #include "import_c4d_Ids.h"
+#include "kelvo_symbols.h"
 #include "velmar_Console.h"
 
 namespace {
 
-constexpr host::Int32 IDS_LOADERNAME = 16004;
 constexpr const char* kSceneSuffix = "KELVO";
 
 // The hand-over record keeps weak links: a document closed since reads as none.

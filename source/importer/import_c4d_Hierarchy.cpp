@@ -27,7 +27,7 @@ cHierarchy::~cHierarchy() { host::DeleteObj(polygons); }
 host::Int32 cHierarchy::CreateObjects() {
   // Without its polygon builder (or with a builder that lacks its own members) nothing can be built.
   if (polygons == nullptr || polygons->data == nullptr || polygons->optimizer == nullptr) {
-    return MEMORY_OUT_OF_MEMORY;
+    return IDS_ERR_MEMORY;
   }
   host::Object* root = settings->importRoot;
   if (settings->originMoved && root != nullptr) {
@@ -43,7 +43,7 @@ host::Int32 cHierarchy::CreateObjects() {
 host::Int32 cHierarchy::CreateInstances() { return 0; }
 
 host::Int32 cHierarchy::Optimize(host::Object* root, host::Int32 total) {
-  if (polygons == nullptr) return MEMORY_OUT_OF_MEMORY;
+  if (polygons == nullptr) return IDS_ERR_MEMORY;
   return polygons->Optimize(root, total);
 }
 
@@ -111,7 +111,7 @@ host::Int32 cHierarchy::BuildLeaf(const ElementFilter& filter, host::Int32 polyg
   CollectElements(filter.story, filter.cls, filter.layer, filter.shader);
   if (memory->polygonList.count > 0) {
     host::Object* parent = holder();
-    result = parent == nullptr ? HIERARCHY_NULL_FAILED
+    result = parent == nullptr ? IDS_ERR_GROUPNULL
                                : CreatePolygonObjects(name, layerName, parent, cornerCount, polygonCount, -1,
                                                       filter.shader, false);
   }
@@ -142,9 +142,10 @@ host::Int32 cHierarchy::GroupByMaterial(host::Object* root) {
     const AcShader& shader = loader->shaders[s];
     if (shader.polygonCount == 0) continue;
     host::Object* null = attrib->CreateNull(shader.name, root);
-    if (null == nullptr) return HIERARCHY_NULL_FAILED;
+    if (null == nullptr) return IDS_ERR_GROUPNULL;
     host::Int32 result = 0;
-    if (settings->materialPlacement == 0 && settings->assignMaterials && null->GetTag(ID_NEWNULL_TAG) != nullptr) {
+    if (settings->materialPlacement == MaterialPlacement::kOnMaterialGroups && settings->assignMaterials &&
+        null->GetTag(ID_NEWNULL_TAG) != nullptr) {
       result = attrib->AssignMaterial(null, s);
       if (result != 0) return result;
     }
@@ -201,7 +202,7 @@ host::Int32 cHierarchy::GroupByStory(host::Object* parent, bool makeGroupNulls) 
                          [&] { return parent; });
     } else {
       host::Object* below = parent;
-      if (makeGroupNulls && (below = attrib->CreateNull(story.name, parent)) == nullptr) return HIERARCHY_NULL_FAILED;
+      if (makeGroupNulls && (below = attrib->CreateNull(story.name, parent)) == nullptr) return IDS_ERR_GROUPNULL;
       result = NextLevel(kStory, below, makeGroupNulls, story.name, g, -1);
     }
     if (result != 0) return result;
@@ -222,7 +223,7 @@ host::Int32 cHierarchy::GroupByClass(host::Object* parent, bool makeGroupNulls, 
                          [&] { return parent; });
     } else {
       host::Object* below = parent;
-      if (makeGroupNulls && (below = attrib->CreateNull(cls.name, parent)) == nullptr) return HIERARCHY_NULL_FAILED;
+      if (makeGroupNulls && (below = attrib->CreateNull(cls.name, parent)) == nullptr) return IDS_ERR_GROUPNULL;
       result = NextLevel(kClass, below, makeGroupNulls, joined, story, g);
     }
     if (result != 0) return result;
@@ -283,7 +284,7 @@ host::Int32 cHierarchy::GroupByStoryInMaterial(host::Object* materialNull, host:
                          host::String(), [&] { return attrib->CreateNull(story.name, materialNull); });
     } else {
       host::Object* storyNull = attrib->CreateNull(story.name, materialNull);
-      if (storyNull == nullptr) return HIERARCHY_NULL_FAILED;
+      if (storyNull == nullptr) return IDS_ERR_GROUPNULL;
       if (settings->groupByClass) {
         result = GroupByClassInMaterial(storyNull, story.name, shader, g);
       } else if (settings->groupByLayer) {
@@ -312,7 +313,7 @@ host::Int32 cHierarchy::GroupByClassInMaterial(host::Object* parent, const host:
                          host::String(), [&] { return attrib->CreateNull(cls.name, parent); });
     } else {
       host::Object* classNull = attrib->CreateNull(cls.name, parent);
-      if (classNull == nullptr) return HIERARCHY_NULL_FAILED;
+      if (classNull == nullptr) return IDS_ERR_GROUPNULL;
       result = settings->groupByLayer ? GroupByLayerInMaterial(classNull, joined, shader, story, g)
                                       : GroupByElementInMaterial(classNull, joined, shader, story, g, -1);
     }
@@ -356,7 +357,7 @@ host::Int32 cHierarchy::GroupByElementInMaterial(host::Object* parent, const hos
     if (memory->polygonList.count > 0) {
       host::Object* elementNull = attrib->CreateNull(element.name, parent);
       if (elementNull == nullptr) {
-        result = HIERARCHY_NULL_FAILED;
+        result = IDS_ERR_GROUPNULL;
       } else if (!layerName.IsEmpty()) {
         result = attrib->AssignLayer(elementNull, layerName);
       }
@@ -376,7 +377,7 @@ host::Int32 cHierarchy::GroupByElementInMaterial(host::Object* parent, const hos
 host::Int32 cHierarchy::CreatePolygonObjects(const host::String& name, const host::String& layerName,
                                              host::Object* parent, host::Int32 cornerCount, host::Int32 polygonCount,
                                              host::Int32 element, host::Int32 shader, bool base) {
-  if (polygons == nullptr) return MEMORY_OUT_OF_MEMORY;
+  if (polygons == nullptr) return IDS_ERR_MEMORY;
   if (settings->singleObject || settings->splitByMaterial) {
     return polygons->CreatePolygonObject(name, layerName, parent, cornerCount, polygonCount, shader, element, base);
   }

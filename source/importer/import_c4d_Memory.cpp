@@ -58,7 +58,7 @@ host::Object* cMemory::LookUpGroup(bool hidden) {
   host::Object*& group = hidden ? hiddenGroup : objectGroup;
   if (!looked) {
     looked = true;
-    group = FindChildNull(settings.importRoot, host::GetResString(hidden ? IDS_HIDDEN_GROUP : IDS_OBJECT_GROUP));
+    group = FindChildNull(settings.importRoot, host::GetResString(hidden ? IDS_NAME_SOURCES : IDS_NAME_OBJECTS));
   }
   return group;
 }
@@ -68,7 +68,7 @@ host::Int32 cMemory::BuildLibraryObjects() {
   usageCount = 0;
   const host::Int32 elementCount = loader.elementRead;
   if (elementCount <= 0) return 0;
-  if ((usages = host::NewObjArray<AcObjUsage>(elementCount)) == nullptr) return MEMORY_OUT_OF_MEMORY;
+  if ((usages = host::NewObjArray<AcObjUsage>(elementCount)) == nullptr) return IDS_ERR_MEMORY;
 
   std::unordered_map<std::string, host::Int32> byName;  // part name -> usage
   for (host::Int32 l = 0; l < elementCount; ++l) {
@@ -86,7 +86,7 @@ host::Int32 cMemory::BuildLibraryObjects() {
     usage.asObjects = false;
     usage.asInstances = false;
     usage.update = false;
-    if (settings.importMode == 2) {
+    if (settings.importMode == ImportMode::kUpdate) {
       host::Object* source = FindChildNull(LookUpGroup(true), element.partName);
       if (source != nullptr) {
         usage.asInstances = true;
@@ -104,9 +104,9 @@ host::Int32 cMemory::BuildLibraryObjects() {
 host::Int32 cMemory::BuildInstanceGroups() {
   FreeGroups();
   // The dialog's count must describe groups that the usage list can give.
-  if (groupCount < 0 || groupCount > usageCount) return MEMORY_BAD_GROUPS;
+  if (groupCount < 0 || groupCount > usageCount) return IDS_ERR_INSTANCEGROUPS;
   if (groupCount > 0) {
-    if ((groups = host::NewObjArray<AcInstGroup>(groupCount)) == nullptr) return MEMORY_OUT_OF_MEMORY;
+    if ((groups = host::NewObjArray<AcInstGroup>(groupCount)) == nullptr) return IDS_ERR_MEMORY;
     groupSlots_ = groupCount;
   }
 
@@ -122,7 +122,7 @@ host::Int32 cMemory::BuildInstanceGroups() {
     group.capacity = usage.count;
     group.elementCount = 0;
     if (usage.count > 0 && (group.elements = host::NewArray<host::Int32>(usage.count)) == nullptr) {
-      return MEMORY_OUT_OF_MEMORY;
+      return IDS_ERR_MEMORY;
     }
     if (usage.asInstances) {
       group.kind = 2;
@@ -135,7 +135,7 @@ host::Int32 cMemory::BuildInstanceGroups() {
     }
     byName.emplace(usage.partName.Utf8(), m);
   }
-  if (flagged != groupCount) return MEMORY_BAD_GROUPS;
+  if (flagged != groupCount) return IDS_ERR_INSTANCEGROUPS;
 
   bool overfull = false;
   for (host::Int32 l = 0; l < loader.elementRead; ++l) {
@@ -165,9 +165,9 @@ host::Int32 cMemory::BuildInstanceGroups() {
       light.instanceGroup = element.instanceGroup;
     }
   }
-  if (overfull) return MEMORY_BAD_GROUPS;
+  if (overfull) return IDS_ERR_INSTANCEGROUPS;
   for (host::Int32 m = 0; m < groupCount; ++m) {
-    if (groups[m].elementCount != groups[m].capacity) return MEMORY_BAD_GROUPS;
+    if (groups[m].elementCount != groups[m].capacity) return IDS_ERR_INSTANCEGROUPS;
   }
   return 0;
 }
@@ -175,17 +175,17 @@ host::Int32 cMemory::BuildInstanceGroups() {
 host::Int32 cMemory::BuildPolygonLists(host::Int32**& lists, host::Int32& slots, host::Int32 owners, bool byElement) {
   FreeLists(lists, slots);
   if (owners <= 0) return 0;
-  if ((lists = host::NewArray<host::Int32*>(owners)) == nullptr) return MEMORY_OUT_OF_MEMORY;
+  if ((lists = host::NewArray<host::Int32*>(owners)) == nullptr) return IDS_ERR_MEMORY;
   slots = owners;
   const auto polygonsOf = [&](host::Int32 i) {
     return byElement ? loader.elements[i].polygonCount : loader.shaders[i].polygonCount;
   };
   for (host::Int32 i = 0; i < owners; ++i) {
     const host::Int32 n = polygonsOf(i);
-    if (n > 0 && (lists[i] = host::NewArray<host::Int32>(n)) == nullptr) return MEMORY_OUT_OF_MEMORY;
+    if (n > 0 && (lists[i] = host::NewArray<host::Int32>(n)) == nullptr) return IDS_ERR_MEMORY;
   }
   host::Int32* fill = host::NewArray<host::Int32>(owners);
-  if (fill == nullptr) return MEMORY_OUT_OF_MEMORY;
+  if (fill == nullptr) return IDS_ERR_MEMORY;
   for (host::Int32 j = 0; j < loader.polygonStored; ++j) {
     const AcPolygon& polygon = loader.polygons[j];
     const host::Int32 owner = byElement ? polygon.elementIndex : polygon.shaderIndex;
@@ -207,12 +207,12 @@ host::Int32 cMemory::BuildShaderPolygons() {
 host::Int32 cMemory::BuildCountTable(host::Int32**& table, host::Int32& rows, host::Int32 rowCount, bool byStory) {
   FreeLists(table, rows);
   if (rowCount <= 0) return 0;
-  if ((table = host::NewArray<host::Int32*>(rowCount)) == nullptr) return MEMORY_OUT_OF_MEMORY;
+  if ((table = host::NewArray<host::Int32*>(rowCount)) == nullptr) return IDS_ERR_MEMORY;
   rows = rowCount;
   const host::Int32 shaderCount = loader.shaderRead;
   if (shaderCount <= 0) return 0;  // no shader, no polygon: the rows stay empty
   for (host::Int32 r = 0; r < rowCount; ++r) {
-    if ((table[r] = host::NewArray<host::Int32>(shaderCount)) == nullptr) return MEMORY_OUT_OF_MEMORY;
+    if ((table[r] = host::NewArray<host::Int32>(shaderCount)) == nullptr) return IDS_ERR_MEMORY;
   }
   for (host::Int32 j = 0; j < loader.polygonStored; ++j) {
     const AcPolygon& polygon = loader.polygons[j];
@@ -233,9 +233,9 @@ host::Int32 cMemory::BuildClassShaderCounts() {
 
 host::Int32 cMemory::AllocPolygonList(host::Int32 n) {
   FreePolygonList();
-  if (n < 0) return MEMORY_OUT_OF_MEMORY;
+  if (n < 0) return IDS_ERR_MEMORY;
   if (n == 0) return 0;
-  if ((polygonList.items = host::NewArray<host::Int32>(n)) == nullptr) return MEMORY_OUT_OF_MEMORY;
+  if ((polygonList.items = host::NewArray<host::Int32>(n)) == nullptr) return IDS_ERR_MEMORY;
   polygonList.capacity = n;
   return 0;
 }
