@@ -54,12 +54,12 @@ host::Object* cAttrib::CreateNull(const host::String& name, host::Object* parent
   if (settings->importMode == ImportMode::kUpdate || settings->instancePass) {
     if (host::Object* found = FindChildNull(name, parent)) return found;
   }
-  return CreateNew(name, parent, host::Onull, true);
+  return CreateNew(name, parent, host::Onull, /*addNewNullTag=*/true);
 }
 
 host::Object* cAttrib::FindOrCreateNull(const host::String& name, host::Object* parent) {
   if (host::Object* found = FindChildNull(name, parent)) return found;
-  return CreateNew(name, parent, host::Onull, true);
+  return CreateNew(name, parent, host::Onull, /*addNewNullTag=*/true);
 }
 
 host::Object* cAttrib::CreateObject(const host::String& name, host::Object* parent, host::Int32 type,

@@ -122,7 +122,7 @@ host::Int32 cAttrib::Prepare() {
 }
 
 void cAttrib::FinishMaterial(host::Material* material) {
-  material->Update(true, true);
+  material->Update(/*preview=*/true, /*rendering=*/true);
   host::SendNodeMessage(material, host::MSG_UPDATE);
   if (settings->undo) host::AddUndo(settings->document, host::UNDOTYPE::NEWOBJ, material);
 }

@@ -37,7 +37,7 @@ host::Int32 cCamera::CreateCameras() {
   // A protected group keeps every camera of the earlier import as it is.
   if (attrib->HasUpdateTag(group)) return 0;
   // Without its sort tag the group's cameras would lose their record order to the Sorter.
-  if (const host::Int32 code = attrib->AddSortTag(group, true); code != 0) return code;
+  if (const host::Int32 code = attrib->AddSortTag(group, /*value=*/true); code != 0) return code;
 
   const host::Int32 total = loader->cameraRead;
   for (host::Int32 i = 0; i < total; ++i) {
@@ -122,5 +122,5 @@ void cCamera::MakeViewCamera(host::Object* camera) {
   if (view == nullptr || view->IsLocked()) return;
   host::Value keep;
   if (!view->GetParameter(host::DescID(host::VIEW_KEEP_CAMERA), keep)) return;
-  if (keep.GetType() == host::DA::INT32 && keep.GetInt32() == 0) view->SetSceneCamera(camera, false);
+  if (keep.GetType() == host::DA::INT32 && keep.GetInt32() == 0) view->SetSceneCamera(camera, /*animate=*/false);
 }

@@ -30,7 +30,7 @@ bool RegisterTypeIcons() {
 // The part both commands share: a controller on the stack runs the import, a failure is shown,
 // and the controller is released whatever happened.
 bool RunImport(host::Document* doc, bool fromHidden, const host::FileName& fileName) {
-  host::StopBackgroundThreads(true, true, true);
+  host::StopBackgroundThreads(/*editor=*/true, /*render=*/true, /*other=*/true);
   cController controller;
   const host::Int32 code = controller.Run(doc, fromHidden, fileName);
   if (code != 0) controller.ShowError(code);
@@ -42,14 +42,14 @@ bool RunImport(host::Document* doc, bool fromHidden, const host::FileName& fileN
 
 bool cCommandPluginKELVO::Run(host::Document* doc) {
   ConsoleBlock(host::String("File Opened from Plugins Menu"));
-  return RunImport(doc, false, host::FileName());
+  return RunImport(doc, /*fromHidden=*/false, host::FileName());
 }
 
 bool cCommandPluginHideKELVO::Run(host::Document* doc) {
   const host::Container* handOver = host::GetWorldPluginData(ID_LOADER_DIRECT);
   const host::FileName fileName =
       handOver != nullptr ? handOver->GetFileName(HANDOVER_FILE) : host::FileName();
-  return RunImport(doc, true, fileName);
+  return RunImport(doc, /*fromHidden=*/true, fileName);
 }
 
 bool RegisterLoaderCommand() {

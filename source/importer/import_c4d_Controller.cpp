@@ -220,7 +220,7 @@ host::Int32 cController::ChooseAndOpenFile(bool fromHidden, host::FileName& file
   }
   // A file shorter than the probe is judged on the bytes it has; the rest stays zero.
   unsigned char probe[kProbeSize] = {};
-  file->ReadBytes(probe, kProbeSize, true);
+  file->ReadBytes(probe, kProbeSize, /*justTry=*/true);
   if (!cLoader::IsSceneFile(fileName, probe, kProbeSize)) return IDS_ERR_NOSCENEFILE;
   return 0;
 }
@@ -264,7 +264,7 @@ host::Int32 cController::NewImportRoot(const host::String& rootName, const host:
     return IDS_ERR_SETTINGSTAG;
   }
   settings->importRoot = root;
-  host::InsertTopLevel(doc, root, true, true);
+  host::InsertTopLevel(doc, root, /*flag1=*/true, /*flag2=*/true);
   AddUndo(host::UNDOTYPE::NEWOBJ, root);
   return 0;
 }
@@ -366,7 +366,7 @@ host::Int32 cController::BuildScene() {
   cleaner->document = settings->document;
   if (settings->importMode == ImportMode::kUpdate) {
     SetStatus(IDS_STATUS_UPDATECLEAR);
-    cleaner->ClearPrevious(root, true, settings->undo);
+    cleaner->ClearPrevious(root, /*top=*/true, settings->undo);
     ConsolePrint("%d Object Deleted", static_cast<int>(cleaner->deleted));
     ConsoleRule();
     host::StatusClear();
@@ -406,7 +406,7 @@ host::Int32 cController::BuildScene() {
   start = host::GetTimer();
   SetStatus(IDS_STATUS_CLEANUP);
   if (settings->importMode == ImportMode::kUpdate && settings->cleanAfterUpdate) cleaner->RemoveEmptyPolygons(root);
-  cleaner->RemoveEmpty(root, true, false, false);
+  cleaner->RemoveEmpty(root, /*onlyTagged=*/true, /*polygons=*/false, /*undo=*/false);
   host::StatusClear();
   times_[kHierarchyClean] = host::GetTimer() - start;
 

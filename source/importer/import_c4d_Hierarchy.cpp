@@ -37,7 +37,7 @@ host::Int32 cHierarchy::CreateObjects() {
     root->SetRelPos(host::Vector{p.x + (o.x - q.x), p.y + (o.y - q.y), p.z + (o.z - q.z)});
   }
   if (settings->groupByMaterial) return GroupByMaterial(root);
-  return NextLevel(kMaterial, root, false, host::String(), -1, -1);
+  return NextLevel(kMaterial, root, /*makeGroupNulls=*/false, host::String(), -1, -1);
 }
 
 host::Int32 cHierarchy::CreateInstances() { return 0; }
@@ -113,7 +113,7 @@ host::Int32 cHierarchy::BuildLeaf(const ElementFilter& filter, host::Int32 polyg
     host::Object* parent = holder();
     result = parent == nullptr ? IDS_ERR_GROUPNULL
                                : CreatePolygonObjects(name, layerName, parent, cornerCount, polygonCount, -1,
-                                                      filter.shader, false);
+                                                      filter.shader, /*base=*/false);
   }
   memory->FreePolygonList();
   return result;
@@ -134,7 +134,7 @@ host::String cHierarchy::LayerName(host::Int32 layer) const {
 host::Int32 cHierarchy::GroupByMaterial(host::Object* root) {
   if (attrib->IsUpdateProtected(root)) return 0;
   if (!settings->importMaterials) {
-    const host::Int32 result = NextLevel(kMaterial, root, true, host::String(), -1, -1);
+    const host::Int32 result = NextLevel(kMaterial, root, /*makeGroupNulls=*/true, host::String(), -1, -1);
     memory->FreePolygonList();
     return result;
   }
@@ -167,7 +167,7 @@ host::Int32 cHierarchy::GroupByMaterial(host::Object* root) {
         Append(p);
       }
       result = CreatePolygonObjects(host::String(), host::String(), null, shader.cornerCount, shader.polygonCount,
-                                    -1, s, false);
+                                    -1, s, /*base=*/false);
       memory->FreePolygonList();
     }
     if (result != 0) return result;
@@ -184,7 +184,7 @@ host::Int32 cHierarchy::GroupAll() {
     CollectElements(-1, -1, -1, -1);
   }
   result = CreatePolygonObjects(host::String(), host::String(), settings->importRoot, loader->cornerTotal,
-                                loader->polygonStored, -1, -1, false);
+                                loader->polygonStored, -1, -1, /*base=*/false);
   memory->FreePolygonList();
   return result;
 }
@@ -261,7 +261,7 @@ host::Int32 cHierarchy::GroupByElement(host::Object* parent, bool /*makeGroupNul
     AppendElement(e, -1);
     if (memory->polygonList.count > 0) {
       result = CreatePolygonObjects(JoinName(prefix, element.name), layerName, parent, element.cornerCount,
-                                    element.polygonCount, -1, -1, false);
+                                    element.polygonCount, -1, -1, /*base=*/false);
     }
     memory->FreePolygonList();
     if (result != 0) return result;
@@ -363,7 +363,7 @@ host::Int32 cHierarchy::GroupByElementInMaterial(host::Object* parent, const hos
       }
       if (result == 0) {
         result = CreatePolygonObjects(JoinName(JoinName(prefix, element.name), shaderName), layerName, elementNull,
-                                      element.cornerCount, element.polygonCount, -1, shader, false);
+                                      element.cornerCount, element.polygonCount, -1, shader, /*base=*/false);
       }
     }
     memory->FreePolygonList();

@@ -181,7 +181,7 @@ host::Int32 cLoader::ReadInfo() {
   const host::Int32 header = ReadHeader();
   file->Seek(0);
   if (header != 0) return header;
-  return ReadCounts(true) != 0 ? IDS_ERR_COUNTBLOCK : 0;
+  return ReadCounts(/*log=*/true) != 0 ? IDS_ERR_COUNTBLOCK : 0;
 }
 
 host::Int32 cLoader::ReadScene() {
@@ -189,7 +189,7 @@ host::Int32 cLoader::ReadScene() {
   fileSize = file->GetLength();
   if (fileSize == 0) return IDS_ERR_EMPTYFILE;
   host::StatusSetText(host::GetResString(IDS_STATUS_READINFO));
-  if (ReadCounts(false) != 0) return IDS_ERR_COUNTBLOCK;
+  if (ReadCounts(/*log=*/false) != 0) return IDS_ERR_COUNTBLOCK;
   host::StatusClear();
   host::StatusNetClear();
   host::StatusSetText(host::GetResString(IDS_STATUS_READSCENE));

@@ -87,11 +87,11 @@ host::Int32 cMemory::BuildLibraryObjects() {
     usage.asInstances = false;
     usage.update = false;
     if (settings.importMode == ImportMode::kUpdate) {
-      host::Object* source = FindChildNull(LookUpGroup(true), element.partName);
+      host::Object* source = FindChildNull(LookUpGroup(/*hidden=*/true), element.partName);
       if (source != nullptr) {
         usage.asInstances = true;
         usage.update = source->GetTag(ID_UPDATE_TAG) != nullptr;
-      } else if (FindChildNull(LookUpGroup(false), element.partName) != nullptr) {
+      } else if (FindChildNull(LookUpGroup(/*hidden=*/false), element.partName) != nullptr) {
         usage.asObjects = true;
       }
     }
@@ -197,11 +197,11 @@ host::Int32 cMemory::BuildPolygonLists(host::Int32**& lists, host::Int32& slots,
 }
 
 host::Int32 cMemory::BuildElementPolygons() {
-  return BuildPolygonLists(elementPolygons, elementSlots_, loader.elementRead, true);
+  return BuildPolygonLists(elementPolygons, elementSlots_, loader.elementRead, /*byElement=*/true);
 }
 
 host::Int32 cMemory::BuildShaderPolygons() {
-  return BuildPolygonLists(shaderPolygons, shaderSlots_, loader.shaderRead, false);
+  return BuildPolygonLists(shaderPolygons, shaderSlots_, loader.shaderRead, /*byElement=*/false);
 }
 
 host::Int32 cMemory::BuildCountTable(host::Int32**& table, host::Int32& rows, host::Int32 rowCount, bool byStory) {
@@ -224,11 +224,11 @@ host::Int32 cMemory::BuildCountTable(host::Int32**& table, host::Int32& rows, ho
 }
 
 host::Int32 cMemory::BuildStoryShaderCounts() {
-  return BuildCountTable(storyShaderCounts, storyRows_, loader.storyRead, true);
+  return BuildCountTable(storyShaderCounts, storyRows_, loader.storyRead, /*byStory=*/true);
 }
 
 host::Int32 cMemory::BuildClassShaderCounts() {
-  return BuildCountTable(classShaderCounts, classRows_, loader.classRead, false);
+  return BuildCountTable(classShaderCounts, classRows_, loader.classRead, /*byStory=*/false);
 }
 
 host::Int32 cMemory::AllocPolygonList(host::Int32 n) {

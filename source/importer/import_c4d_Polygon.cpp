@@ -141,7 +141,7 @@ host::Int32 cPolygon::ElementLights(const host::String& name, host::Object* buil
     object = attrib->CreateNull(name, parent);
     if (object == nullptr) return IDS_ERR_GROUPNULL;
     if (attrib->HasUpdateTag(object)) return 0;
-    if (!base) PlaceObject(object, elementIndex, false);
+    if (!base) PlaceObject(object, elementIndex, /*base=*/false);
   }
   return light->CreateElementLights(object, elementIndex, base, name);
 }
@@ -213,7 +213,7 @@ host::Int32 cPolygon::FillPolygonObject(host::Object* object, const host::String
   if (result != 0) return result;
   result = RunCommand217(object);
   if (result != 0) return result;
-  if (!optimizer->RunCommand227(object, true)) return IDS_ERR_OPTIMIZEFIXED;
+  if (!optimizer->RunCommand227(object, /*fixed=*/true)) return IDS_ERR_OPTIMIZEFIXED;
   host::SendNodeMessage(object, host::MSG_UPDATE);
   host::EventAdd(host::EVENT::NONE);
   return 0;
@@ -301,7 +301,7 @@ host::Int32 cPolygon::ToElementSpace(host::Object* object, host::Int32 elementIn
                          points[i].z - element.position.z};
     points[i] = host::Vector{(d.x * c + d.z * s) * sx, d.y * sy, (-d.x * s + d.z * c) * sz};
   }
-  if (settings->singleObject && settings->instancePass && !base) PlaceObject(object, elementIndex, false);
+  if (settings->singleObject && settings->instancePass && !base) PlaceObject(object, elementIndex, /*base=*/false);
   host::SendNodeMessage(object, host::MSG_UPDATE);
   return 0;
 }

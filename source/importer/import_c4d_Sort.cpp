@@ -145,9 +145,9 @@ host::Int32 cSorter::SortSelection(host::AtomArray* selection, bool undo) {
 
 bool cCommandSorter::Run(host::Document* doc) {
   if (doc == nullptr) return false;
-  host::StopBackgroundThreads(true, true, true);
+  host::StopBackgroundThreads(/*editor=*/true, /*render=*/true, /*other=*/true);
   cSorter sorter;
-  sorter.Init(doc, false);
+  sorter.Init(doc, /*onlyNewObjects=*/false);
 
   host::AtomArray* selection = host::AtomArray::Alloc();
   if (selection != nullptr) doc->GetActiveObjects(*selection, host::GETACTIVEOBJECTFLAGS::NONE);
@@ -169,7 +169,7 @@ bool cCommandSorter::Run(host::Document* doc) {
       if (result != 0) MessageStop(host::GetResString(result));
     }
     if (selection->GetCount() > 1) {
-      const host::Int32 result = sorter.SortSelection(selection, true);
+      const host::Int32 result = sorter.SortSelection(selection, /*undo=*/true);
       if (result != 0) MessageWarning(host::GetResString(result));
     }
     host::SpecialEventAdd(EVENT_OBJECTS_MOVED, 0, 0);
