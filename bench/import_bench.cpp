@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
   settings.importRoot = root;
   settings.nameJoiner = " :: ";
   settings.instances = false;
-  settings.materialPlacement = 0;
+  settings.materialPlacement = MaterialPlacement::kOnMaterialGroups;
   settings.splitByMaterial = settings.groupByMaterial;
 
   cAttrib attrib(&loader, &settings);

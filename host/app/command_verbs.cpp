@@ -7,6 +7,7 @@
 
 #include "host/host.h"
 #include "host/testing.h"
+#include "import_c4d_Ids.h"
 #include "standin.h"
 
 namespace standin {
@@ -18,8 +19,8 @@ struct CommandVerb {
   host::Int32 id;
 };
 
-constexpr CommandVerb kClean{"clean", "Cleaner", 1027292};
-constexpr CommandVerb kSort{"sort", "Sorter", 1027293};
+constexpr CommandVerb kClean{"clean", "Cleaner", ID_CLEANER};
+constexpr CommandVerb kSort{"sort", "Sorter", ID_SORTER};
 
 void Say(const std::string& line) {
   std::printf("standin: %s\n", line.c_str());

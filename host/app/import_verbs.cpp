@@ -7,12 +7,11 @@
 
 #include "host/host.h"
 #include "host/testing.h"
+#include "import_c4d_Ids.h"
 #include "standin.h"
 
 namespace standin {
 namespace {
-
-constexpr host::Int32 kImportCommand = 1027288;
 
 // How long the main loop may take to deliver what an open left for it.
 constexpr double kSettleSeconds = 10.0;
@@ -81,13 +80,13 @@ bool PrepareRun(const VerbOptions& options) {
 }
 
 int ImportFile(const std::string& file) {
-  if (host::FindPlugin(kImportCommand) == nullptr) {
+  if (host::FindPlugin(ID_LOADER_COMMAND) == nullptr) {
     Complain("the import command is not registered");
     return 1;
   }
   const size_t boxesBefore = host::test::MessageBoxes().size();
   host::test::QueueFileChoice(host::FileName(file.c_str()));
-  if (host::CallCommand(kImportCommand, host::GetActiveDocument())) return 0;
+  if (host::CallCommand(ID_LOADER_COMMAND, host::GetActiveDocument())) return 0;
   const std::string text = FailureText(boxesBefore);
   Complain("import failed" + (text.empty() ? std::string() : ": " + text));
   return 1;

@@ -88,6 +88,10 @@ bool ReadStringTable(const json& doc, std::map<Int32, StringEntry>& out) {
   return true;
 }
 
+// The resource's own name for an item ("symbol", kept beside the id for the plug-in's code): the
+// host does not use it, but one that is there must be a string.
+bool SymbolValid(const json& item) { return !item.contains("symbol") || item["symbol"].is_string(); }
+
 std::optional<Int32> TypeByName(const std::string& name) {
   static const std::map<std::string, Int32> kTypes = {
       {"group", DTYPE_GROUP},   {"bool", DTYPE_BOOL},         {"int32", DTYPE_INT32},
@@ -101,7 +105,7 @@ std::optional<Int32> TypeByName(const std::string& name) {
 bool ReadParameter(const json& item, DescParameter& out) {
   if (!item.is_object()) return false;
   const auto id = item.contains("id") ? AsInt32(item["id"]) : std::nullopt;
-  if (!id || !item.contains("type") || !item["type"].is_string()) return false;
+  if (!id || !item.contains("type") || !item["type"].is_string() || !SymbolValid(item)) return false;
   const auto type = TypeByName(item["type"].get<std::string>());
   if (!type) return false;
   out.id = *id;
@@ -122,7 +126,8 @@ bool ReadParameter(const json& item, DescParameter& out) {
     if (*type != DTYPE_INT32 || !cycle.is_array()) return false;
     Container entries;
     for (const json& entry : cycle) {
-      if (!entry.is_object() || !entry.contains("id") || !entry.contains("text") || !entry["text"].is_string()) {
+      if (!entry.is_object() || !entry.contains("id") || !entry.contains("text") || !entry["text"].is_string() ||
+          !SymbolValid(entry)) {
         return false;
       }
       const auto entryId = AsInt32(entry["id"]);
@@ -135,7 +140,7 @@ bool ReadParameter(const json& item, DescParameter& out) {
 }
 
 bool ReadDescription(const json& doc, DescriptionResource& out) {
-  if (!doc.is_object() || !doc.contains("id")) return false;
+  if (!doc.is_object() || !doc.contains("id") || !SymbolValid(doc)) return false;
   const auto id = AsInt32(doc["id"]);
   if (!id) return false;
   out.id = *id;

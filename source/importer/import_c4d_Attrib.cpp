@@ -9,11 +9,6 @@
 
 namespace {
 
-constexpr host::Int32 kImportModeUpdate = 2;
-constexpr host::Int32 kOutOfMemory = 10005;
-constexpr host::Int32 kNoLayerRoot = 10033;
-constexpr host::Int32 kLayerFailed = 10034;
-
 host::Object* FirstChild(host::Document* doc, host::Object* parent) {
   if (parent != nullptr) return parent->GetDown();
   return doc != nullptr ? doc->GetFirstObject() : nullptr;
@@ -56,20 +51,20 @@ host::Object* cAttrib::InsertNew(host::Object* object, const host::String& name,
 }
 
 host::Object* cAttrib::CreateNull(const host::String& name, host::Object* parent) {
-  if (settings->importMode == kImportModeUpdate || settings->instancePass) {
+  if (settings->importMode == ImportMode::kUpdate || settings->instancePass) {
     if (host::Object* found = FindChildNull(name, parent)) return found;
   }
-  return CreateNew(name, parent, host::Onull, true);
+  return CreateNew(name, parent, host::Onull, /*addNewNullTag=*/true);
 }
 
 host::Object* cAttrib::FindOrCreateNull(const host::String& name, host::Object* parent) {
   if (host::Object* found = FindChildNull(name, parent)) return found;
-  return CreateNew(name, parent, host::Onull, true);
+  return CreateNew(name, parent, host::Onull, /*addNewNullTag=*/true);
 }
 
 host::Object* cAttrib::CreateObject(const host::String& name, host::Object* parent, host::Int32 type,
                                     bool addNewNullTag) {
-  if (settings->importMode == kImportModeUpdate) {
+  if (settings->importMode == ImportMode::kUpdate) {
     for (host::Object* child = FirstChild(settings->document, parent); child != nullptr; child = child->GetNext()) {
       if (child->GetType() == type && child->GetName() == name) return child;
     }
@@ -89,7 +84,7 @@ host::Object* cAttrib::CreateNew(const host::String& name, host::Object* parent,
 
 host::Object* cAttrib::CreateNullAt(const host::String& name, host::Object* parent, const double position[3]) {
   host::Object* object = nullptr;
-  if (settings->importMode == kImportModeUpdate) object = FindChildNull(name, parent);
+  if (settings->importMode == ImportMode::kUpdate) object = FindChildNull(name, parent);
   if (object == nullptr) {
     object = host::Object::Alloc(host::Onull);
     if (object == nullptr) return nullptr;
@@ -107,7 +102,7 @@ host::Object* cAttrib::CreateNullAt(const host::String& name, host::Object* pare
 }
 
 bool cAttrib::IsUpdateProtected(host::Object* object) {
-  if (settings->importMode != kImportModeUpdate || object == nullptr) return false;
+  if (settings->importMode != ImportMode::kUpdate || object == nullptr) return false;
   for (host::Object* walk = object; walk != nullptr; walk = walk->GetUp()) {
     if (walk->GetTag(ID_KELVO_TAG) != nullptr) return false;
     if (walk->GetTag(ID_UPDATE_TAG) != nullptr) return true;
@@ -122,12 +117,12 @@ bool cAttrib::HasUpdateTag(host::Object* object) {
 host::Int32 cAttrib::AssignLayer(host::Object* object, host::String layerName) {
   host::Document* doc = settings->document;
   host::LayerRoot* root = doc != nullptr ? doc->GetLayerObjectRoot() : nullptr;
-  if (root == nullptr) return kNoLayerRoot;
+  if (root == nullptr) return IDS_ERR_LAYERROOT;
   host::LayerObject* layer = root->GetFirst();
   while (layer != nullptr && layer->GetName() != layerName) layer = layer->GetNext();
   if (layer == nullptr) {
     layer = host::LayerObject::Alloc();
-    if (layer == nullptr) return kLayerFailed;
+    if (layer == nullptr) return IDS_ERR_LAYER;
     layer->SetName(layerName);
     root->InsertFirst(layer);
     host::SendNodeMessage(layer, host::MSG_UPDATE);
@@ -141,14 +136,14 @@ host::Int32 cAttrib::AssignLayer(host::Object* object, host::String layerName) {
 host::Int32 cAttrib::AddSortTag(host::Object* object, bool value) {
   if (object == nullptr || object->GetTag(ID_SORT_TAG) != nullptr) return 0;
   host::Tag* tag = AddFirstTag(object, ID_SORT_TAG);
-  if (tag == nullptr) return kOutOfMemory;
-  tag->SetParameter(host::DescID(SORTTAG_KEEP_CHILDREN), host::Value(value));
+  if (tag == nullptr) return IDS_ERR_MEMORY;
+  tag->SetParameter(host::DescID(SORTTAG_KEEPCHILDREN), host::Value(value));
   return 0;
 }
 
 host::Int32 cAttrib::AddUpdateTag(host::Object* object) {
   if (object == nullptr || object->GetTag(ID_UPDATE_TAG) != nullptr) return 0;
-  return AddFirstTag(object, ID_UPDATE_TAG) != nullptr ? 0 : kOutOfMemory;
+  return AddFirstTag(object, ID_UPDATE_TAG) != nullptr ? 0 : IDS_ERR_MEMORY;
 }
 
 void cAttrib::HideObject(host::Object* object, bool editor, bool render) {

@@ -7,9 +7,9 @@
 
 #include "host/host.h"
 #include "import_c4d_LoaderRecords.h"
+#include "import_c4d_Settings.h"
 
 class cLoader;
-class cSettings;
 
 class cAttrib {
  public:
@@ -35,21 +35,21 @@ class cAttrib {
   host::Object* CreateNullAt(const host::String& name, host::Object* parent, const double position[3]);
   bool IsUpdateProtected(host::Object* object);
   bool HasUpdateTag(host::Object* object);
-  // 0, 10033 (document without a layer root) or 10034 (layer could not be made).
+  // 0, IDS_ERR_LAYERROOT (document without a layer root) or IDS_ERR_LAYER (layer could not be made).
   host::Int32 AssignLayer(host::Object* object, host::String layerName);
-  // 0, or 10005 when the tag is missing and cannot be made.
+  // 0, or IDS_ERR_MEMORY when the tag is missing and cannot be made.
   host::Int32 AddSortTag(host::Object* object, bool value);
-  host::Int32 AddUpdateTag(host::Object* object);  // 0, or 10005 like AddSortTag
+  host::Int32 AddUpdateTag(host::Object* object);  // 0, or IDS_ERR_MEMORY like AddSortTag
   void HideObject(host::Object* object, bool editor, bool render);
 
   // --- Materials and texture tags -------------------------------------------------------------
   // Texture folder and material mode of the import; 0.
   host::Int32 Prepare();
-  // 0, 10028 (texture tag), 10032 (grass tag) or 10035 (no material).
+  // 0, IDS_ERR_TEXTURETAG, IDS_ERR_GRASSTAG or IDS_ERR_NOMATERIAL.
   host::Int32 AssignMaterial(host::Object* object, host::Int32 shaderIndex);
   // The material of the shader, found by name or made; nullptr when none.
   host::Material* GetMaterial(host::Int32 shaderIndex);
-  // 0 or 10028. The material may be nullptr.
+  // 0 or IDS_ERR_TEXTURETAG. The material may be nullptr.
   host::Int32 CreateTextureTag(host::Object* object, host::Int32 shaderIndex, host::Material* material);
   // Fills the shader's AcShaderC4D record from its parameter block; true.
   bool ReadC4DMaterialParams(host::Int32 shaderIndex);
@@ -68,7 +68,7 @@ class cAttrib {
 
   cLoader* loader;
   cSettings* settings;
-  host::Int32 materialMode = 1;
+  host::Int32 materialMode = MaterialMode::kPlain;
   host::FileName documentFolder;
   bool textureFolderChecked = false;
   bool textureFolderExists = false;

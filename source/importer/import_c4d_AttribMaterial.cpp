@@ -10,10 +10,6 @@
 
 namespace {
 
-constexpr host::Int32 kTextureTagFailed = 10028;
-constexpr host::Int32 kGrassTagFailed = 10032;
-constexpr host::Int32 kNoMaterial = 10035;
-
 // Below this a switch value counts as off (1e-6 as a single-precision number).
 constexpr double kThreshold = static_cast<double>(1e-6f);
 constexpr double kPi = 3.14159265358979323846;
@@ -65,7 +61,8 @@ const AcParamBlock* cAttrib::ParamBlock(host::Int32 k) const {
 
 bool cAttrib::UsesMaterialFile(host::Int32 k) const {
   const AcParamBlock* block = ParamBlock(k);
-  return materialMode == 3 && block != nullptr && block->c4dCount != 0 && ShaderC4D(k) != nullptr;
+  return materialMode == MaterialMode::kMaterialFile && block != nullptr && block->c4dCount != 0 &&
+         ShaderC4D(k) != nullptr;
 }
 
 host::Material* cAttrib::FindFileMaterial(const host::String& /*materialName*/) { return nullptr; }
@@ -100,22 +97,24 @@ host::Int32 cAttrib::Prepare() {
   }
   if (defaultFolder) settings->textureFolder = documentFolder + host::String("tex");
 
-  materialMode = 1;
+  materialMode = MaterialMode::kPlain;
   if (loader != nullptr) {
     if (loader->version >= SCENE_VERSION_220) {
-      if (loader->materialMode > 1) {
-        if (loader->internalRead == loader->shaderRead) materialMode = 2;
-        if (loader->materialMode == 3 && loader->shaderC4DRead == loader->shaderRead && WriteMaterialFile()) {
-          materialMode = 3;
+      if (loader->materialMode > MaterialMode::kPlain) {
+        if (loader->internalRead == loader->shaderRead) materialMode = MaterialMode::kInternal;
+        if (loader->materialMode == MaterialMode::kMaterialFile && loader->shaderC4DRead == loader->shaderRead &&
+            WriteMaterialFile()) {
+          materialMode = MaterialMode::kMaterialFile;
         }
       }
     } else if (loader->internalRead == loader->shaderRead) {
-      materialMode = 2;
+      materialMode = MaterialMode::kInternal;
     }
   }
-  if (materialMode == 2 || materialMode == 3) {
+  if (materialMode == MaterialMode::kInternal || materialMode == MaterialMode::kMaterialFile) {
     ConsolePrint("%s", kDashes);
-    ConsolePrint("%s", materialMode == 2 ? "Internal Engine Material Mode!" : "C4D Engine Material Mode!");
+    ConsolePrint(
+        "%s", materialMode == MaterialMode::kInternal ? "Internal Engine Material Mode!" : "C4D Engine Material Mode!");
     ConsolePrint("%s", kDashes);
   }
   ConsolePrintString(host::String("Project texture path:") + settings->textureFolder.GetString());
@@ -123,16 +122,16 @@ host::Int32 cAttrib::Prepare() {
 }
 
 void cAttrib::FinishMaterial(host::Material* material) {
-  material->Update(true, true);
+  material->Update(/*preview=*/true, /*rendering=*/true);
   host::SendNodeMessage(material, host::MSG_UPDATE);
   if (settings->undo) host::AddUndo(settings->document, host::UNDOTYPE::NEWOBJ, material);
 }
 
 host::Int32 cAttrib::AssignMaterial(host::Object* object, host::Int32 shaderIndex) {
-  if (object == nullptr) return kNoMaterial;
+  if (object == nullptr) return IDS_ERR_NOMATERIAL;
   if (object->GetTag(host::Ttexture) != nullptr) return 0;
   host::Material* material = GetMaterial(shaderIndex);
-  if (material == nullptr) return kNoMaterial;
+  if (material == nullptr) return IDS_ERR_NOMATERIAL;
 
   const AcShaderC4D* c4d = ShaderC4D(shaderIndex);
   if (UsesMaterialFile(shaderIndex) && c4d->grassState && grassTagAvailable) {
@@ -143,7 +142,7 @@ host::Int32 cAttrib::AssignMaterial(host::Object* object, host::Int32 shaderInde
       host::EventAdd();
       FinishMaterial(grass);
       host::Tag* tag = host::Tag::Alloc(host::Tgrass);
-      if (tag == nullptr) return kGrassTagFailed;
+      if (tag == nullptr) return IDS_ERR_GRASSTAG;
       tag->SetParameter(host::DescID(host::GRASSTAG_MATERIAL), host::Value(host::Link(grass)));
       InsertAfterLastTag(object, tag);
       host::EventAdd();
@@ -189,7 +188,7 @@ host::Material* cAttrib::GetMaterial(host::Int32 shaderIndex) {
   SetParam(material, MAT_PARAM_1134, host::Value(host::Int32{0}));
 
   const AcShaderInternal* internal = Internal(shaderIndex);
-  if (materialMode != 1 && internal != nullptr) {
+  if (materialMode != MaterialMode::kPlain && internal != nullptr) {
     if (internal->hasTexture && settings->colourTextures && !SetColorTexture(material, shaderIndex)) return nullptr;
     if (internal->hasSurface) SetMaterialChannels(material, shaderIndex);
   }
@@ -198,15 +197,16 @@ host::Material* cAttrib::GetMaterial(host::Int32 shaderIndex) {
 }
 
 host::Int32 cAttrib::CreateTextureTag(host::Object* object, host::Int32 shaderIndex, host::Material* material) {
-  if (object == nullptr) return kTextureTagFailed;
+  if (object == nullptr) return IDS_ERR_TEXTURETAG;
   host::TextureTag* tag = host::TextureTag::Alloc();
-  if (tag == nullptr) return kTextureTagFailed;
+  if (tag == nullptr) return IDS_ERR_TEXTURETAG;
   if (settings->assignMaterials) {
     tag->SetMaterial(material);
     const AcShaderInternal* internal = Internal(shaderIndex);
     const AcShaderC4D* c4d = ShaderC4D(shaderIndex);
     const bool fromFile = c4d != nullptr && c4d->fromMaterialFile;
-    if ((materialMode == 2 || (materialMode == 3 && !fromFile)) && internal != nullptr && internal->hasTexture) {
+    if ((materialMode == MaterialMode::kInternal || (materialMode == MaterialMode::kMaterialFile && !fromFile)) &&
+        internal != nullptr && internal->hasTexture) {
       const double sx = internal->mirrorX ? -1.0 : 1.0;
       const double sy = internal->mirrorY ? -1.0 : 1.0;
       const double u = sx * internal->textureSizeX;
@@ -221,7 +221,7 @@ host::Int32 cAttrib::CreateTextureTag(host::Object* object, host::Int32 shaderIn
         tag->SetScale(host::Vector{s.x / du, s.y / du, s.z / dv});
       }
       tag->SetRot(host::Vector{0.0, 0.0, -internal->textureRotation});
-    } else if (materialMode == 3 && fromFile && c4d->sizeValid) {
+    } else if (materialMode == MaterialMode::kMaterialFile && fromFile && c4d->sizeValid) {
       const host::Vector s = tag->GetScale();
       if (s.x != 0.0 && s.z != 0.0 && c4d->horSize != 0.0 && c4d->verSize != 0.0) {
         SetParam(tag, host::TEXTURETAG_LENGTH_U, host::Value(c4d->horSize / s.x));

@@ -58,7 +58,7 @@ bool SafeTextureLeafName(const host::String& name, host::String& leaf) {
 bool cAttrib::CheckTextureFolder() {
   if (textureFolderChecked) return textureFolderExists;
   const auto found = [](const host::FileName& folder) {
-    return host::FileExists(folder, true) || host::CreateFolder(folder);
+    return host::FileExists(folder, /*isFolder=*/true) || host::CreateFolder(folder);
   };
   if (!found(settings->textureFolder)) {
     settings->textureFolder = documentFolder + host::String("tex");

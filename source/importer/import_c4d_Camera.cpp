@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr host::Int32 IDS_STATUS_CAMERAS = 10906;
-constexpr host::Int32 IDS_NAME_CAMERAS = 13001;
-constexpr host::Int32 IDS_NAME_TARGET = 13005;
 constexpr double kApertureWidth = 36.0;
 
 }  // namespace
@@ -34,20 +31,20 @@ host::Int32 cCamera::CreateCameras() {
   if (!settings->cameras || loader->cameraRead <= 0) return 0;
   host::StatusSetText(host::GetResString(IDS_STATUS_CAMERAS));
   const host::String groupName = host::GetResString(IDS_NAME_CAMERAS);
-  if (groupName.IsEmpty()) return CAMERA_MISSING_TEXT;
+  if (groupName.IsEmpty()) return IDS_ERR_MISSINGTEXT;
   host::Object* group = attrib->CreateNull(groupName, settings->importRoot);
-  if (group == nullptr) return CAMERA_GROUP_FAILED;
+  if (group == nullptr) return IDS_ERR_CAMERASGROUP;
   // A protected group keeps every camera of the earlier import as it is.
   if (attrib->HasUpdateTag(group)) return 0;
   // Without its sort tag the group's cameras would lose their record order to the Sorter.
-  if (const host::Int32 code = attrib->AddSortTag(group, true); code != 0) return code;
+  if (const host::Int32 code = attrib->AddSortTag(group, /*value=*/true); code != 0) return code;
 
   const host::Int32 total = loader->cameraRead;
   for (host::Int32 i = 0; i < total; ++i) {
     // Built from the last record to the first: with every object inserted as the first child,
     // the cameras end up in record order.
     if (const host::Int32 code = CreateCamera(group, total - 1 - i); code != 0) return code;
-    if (UserCancelled()) return CAMERA_CANCELLED;
+    if (UserCancelled()) return IDS_CANCELLED;
     ShowProgress(i, total);
   }
   host::StatusClear();
@@ -66,15 +63,15 @@ host::Int32 cCamera::CreateCamera(host::Object* group, host::Int32 index) {
   const AcCamera& record = loader->cameras[index];
   host::Object* parent = group;
   if (record.cameraSet >= 0) {
-    if (record.cameraSet >= loader->cameraSetRead || loader->cameraSets == nullptr) return CAMERA_SET_FAILED;
+    if (record.cameraSet >= loader->cameraSetRead || loader->cameraSets == nullptr) return IDS_ERR_GROUPNULL;
     parent = attrib->FindOrCreateNull(loader->cameraSets[record.cameraSet], group);
-    if (parent == nullptr) return CAMERA_SET_FAILED;
+    if (parent == nullptr) return IDS_ERR_GROUPNULL;
     // A protected set keeps its cameras from the earlier import.
     if (attrib->HasUpdateTag(parent)) return 0;
   }
 
   host::Object* camera = host::Object::Alloc(host::Ocamera);
-  if (camera == nullptr) return CAMERA_OBJECT_FAILED;
+  if (camera == nullptr) return IDS_ERR_CAMERAOBJECT;
   const host::String name = CameraName(index);
   camera->SetName(name);
 
@@ -84,7 +81,7 @@ host::Int32 cCamera::CreateCamera(host::Object* group, host::Int32 index) {
   if (targetNull == nullptr) {
     // The camera is in no tree yet, so nothing else would ever free it.
     host::Object::Free(camera);
-    return CAMERA_TARGET_FAILED;
+    return IDS_ERR_TARGETNULL;
   }
 
   if (const host::Int32 code = PlaceCamera(camera, parent, targetNull, index); code != 0) return code;
@@ -115,7 +112,7 @@ host::Int32 cCamera::PlaceCamera(host::Object* camera, host::Object* parent, hos
   host::EventAdd();
 
   host::Tag* tag = camera->MakeTag(host::Ttargetexpression, nullptr);
-  if (tag == nullptr) return CAMERA_TAG_FAILED;
+  if (tag == nullptr) return IDS_ERR_TARGETTAG;
   tag->GetDataInstance()->SetLink(host::TARGETTAG_LINK, target);
   return 0;
 }
@@ -125,5 +122,5 @@ void cCamera::MakeViewCamera(host::Object* camera) {
   if (view == nullptr || view->IsLocked()) return;
   host::Value keep;
   if (!view->GetParameter(host::DescID(host::VIEW_KEEP_CAMERA), keep)) return;
-  if (keep.GetType() == host::DA::INT32 && keep.GetInt32() == 0) view->SetSceneCamera(camera, false);
+  if (keep.GetType() == host::DA::INT32 && keep.GetInt32() == 0) view->SetSceneCamera(camera, /*animate=*/false);
 }

@@ -3,19 +3,15 @@
 // camera named "ACCamera_0" also becomes the camera of the host's active view.
 #pragma once
 #include "host/host.h"
+#include "kelvo_symbols.h"
 
 class cAttrib;
 class cLoader;
 class cSettings;
 
-// Result codes (string ids).
-constexpr host::Int32 CAMERA_GROUP_FAILED = 10017;   // the cameras' group null
-constexpr host::Int32 CAMERA_SET_FAILED = 10019;     // a camera-set null
-constexpr host::Int32 CAMERA_OBJECT_FAILED = 10021;  // a camera object
-constexpr host::Int32 CAMERA_MISSING_TEXT = 10022;   // the group's name string is empty
-constexpr host::Int32 CAMERA_TARGET_FAILED = 10023;  // a target null
-constexpr host::Int32 CAMERA_TAG_FAILED = 10024;     // a target tag
-constexpr host::Int32 CAMERA_CANCELLED = 14001;
+// Result codes (string ids): IDS_ERR_CAMERASGROUP the cameras' group null, IDS_ERR_GROUPNULL a
+// camera-set null, IDS_ERR_CAMERAOBJECT a camera object, IDS_ERR_MISSINGTEXT the group's name
+// string is empty, IDS_ERR_TARGETNULL a target null, IDS_ERR_TARGETTAG a target tag, IDS_CANCELLED.
 
 class cCamera {
  public:
@@ -30,7 +26,7 @@ class cCamera {
   // One record under the group (or under its camera-set null); 0 or a result code.
   host::Int32 CreateCamera(host::Object* group, host::Int32 index);
   // Places the camera, inserts it as the parent's first child and aims it at the target;
-  // 0 or CAMERA_TAG_FAILED (the camera then stays in the document without its tag).
+  // 0 or IDS_ERR_TARGETTAG (the camera then stays in the document without its tag).
   host::Int32 PlaceCamera(host::Object* camera, host::Object* parent, host::Object* target, host::Int32 index);
 
   cAttrib* attrib;

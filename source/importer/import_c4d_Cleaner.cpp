@@ -36,7 +36,7 @@ void cCleaner::ClearPrevious(host::Object* object, bool top, bool undo) {
   if (object == nullptr) return;
   for (host::Object* child = object->GetDown(); child != nullptr;) {
     host::Object* next = child->GetNext();  // the child may be deleted
-    if (!HasTag(child, ID_UPDATE_TAG)) ClearPrevious(child, false, undo);
+    if (!HasTag(child, ID_UPDATE_TAG)) ClearPrevious(child, /*top=*/false, undo);
     child = next;
   }
   if (!top && HasTag(object, ID_UPDATE_TAG)) return;
@@ -70,7 +70,7 @@ void cCleaner::RemoveEmptyPolygons(host::Object* object) {
     host::Object* next = child->GetNext();
     // One that holds children is kept: removing it would take them along.
     if (IsEmptyPolygonObject(child) && child->GetDown() == nullptr) {
-      Delete(child, false);
+      Delete(child, /*undo=*/false);
       ++removedPolygons;
     }
     child = next;
@@ -110,7 +110,7 @@ void cCleaner::StripNewNullTags(host::Object* object) {
 
 bool cCommandCleaner::Run(host::Document* doc) {
   if (doc == nullptr) return false;
-  host::StopBackgroundThreads(true, true, true);
+  host::StopBackgroundThreads(/*editor=*/true, /*render=*/true, /*other=*/true);
 
   host::AtomArray* selection = host::AtomArray::Alloc();
   if (selection == nullptr) return false;
@@ -127,7 +127,7 @@ bool cCommandCleaner::Run(host::Document* doc) {
     for (host::Int32 i = 0; i < count; ++i) {
       // The list does not own its objects: each entry is read once, before it may be freed.
       auto* selected = static_cast<host::Object*>(selection->GetIndex(i));
-      cleaner.RemoveEmpty(selected, false, true, true);
+      cleaner.RemoveEmpty(selected, /*onlyTagged=*/false, /*polygons=*/true, /*undo=*/true);
     }
     if (cleaner.removedNulls > 0 || cleaner.removedPolygons > 0) {
       host::SendNodeMessage(doc, host::MSG_UPDATE);
@@ -144,6 +144,6 @@ bool cCommandCleaner::Run(host::Document* doc) {
 host::Int32 cCommandCleaner::MenuState(host::Document* doc) { return SelectionMenuState(doc); }
 
 bool RegisterCleaner() {
-  constexpr CommandRow row{ID_CLEANER, 19000, "IDS_CLEANERNAME", 19001, "IDS_CLEANERSTATUS", "Kelvo_delnull.tif"};
+  constexpr CommandRow row{ID_CLEANER, RES_STRING(IDS_CLEANERNAME), RES_STRING(IDS_CLEANERSTATUS), "Kelvo_delnull.tif"};
   return RegisterCommandRow<cCommandCleaner>(row);
 }

@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr CommandRow kVisibleRow{ID_LOADER_COMMAND, 16001, "IDS_IMPORTNAME", 16003, "IDS_STATUSCLICK",
+constexpr CommandRow kVisibleRow{ID_LOADER_COMMAND, RES_STRING(IDS_IMPORTNAME), RES_STRING(IDS_STATUSCLICK),
                                  "Kelvo_window.tif"};
-constexpr CommandRow kHiddenRow{ID_LOADER_HIDDEN, 16001, "IDS_IMPORTNAME", 16003, "IDS_STATUSCLICK", nullptr};
+constexpr CommandRow kHiddenRow{ID_LOADER_HIDDEN, RES_STRING(IDS_IMPORTNAME), RES_STRING(IDS_STATUSCLICK), nullptr};
 constexpr host::Int32 kTypeIconSize = 16;
 
 // The bitmap holds two icon cells side by side.
@@ -30,7 +30,7 @@ bool RegisterTypeIcons() {
 // The part both commands share: a controller on the stack runs the import, a failure is shown,
 // and the controller is released whatever happened.
 bool RunImport(host::Document* doc, bool fromHidden, const host::FileName& fileName) {
-  host::StopBackgroundThreads(true, true, true);
+  host::StopBackgroundThreads(/*editor=*/true, /*render=*/true, /*other=*/true);
   cController controller;
   const host::Int32 code = controller.Run(doc, fromHidden, fileName);
   if (code != 0) controller.ShowError(code);
@@ -42,14 +42,14 @@ bool RunImport(host::Document* doc, bool fromHidden, const host::FileName& fileN
 
 bool cCommandPluginKELVO::Run(host::Document* doc) {
   ConsoleBlock(host::String("File Opened from Plugins Menu"));
-  return RunImport(doc, false, host::FileName());
+  return RunImport(doc, /*fromHidden=*/false, host::FileName());
 }
 
 bool cCommandPluginHideKELVO::Run(host::Document* doc) {
   const host::Container* handOver = host::GetWorldPluginData(ID_LOADER_DIRECT);
   const host::FileName fileName =
       handOver != nullptr ? handOver->GetFileName(HANDOVER_FILE) : host::FileName();
-  return RunImport(doc, true, fileName);
+  return RunImport(doc, /*fromHidden=*/true, fileName);
 }
 
 bool RegisterLoaderCommand() {

@@ -19,27 +19,17 @@
 #include "import_c4d_StageFault.h"
 #include "import_c4d_Tag_Kelvo.h"
 #include "import_c4d_Updater.h"
+#include "kelvo_symbols.h"
 #include "velmar_Console.h"
 
 namespace {
 
 constexpr const char* kSceneSuffix = "KELVO";
 
-constexpr host::Int32 IDS_FILE_DIALOG_TITLE = 16002;
-constexpr host::Int32 IDS_STATUS_CLEANUP = 10902;
-constexpr host::Int32 IDS_STATUS_OBJECTS = 10903;
-constexpr host::Int32 IDS_STATUS_REFRESH = 10908;
-constexpr host::Int32 IDS_STATUS_UPDATE_CLEAR = 10909;
-constexpr host::Int32 IDS_STATUS_SORT = 10910;
-
 // Tags that marked an import root before the settings tag did; an update replaces them.
 constexpr host::Int32 kLegacyRootTags[] = {1024180, 465000404};
 
 // Parameters of the settings tag that an update reads back.
-constexpr host::Int32 TAG_MOVE_TO_ORIGIN = 30704;
-constexpr host::Int32 TAG_ORIGIN_X = 30705;
-constexpr host::Int32 TAG_ORIGIN_Y = 30706;
-constexpr host::Int32 TAG_ORIGIN_Z = 30707;
 
 // The smallest shift of the origin that counts: the single-precision 1e-6, widened.
 constexpr double kSmallestShift = static_cast<double>(1.0e-6f);
@@ -59,13 +49,19 @@ struct FileErrorText {
   host::Int32 stringId;
 };
 constexpr FileErrorText kFileErrorTexts[] = {
-    {host::FILEERROR::OPEN, 10800},          {host::FILEERROR::CLOSE, 10801},
-    {host::FILEERROR::READ, 10802},          {host::FILEERROR::WRITE, 10803},
-    {host::FILEERROR::SEEK, 10804},          {host::FILEERROR::INVALID, 10805},
-    {host::FILEERROR::OUTOFMEMORY, 10806},   {host::FILEERROR::USERBREAK, 10807},
-    {host::FILEERROR::WRONG_VALUE, 10808},   {host::FILEERROR::CHUNK_NUMBER, 10809},
-    {host::FILEERROR::VALUE_NO_CHUNK, 10810}, {host::FILEERROR::FILEEND, 10811},
-    {host::FILEERROR::UNKNOWN_VALUE, 10812},
+    {host::FILEERROR::OPEN, IDS_FILEERR_OPEN},
+    {host::FILEERROR::CLOSE, IDS_FILEERR_CLOSE},
+    {host::FILEERROR::READ, IDS_FILEERR_READ},
+    {host::FILEERROR::WRITE, IDS_FILEERR_WRITE},
+    {host::FILEERROR::SEEK, IDS_FILEERR_SEEK},
+    {host::FILEERROR::INVALID, IDS_FILEERR_INVALID},
+    {host::FILEERROR::OUTOFMEMORY, IDS_FILEERR_OUTOFMEMORY},
+    {host::FILEERROR::USERBREAK, IDS_FILEERR_USERBREAK},
+    {host::FILEERROR::WRONG_VALUE, IDS_FILEERR_WRONGVALUE},
+    {host::FILEERROR::CHUNK_NUMBER, IDS_FILEERR_CHUNKNUMBER},
+    {host::FILEERROR::VALUE_NO_CHUNK, IDS_FILEERR_VALUENOCHUNK},
+    {host::FILEERROR::FILEEND, IDS_FILEERR_FILEEND},
+    {host::FILEERROR::UNKNOWN_VALUE, IDS_FILEERR_UNKNOWNVALUE},
 };
 
 host::Int32 MessageTextId(host::Int32 code) {
@@ -142,8 +138,8 @@ host::Int32 cController::Run(host::Document* doc, bool fromHidden, host::FileNam
 }
 
 host::Int32 cController::Import(host::Document* doc, bool fromHidden, host::FileName& fileName) {
-  if (host::GetResString(IDS_FILE_DIALOG_TITLE).IsEmpty()) return IMPORT_MISSING_TEXT;
-  if (!MembersComplete()) return IMPORT_OUT_OF_MEMORY;
+  if (host::GetResString(IDS_IMPORTTITLE).IsEmpty()) return IDS_ERR_MISSINGTEXT;
+  if (!MembersComplete()) return IDS_ERR_MEMORY;
 
   host::Int32 code = ChooseAndOpenFile(fromHidden, fileName);
   if (code != 0) return code;
@@ -157,7 +153,7 @@ host::Int32 cController::Import(host::Document* doc, bool fromHidden, host::File
   host::SetMousePointer(host::MOUSE_BUSY);
   code = RunStage(eImportStage::ReadScene, [&] { return loader->ReadScene(); });
   if (code != 0) return code;
-  if (loader->uvwStored != loader->polygonStored) return IMPORT_UVW_COUNT;
+  if (loader->uvwStored != loader->polygonStored) return IDS_ERR_UVWCOUNT;
   file->Close();
   times_[kFileLoad] = host::GetTimer() - readStart;
 
@@ -172,7 +168,8 @@ host::Int32 cController::Import(host::Document* doc, bool fromHidden, host::File
   if (settings->undo && host::StartUndo(settings->document)) undoDocument_ = settings->document;
 
   host::Tag* settingsTag = nullptr;
-  code = settings->importMode == 2 ? UpdateImportRoot(settingsTag) : NewImportRoot(rootName, fileName, settingsTag);
+  code = settings->importMode == ImportMode::kUpdate ? UpdateImportRoot(settingsTag)
+                                                     : NewImportRoot(rootName, fileName, settingsTag);
   if (code != 0) return code;
   WorkOutOrigin();
 
@@ -200,7 +197,7 @@ host::Int32 cController::Import(host::Document* doc, bool fromHidden, host::File
   const host::Int32 start = host::GetTimer();
   Refresh();
   times_[kRefresh] = host::GetTimer() - start;
-  if (settings->importMode != 2) FixDocumentName();
+  if (settings->importMode != ImportMode::kUpdate) FixDocumentName();
   if (undoDocument_ != nullptr) {
     host::EndUndo(undoDocument_);
     undoDocument_ = nullptr;
@@ -211,9 +208,9 @@ host::Int32 cController::Import(host::Document* doc, bool fromHidden, host::File
 
 host::Int32 cController::ChooseAndOpenFile(bool fromHidden, host::FileName& fileName) {
   if (!fromHidden) {
-    const host::String title = host::GetResString(IDS_FILE_DIALOG_TITLE);
+    const host::String title = host::GetResString(IDS_IMPORTTITLE);
     if (!host::FileSelect(fileName, host::FILESELECTTYPE::SCENES, host::FILESELECT::LOAD, title)) {
-      return IMPORT_CANCELLED;
+      return IDS_CANCELLED;
     }
   }
   if (!file->Open(fileName, host::FILEOPEN::READ, host::BYTEORDER::LITTLE)) {
@@ -223,27 +220,27 @@ host::Int32 cController::ChooseAndOpenFile(bool fromHidden, host::FileName& file
   }
   // A file shorter than the probe is judged on the bytes it has; the rest stays zero.
   unsigned char probe[kProbeSize] = {};
-  file->ReadBytes(probe, kProbeSize, true);
-  if (!cLoader::IsSceneFile(fileName, probe, kProbeSize)) return IMPORT_NOT_SCENE_FILE;
+  file->ReadBytes(probe, kProbeSize, /*justTry=*/true);
+  if (!cLoader::IsSceneFile(fileName, probe, kProbeSize)) return IDS_ERR_NOSCENEFILE;
   return 0;
 }
 
 host::Int32 cController::AskOptions() {
   cDialog* dialog = host::NewObj<cDialog>(settings, loader);
-  if (dialog == nullptr) return IMPORT_OPTIONS_DIALOG;
+  if (dialog == nullptr) return IDS_ERR_OPTIONSDIALOG;
   const bool confirmed = dialog->Open(-1, -1, -1, -1);
   host::DeleteObj(dialog);
-  return confirmed ? 0 : IMPORT_CANCELLED;
+  return confirmed ? 0 : IDS_CANCELLED;
 }
 
 host::Int32 cController::TargetDocument(host::Document* doc, const host::FileName& fileName) {
-  if (settings->importMode != 0) {
+  if (settings->importMode != ImportMode::kNewDocument) {
     settings->document = doc;
     // Without a document there is nothing to import into.
-    return doc != nullptr ? 0 : IMPORT_NEW_DOCUMENT;
+    return doc != nullptr ? 0 : IDS_ERR_NEWDOCUMENT;
   }
   host::Document* fresh = host::Document::Alloc();
-  if (fresh == nullptr) return IMPORT_NEW_DOCUMENT;
+  if (fresh == nullptr) return IDS_ERR_NEWDOCUMENT;
   fresh->SetDocumentName(fileName.GetFile().GetString());
   host::InsertDocument(fresh);
   host::SetActiveDocument(fresh);
@@ -257,17 +254,17 @@ host::Int32 cController::NewImportRoot(const host::String& rootName, const host:
   host::Document* doc = settings->document;
   if (doc->GetFirstObject() == nullptr) doc->SetDocumentName(fileName.GetFile().GetString());
   host::Object* root = host::Object::Alloc(host::Onull);
-  if (root == nullptr) return IMPORT_ROOT;
+  if (root == nullptr) return IDS_ERR_IMPORTROOT;
   root->SetName(rootName);
   settingsTag = root->MakeTag(ID_KELVO_TAG);
   if (settingsTag == nullptr) {
     // The root is in no document yet: nothing else would ever free it.
     host::Object::Free(root);
     settings->importRoot = nullptr;
-    return IMPORT_SETTINGS_TAG;
+    return IDS_ERR_SETTINGSTAG;
   }
   settings->importRoot = root;
-  host::InsertTopLevel(doc, root, true, true);
+  host::InsertTopLevel(doc, root, /*flag1=*/true, /*flag2=*/true);
   AddUndo(host::UNDOTYPE::NEWOBJ, root);
   return 0;
 }
@@ -275,7 +272,7 @@ host::Int32 cController::NewImportRoot(const host::String& rootName, const host:
 host::Int32 cController::UpdateImportRoot(host::Tag*& settingsTag) {
   host::Object* root = settings->importRoot;
   // Update mode names the root it updates; without one there is nothing to update.
-  if (root == nullptr) return IMPORT_ROOT;
+  if (root == nullptr) return IDS_ERR_IMPORTROOT;
   for (host::Int32 type : kLegacyRootTags) {
     host::Tag* legacy = root->GetTag(type);
     if (legacy == nullptr) continue;
@@ -285,13 +282,13 @@ host::Int32 cController::UpdateImportRoot(host::Tag*& settingsTag) {
   settingsTag = root->GetTag(ID_KELVO_TAG);
   if (settingsTag != nullptr) {
     const host::Container& data = settingsTag->GetData();
-    settings->origin = host::Vector{data.GetFloat(TAG_ORIGIN_X, 0.0), data.GetFloat(TAG_ORIGIN_Y, 0.0),
-                                    data.GetFloat(TAG_ORIGIN_Z, 0.0)};
-    settings->previousMoveToOrigin = data.GetBool(TAG_MOVE_TO_ORIGIN, false);
+    settings->origin = host::Vector{data.GetFloat(KELVOTAG_ORIGINX, 0.0), data.GetFloat(KELVOTAG_ORIGINY, 0.0),
+                                    data.GetFloat(KELVOTAG_ORIGINZ, 0.0)};
+    settings->previousMoveToOrigin = data.GetBool(KELVOTAG_MOVETOORIGIN, false);
     return 0;
   }
   settingsTag = root->MakeTag(ID_KELVO_TAG);
-  if (settingsTag == nullptr) return IMPORT_SETTINGS_TAG;
+  if (settingsTag == nullptr) return IDS_ERR_SETTINGSTAG;
   AddUndo(host::UNDOTYPE::NEWOBJ, settingsTag);
   return 0;
 }
@@ -316,13 +313,13 @@ host::Int32 cController::ChooseInstances() {
   if (code != 0) return code;
   if (memory->usageCount == 0) return 0;
   cDlgInstance* dialog = host::NewObj<cDlgInstance>(memory);
-  if (dialog == nullptr) return IMPORT_INSTANCE_DIALOG;
+  if (dialog == nullptr) return IDS_ERR_INSTANCEDIALOG;
   const bool confirmed = dialog->Open(-1, -1, -1, -1);
   if (!confirmed || memory->groupCount == 0) {
     settings->instances = false;
   } else {
     code = RunStage(eImportStage::BuildInstanceGroups, [&] { return memory->BuildInstanceGroups(); });
-    if (code != 0) code = IMPORT_INSTANCE_GROUPS;
+    if (code != 0) code = IDS_ERR_BUILDINSTANCES;
   }
   host::DeleteObj(dialog);
   return code;
@@ -338,8 +335,8 @@ void cController::FixOptions() {
     settings->singleObject = true;
   }
   if (!settings->groupByMaterial) {
-    settings->materialPlacement = 1;
-  } else if (settings->materialPlacement == 0) {
+    settings->materialPlacement = MaterialPlacement::kOnPolygonObjects;
+  } else if (settings->materialPlacement == MaterialPlacement::kOnMaterialGroups) {
     settings->cleanAfterUpdate = true;
   }
 }
@@ -367,9 +364,9 @@ host::Int32 cController::BuildScene() {
   times_[kMatrixCreate] = host::GetTimer() - prepareStart;
 
   cleaner->document = settings->document;
-  if (settings->importMode == 2) {
-    SetStatus(IDS_STATUS_UPDATE_CLEAR);
-    cleaner->ClearPrevious(root, true, settings->undo);
+  if (settings->importMode == ImportMode::kUpdate) {
+    SetStatus(IDS_STATUS_UPDATECLEAR);
+    cleaner->ClearPrevious(root, /*top=*/true, settings->undo);
     ConsolePrint("%d Object Deleted", static_cast<int>(cleaner->deleted));
     ConsoleRule();
     host::StatusClear();
@@ -389,7 +386,7 @@ host::Int32 cController::BuildScene() {
   if (settings->instances) {
     settings->instancePass = true;
     settings->splitByMaterial = false;
-    settings->materialPlacement = 1;
+    settings->materialPlacement = MaterialPlacement::kOnPolygonObjects;
     code = RunStage(eImportStage::CreateInstances, [&] { return hierarchy->CreateInstances(); });
   }
   times_[kObjectsCreate] = host::GetTimer() - start;
@@ -408,8 +405,8 @@ host::Int32 cController::BuildScene() {
 
   start = host::GetTimer();
   SetStatus(IDS_STATUS_CLEANUP);
-  if (settings->importMode == 2 && settings->cleanAfterUpdate) cleaner->RemoveEmptyPolygons(root);
-  cleaner->RemoveEmpty(root, true, false, false);
+  if (settings->importMode == ImportMode::kUpdate && settings->cleanAfterUpdate) cleaner->RemoveEmptyPolygons(root);
+  cleaner->RemoveEmpty(root, /*onlyTagged=*/true, /*polygons=*/false, /*undo=*/false);
   host::StatusClear();
   times_[kHierarchyClean] = host::GetTimer() - start;
 
@@ -441,7 +438,7 @@ void cController::Refresh() {
   SetStatus(IDS_STATUS_REFRESH);
   host::SendNodeMessage(doc, host::MSG_UPDATE);
   host::EventAdd(host::EVENT::NONE);
-  if (settings->importMode != 2) {
+  if (settings->importMode != ImportMode::kUpdate) {
     host::PrepareViews(doc);
     host::View* view = host::GetActiveView(doc);
     if (view != nullptr && !view->IsLocked()) {
@@ -473,7 +470,7 @@ void cController::PrintTimes(host::Int32 end, host::Int32 buildStart) {
 
 bool cController::ShowError(host::Int32 code) {
   MessageWarning(host::GetResString(MessageTextId(code)));
-  if (code == LOADER_VERSION_UNKNOWN) {
+  if (code == IDS_ERR_VERSIONUNKNOWN) {
     cUpdater updater;
     updater.Setup();
     updater.Run();

@@ -3,6 +3,7 @@
 // order; the first stage that answers a non-zero result code ends the run.
 #pragma once
 #include "host/host.h"
+#include "kelvo_symbols.h"
 
 class cAttrib;
 class cCamera;
@@ -14,23 +15,13 @@ class cMemory;
 class cSettings;
 struct cPolygonStats;
 
-// Result codes of the driver itself (string ids) besides those of the stages.
-constexpr host::Int32 IMPORT_OPTIONS_DIALOG = 10002;
-constexpr host::Int32 IMPORT_INSTANCE_DIALOG = 10003;
-constexpr host::Int32 IMPORT_SETTINGS_TAG = 10004;
-constexpr host::Int32 IMPORT_OUT_OF_MEMORY = 10005;
-constexpr host::Int32 IMPORT_NOT_SCENE_FILE = 10008;
-constexpr host::Int32 IMPORT_NEW_DOCUMENT = 10013;
-constexpr host::Int32 IMPORT_UVW_COUNT = 10014;
-constexpr host::Int32 IMPORT_ROOT = 10015;
-constexpr host::Int32 IMPORT_MISSING_TEXT = 10022;
-constexpr host::Int32 IMPORT_INSTANCE_GROUPS = 10043;
-constexpr host::Int32 IMPORT_CANCELLED = 14001;
+// Result codes of the driver itself besides those of the stages are string ids of kelvo_symbols.h
+// (IDS_ERR_OPTIONSDIALOG ... IDS_ERR_BUILDINSTANCES, IDS_CANCELLED).
 
 class cController {
  public:
   // Creates every member with the host's allocator; a member whose allocation fails stays empty
-  // and makes Run fail with 10005.
+  // and makes Run fail with IDS_ERR_MEMORY.
   cController();
   ~cController();
   cController(const cController&) = delete;
@@ -38,7 +29,7 @@ class cController {
 
   // One import into doc. fromHidden: the file is given (File > Open) and no file dialog shows.
   host::Int32 Run(host::Document* doc, bool fromHidden, host::FileName fileName);
-  // Shows the failure in a warning box (and runs the update check for 10007); answers true.
+  // Shows the failure in a warning box (and runs the update check for IDS_ERR_VERSIONUNKNOWN); answers true.
   bool ShowError(host::Int32 code);
   // Frees every member, shows the normal mouse pointer and clears the status bar.
   void Release();

@@ -22,9 +22,9 @@ bool cDialog::FillGadgets() { return GeModalDialog::FillGadgets(); }
 
 bool cDialog::OnGadget(host::Int32 id, const host::Container& /*message*/) {
   if (id == host::DIALOG_OK || id == ID_BUTTON_OK) {
-    Close(true);
+    Close(/*result=*/true);
   } else if (id == host::DIALOG_CANCEL || id == ID_BUTTON_CANCEL) {
-    Close(false);
+    Close(/*result=*/false);
   }
   return true;
 }

@@ -4,11 +4,11 @@
 #include <limits>
 
 #include "import_c4d_Ids.h"
+#include "kelvo_symbols.h"
 #include "velmar_Console.h"
 
 namespace {
 
-constexpr host::Int32 IDS_LOADERNAME = 16004;
 constexpr const char* kSceneSuffix = "KELVO";
 
 // The hand-over record keeps weak links: a document closed since reads as none.
@@ -69,7 +69,7 @@ bool RunOnMainThread(host::Document* loadingDoc) {
 }
 
 void RunDirectImport(host::Document* loadingDoc) {
-  host::Document* target = PickTargetDocument(false);
+  host::Document* target = PickTargetDocument(/*closeLoading=*/false);
   if (target == nullptr) return;
   host::CallCommand(ID_LOADER_HIDDEN, target);
   if (target != loadingDoc) {
@@ -101,7 +101,7 @@ host::Document* PickTargetDocument(bool closeLoading) {
 }
 
 bool ImportFromMessage() {
-  host::Document* target = PickTargetDocument(true);
+  host::Document* target = PickTargetDocument(/*closeLoading=*/true);
   if (target == nullptr) return false;
   return OnMainThread([target] { return host::CallCommand(ID_LOADER_HIDDEN, target); });
 }

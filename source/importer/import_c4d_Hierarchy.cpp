@@ -27,7 +27,7 @@ cHierarchy::~cHierarchy() { host::DeleteObj(polygons); }
 host::Int32 cHierarchy::CreateObjects() {
   // Without its polygon builder (or with a builder that lacks its own members) nothing can be built.
   if (polygons == nullptr || polygons->data == nullptr || polygons->optimizer == nullptr) {
-    return MEMORY_OUT_OF_MEMORY;
+    return IDS_ERR_MEMORY;
   }
   host::Object* root = settings->importRoot;
   if (settings->originMoved && root != nullptr) {
@@ -37,13 +37,13 @@ host::Int32 cHierarchy::CreateObjects() {
     root->SetRelPos(host::Vector{p.x + (o.x - q.x), p.y + (o.y - q.y), p.z + (o.z - q.z)});
   }
   if (settings->groupByMaterial) return GroupByMaterial(root);
-  return NextLevel(kMaterial, root, false, host::String(), -1, -1);
+  return NextLevel(kMaterial, root, /*makeGroupNulls=*/false, host::String(), -1, -1);
 }
 
 host::Int32 cHierarchy::CreateInstances() { return 0; }
 
 host::Int32 cHierarchy::Optimize(host::Object* root, host::Int32 total) {
-  if (polygons == nullptr) return MEMORY_OUT_OF_MEMORY;
+  if (polygons == nullptr) return IDS_ERR_MEMORY;
   return polygons->Optimize(root, total);
 }
 
@@ -111,9 +111,9 @@ host::Int32 cHierarchy::BuildLeaf(const ElementFilter& filter, host::Int32 polyg
   CollectElements(filter.story, filter.cls, filter.layer, filter.shader);
   if (memory->polygonList.count > 0) {
     host::Object* parent = holder();
-    result = parent == nullptr ? HIERARCHY_NULL_FAILED
+    result = parent == nullptr ? IDS_ERR_GROUPNULL
                                : CreatePolygonObjects(name, layerName, parent, cornerCount, polygonCount, -1,
-                                                      filter.shader, false);
+                                                      filter.shader, /*base=*/false);
   }
   memory->FreePolygonList();
   return result;
@@ -134,7 +134,7 @@ host::String cHierarchy::LayerName(host::Int32 layer) const {
 host::Int32 cHierarchy::GroupByMaterial(host::Object* root) {
   if (attrib->IsUpdateProtected(root)) return 0;
   if (!settings->importMaterials) {
-    const host::Int32 result = NextLevel(kMaterial, root, true, host::String(), -1, -1);
+    const host::Int32 result = NextLevel(kMaterial, root, /*makeGroupNulls=*/true, host::String(), -1, -1);
     memory->FreePolygonList();
     return result;
   }
@@ -142,9 +142,10 @@ host::Int32 cHierarchy::GroupByMaterial(host::Object* root) {
     const AcShader& shader = loader->shaders[s];
     if (shader.polygonCount == 0) continue;
     host::Object* null = attrib->CreateNull(shader.name, root);
-    if (null == nullptr) return HIERARCHY_NULL_FAILED;
+    if (null == nullptr) return IDS_ERR_GROUPNULL;
     host::Int32 result = 0;
-    if (settings->materialPlacement == 0 && settings->assignMaterials && null->GetTag(ID_NEWNULL_TAG) != nullptr) {
+    if (settings->materialPlacement == MaterialPlacement::kOnMaterialGroups && settings->assignMaterials &&
+        null->GetTag(ID_NEWNULL_TAG) != nullptr) {
       result = attrib->AssignMaterial(null, s);
       if (result != 0) return result;
     }
@@ -166,7 +167,7 @@ host::Int32 cHierarchy::GroupByMaterial(host::Object* root) {
         Append(p);
       }
       result = CreatePolygonObjects(host::String(), host::String(), null, shader.cornerCount, shader.polygonCount,
-                                    -1, s, false);
+                                    -1, s, /*base=*/false);
       memory->FreePolygonList();
     }
     if (result != 0) return result;
@@ -183,7 +184,7 @@ host::Int32 cHierarchy::GroupAll() {
     CollectElements(-1, -1, -1, -1);
   }
   result = CreatePolygonObjects(host::String(), host::String(), settings->importRoot, loader->cornerTotal,
-                                loader->polygonStored, -1, -1, false);
+                                loader->polygonStored, -1, -1, /*base=*/false);
   memory->FreePolygonList();
   return result;
 }
@@ -201,7 +202,7 @@ host::Int32 cHierarchy::GroupByStory(host::Object* parent, bool makeGroupNulls) 
                          [&] { return parent; });
     } else {
       host::Object* below = parent;
-      if (makeGroupNulls && (below = attrib->CreateNull(story.name, parent)) == nullptr) return HIERARCHY_NULL_FAILED;
+      if (makeGroupNulls && (below = attrib->CreateNull(story.name, parent)) == nullptr) return IDS_ERR_GROUPNULL;
       result = NextLevel(kStory, below, makeGroupNulls, story.name, g, -1);
     }
     if (result != 0) return result;
@@ -222,7 +223,7 @@ host::Int32 cHierarchy::GroupByClass(host::Object* parent, bool makeGroupNulls, 
                          [&] { return parent; });
     } else {
       host::Object* below = parent;
-      if (makeGroupNulls && (below = attrib->CreateNull(cls.name, parent)) == nullptr) return HIERARCHY_NULL_FAILED;
+      if (makeGroupNulls && (below = attrib->CreateNull(cls.name, parent)) == nullptr) return IDS_ERR_GROUPNULL;
       result = NextLevel(kClass, below, makeGroupNulls, joined, story, g);
     }
     if (result != 0) return result;
@@ -260,7 +261,7 @@ host::Int32 cHierarchy::GroupByElement(host::Object* parent, bool /*makeGroupNul
     AppendElement(e, -1);
     if (memory->polygonList.count > 0) {
       result = CreatePolygonObjects(JoinName(prefix, element.name), layerName, parent, element.cornerCount,
-                                    element.polygonCount, -1, -1, false);
+                                    element.polygonCount, -1, -1, /*base=*/false);
     }
     memory->FreePolygonList();
     if (result != 0) return result;
@@ -283,7 +284,7 @@ host::Int32 cHierarchy::GroupByStoryInMaterial(host::Object* materialNull, host:
                          host::String(), [&] { return attrib->CreateNull(story.name, materialNull); });
     } else {
       host::Object* storyNull = attrib->CreateNull(story.name, materialNull);
-      if (storyNull == nullptr) return HIERARCHY_NULL_FAILED;
+      if (storyNull == nullptr) return IDS_ERR_GROUPNULL;
       if (settings->groupByClass) {
         result = GroupByClassInMaterial(storyNull, story.name, shader, g);
       } else if (settings->groupByLayer) {
@@ -312,7 +313,7 @@ host::Int32 cHierarchy::GroupByClassInMaterial(host::Object* parent, const host:
                          host::String(), [&] { return attrib->CreateNull(cls.name, parent); });
     } else {
       host::Object* classNull = attrib->CreateNull(cls.name, parent);
-      if (classNull == nullptr) return HIERARCHY_NULL_FAILED;
+      if (classNull == nullptr) return IDS_ERR_GROUPNULL;
       result = settings->groupByLayer ? GroupByLayerInMaterial(classNull, joined, shader, story, g)
                                       : GroupByElementInMaterial(classNull, joined, shader, story, g, -1);
     }
@@ -356,13 +357,13 @@ host::Int32 cHierarchy::GroupByElementInMaterial(host::Object* parent, const hos
     if (memory->polygonList.count > 0) {
       host::Object* elementNull = attrib->CreateNull(element.name, parent);
       if (elementNull == nullptr) {
-        result = HIERARCHY_NULL_FAILED;
+        result = IDS_ERR_GROUPNULL;
       } else if (!layerName.IsEmpty()) {
         result = attrib->AssignLayer(elementNull, layerName);
       }
       if (result == 0) {
         result = CreatePolygonObjects(JoinName(JoinName(prefix, element.name), shaderName), layerName, elementNull,
-                                      element.cornerCount, element.polygonCount, -1, shader, false);
+                                      element.cornerCount, element.polygonCount, -1, shader, /*base=*/false);
       }
     }
     memory->FreePolygonList();
@@ -376,7 +377,7 @@ host::Int32 cHierarchy::GroupByElementInMaterial(host::Object* parent, const hos
 host::Int32 cHierarchy::CreatePolygonObjects(const host::String& name, const host::String& layerName,
                                              host::Object* parent, host::Int32 cornerCount, host::Int32 polygonCount,
                                              host::Int32 element, host::Int32 shader, bool base) {
-  if (polygons == nullptr) return MEMORY_OUT_OF_MEMORY;
+  if (polygons == nullptr) return IDS_ERR_MEMORY;
   if (settings->singleObject || settings->splitByMaterial) {
     return polygons->CreatePolygonObject(name, layerName, parent, cornerCount, polygonCount, shader, element, base);
   }

@@ -5,6 +5,7 @@
 #include <functional>
 #include "host/host.h"
 #include "velmar_Owned.h"
+#include "kelvo_symbols.h"
 
 class cAttrib;
 class cLight;
@@ -14,8 +15,7 @@ class cPolygon;
 class cSettings;
 struct cPolygonStats;
 
-// A group null could not be made (string id).
-constexpr host::Int32 HIERARCHY_NULL_FAILED = 10019;
+// A group null that cannot be made ends a build with IDS_ERR_GROUPNULL.
 
 class cHierarchy {
  public:

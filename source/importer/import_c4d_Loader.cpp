@@ -48,7 +48,7 @@ constexpr CountEntry kCounts[15] = {
     {"Camera", "Loader: Camera cnt:", false},
 };
 
-bool IsModern(host::Int32 version) { return version > 20199; }
+bool IsModern(host::Int32 version) { return version >= SCENE_VERSION_220; }
 
 // The fewest bytes one record of each section can take in a file of this version and real width.
 host::Int64 SmallestRecord(int section, host::Int32 version, host::Int64 real) {
@@ -58,10 +58,10 @@ host::Int64 SmallestRecord(int section, host::Int32 version, host::Int64 real) {
     case 1: return 32 + 4 + 4;                                       // Texture
     case 2: return 2;                                                // Shader Internal
     case 3: return 4;                                                // Shader C4D
-    case 4: return version >= 20012 ? 8 : 4;                         // Class
+    case 4: return version >= SCENE_VERSION_212 ? 8 : 4;             // Class
     case 5: return 4 + 4 + 2 * real;                                 // Story
     case 6: return 4;                                                // Layer
-    case 7: return 12 + (version >= 20500 ? 4 : 0) + 1;              // Element
+    case 7: return 12 + (version >= SCENE_VERSION_250 ? 4 : 0) + 1;  // Element
     case 8: return 3 * real;                                         // Point
     case 9: return 4;                                                // Uvw
     case 10: return 3 * real;                                        // Normal
@@ -130,26 +130,26 @@ host::Int32 cLoader::SectionEnd(host::Int32 code, const char* section, host::Int
 }
 
 host::Int32 cLoader::ReadInfo() {
-  if (file == nullptr || !file->GetName().CheckSuffix("KELVO")) return LOADER_NOT_SCENE_FILE;
+  if (file == nullptr || !file->GetName().CheckSuffix("KELVO")) return IDS_ERR_NOSCENEFILE;
   fileSize = file->GetLength();
-  if (fileSize == 0) return LOADER_EMPTY_FILE;
+  if (fileSize == 0) return IDS_ERR_EMPTYFILE;
   position = 0;
   file->Seek(0);
   const host::Int32 header = ReadHeader();
   file->Seek(0);
   if (header != 0) return header;
-  return ReadCounts(true) != 0 ? LOADER_BAD_COUNTS : 0;
+  return ReadCounts(/*log=*/true) != 0 ? IDS_ERR_COUNTBLOCK : 0;
 }
 
 host::Int32 cLoader::ReadScene() {
-  if (file == nullptr) return LOADER_NOT_SCENE_FILE;
+  if (file == nullptr) return IDS_ERR_NOSCENEFILE;
   fileSize = file->GetLength();
-  if (fileSize == 0) return LOADER_EMPTY_FILE;
-  host::StatusSetText(host::GetResString(IDS_STATUS_READ_COUNTS));
-  if (ReadCounts(false) != 0) return LOADER_BAD_COUNTS;
+  if (fileSize == 0) return IDS_ERR_EMPTYFILE;
+  host::StatusSetText(host::GetResString(IDS_STATUS_READINFO));
+  if (ReadCounts(/*log=*/false) != 0) return IDS_ERR_COUNTBLOCK;
   host::StatusClear();
   host::StatusNetClear();
-  host::StatusSetText(host::GetResString(IDS_STATUS_READ_BODY));
+  host::StatusSetText(host::GetResString(IDS_STATUS_READSCENE));
   const host::Int32 result = ReadBody();
   host::StatusClear();
   host::StatusNetClear();
@@ -166,7 +166,7 @@ host::Int32 cLoader::ReadHeader() {
   const auto refuse = [this](const char* what) {
     ConsolePrint("Loader: damaged file refused in the header: %s", reason_[0] != '\0' ? reason_ : what);
     reason_[0] = '\0';
-    return LOADER_BAD_HEADER;
+    return IDS_ERR_HEADER;
   };
 
   if (!ReadInt(version)) return refuse("the version code could not be read");
@@ -180,8 +180,8 @@ host::Int32 cLoader::ReadHeader() {
       known = true;
     }
   }
-  if (!known) return LOADER_VERSION_UNKNOWN;
-  if (!accepted) return LOADER_VERSION_TOO_OLD;
+  if (!known) return IDS_ERR_VERSIONUNKNOWN;
+  if (!accepted) return IDS_ERR_VERSIONOLD;
 
   utf8Strings = true;
   if (!ReadText(headerText1, -1)) return refuse("header text 1 could not be read");

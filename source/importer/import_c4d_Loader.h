@@ -5,6 +5,7 @@
 #include "import_c4d_ParamBlock.h"
 #include "import_c4d_Settings.h"
 #include "velmar_Owned.h"
+#include "kelvo_symbols.h"
 
 // Version codes of the scene file.
 constexpr host::Int32 SCENE_VERSION_210 = 20010;
@@ -14,17 +15,8 @@ constexpr host::Int32 SCENE_VERSION_213 = 20013;
 constexpr host::Int32 SCENE_VERSION_220 = 20200;
 constexpr host::Int32 SCENE_VERSION_250 = 20500;
 
-// Result codes of the reader that are string ids.
-constexpr host::Int32 LOADER_VERSION_TOO_OLD = 10006;
-constexpr host::Int32 LOADER_VERSION_UNKNOWN = 10007;
-constexpr host::Int32 LOADER_NOT_SCENE_FILE = 10008;
-constexpr host::Int32 LOADER_BAD_COUNTS = 10009;
-constexpr host::Int32 LOADER_EMPTY_FILE = 10011;
-constexpr host::Int32 LOADER_BAD_HEADER = 10012;
-
-// Status texts while reading.
-constexpr host::Int32 IDS_STATUS_READ_COUNTS = 10900;
-constexpr host::Int32 IDS_STATUS_READ_BODY = 10901;
+// Result codes of the reader are string ids (IDS_ERR_VERSIONOLD ... IDS_ERR_HEADER) or host file
+// errors; its status texts are IDS_STATUS_READINFO and IDS_STATUS_READSCENE.
 
 // What one parameter block points into: its parameters and the cells of each of its tables. The
 // block keeps raw pointers, as its layout is an interface of its own; these handles hold the memory.
@@ -130,7 +122,7 @@ class cLoader {
   host::Int32 lightCount = 0;
   host::Int32 cameraSetCount = 0;
   host::Int32 cameraCount = 0;
-  host::Int32 materialMode = 0;
+  host::Int32 materialMode = MaterialMode::kNone;
 
  private:
   // Body sections, each returning 0 or a result code.

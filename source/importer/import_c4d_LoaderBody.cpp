@@ -35,7 +35,7 @@ host::Int32 cLoader::ReadBody() {
   cornerTotal = uvwCapacity = polygonCapacity = 0;
   file->Seek(0);
   position = 0;
-  if (ReadHeader() != 0) return LOADER_VERSION_UNKNOWN;
+  if (ReadHeader() != 0) return IDS_ERR_VERSIONUNKNOWN;
   if (Failed()) return FileError();
   scale_ = settings.scale;
   textureScale_ = settings.textureScale;
@@ -43,7 +43,7 @@ host::Int32 cLoader::ReadBody() {
   host::Int32 result = ReadBox();
   if (result != 0) return result;
   ReadInt(extraValue);
-  materialMode = 0;
+  materialMode = MaterialMode::kNone;
   if (version >= SCENE_VERSION_220) ReadInt(materialMode);
   if (Failed()) return SectionEnd(FileError(), "Bounding box", 0);
 

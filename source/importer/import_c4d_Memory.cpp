@@ -32,7 +32,7 @@ host::Object* cMemory::LookUpGroup(bool hidden) {
   host::Object*& group = hidden ? hiddenGroup : objectGroup;
   if (!looked) {
     looked = true;
-    group = FindChildNull(settings.importRoot, host::GetResString(hidden ? IDS_HIDDEN_GROUP : IDS_OBJECT_GROUP));
+    group = FindChildNull(settings.importRoot, host::GetResString(hidden ? IDS_NAME_SOURCES : IDS_NAME_OBJECTS));
   }
   return group;
 }
@@ -42,7 +42,7 @@ host::Int32 cMemory::BuildLibraryObjects() {
   usageCount = 0;
   const host::Int32 elementCount = loader.elementRead;
   if (elementCount <= 0) return 0;
-  if (!usages.Allocate(elementCount)) return MEMORY_OUT_OF_MEMORY;
+  if (!usages.Allocate(elementCount)) return IDS_ERR_MEMORY;
 
   std::unordered_map<std::string, host::Int32> byName;  // part name -> usage
   for (host::Int32 l = 0; l < elementCount; ++l) {
@@ -60,12 +60,12 @@ host::Int32 cMemory::BuildLibraryObjects() {
     usage.asObjects = false;
     usage.asInstances = false;
     usage.update = false;
-    if (settings.importMode == 2) {
-      host::Object* source = FindChildNull(LookUpGroup(true), element.partName);
+    if (settings.importMode == ImportMode::kUpdate) {
+      host::Object* source = FindChildNull(LookUpGroup(/*hidden=*/true), element.partName);
       if (source != nullptr) {
         usage.asInstances = true;
         usage.update = source->GetTag(ID_UPDATE_TAG) != nullptr;
-      } else if (FindChildNull(LookUpGroup(false), element.partName) != nullptr) {
+      } else if (FindChildNull(LookUpGroup(/*hidden=*/false), element.partName) != nullptr) {
         usage.asObjects = true;
       }
     }
@@ -81,8 +81,8 @@ host::Int32 cMemory::BuildInstanceGroups() {
   instanceGroupCount = 0;
   groupPolygons = 0;
   // The dialog's count must describe groups that the usage list can give.
-  if (groupCount < 0 || groupCount > usageCount) return MEMORY_BAD_GROUPS;
-  if (groupCount > 0 && !groups.Allocate(groupCount)) return MEMORY_OUT_OF_MEMORY;
+  if (groupCount < 0 || groupCount > usageCount) return IDS_ERR_INSTANCEGROUPS;
+  if (groupCount > 0 && !groups.Allocate(groupCount)) return IDS_ERR_MEMORY;
 
   host::Int32 flagged = 0;
   std::unordered_map<std::string, host::Int32> byName;  // part name -> group
@@ -95,7 +95,7 @@ host::Int32 cMemory::BuildInstanceGroups() {
     group.partName = usage.partName;
     group.capacity = usage.count;
     group.elementCount = 0;
-    if (usage.count > 0 && !group.elements.Allocate(usage.count)) return MEMORY_OUT_OF_MEMORY;
+    if (usage.count > 0 && !group.elements.Allocate(usage.count)) return IDS_ERR_MEMORY;
     if (usage.asInstances) {
       group.kind = 2;
       group.update = usage.update;
@@ -107,7 +107,7 @@ host::Int32 cMemory::BuildInstanceGroups() {
     }
     byName.emplace(usage.partName.Utf8(), m);
   }
-  if (flagged != groupCount) return MEMORY_BAD_GROUPS;
+  if (flagged != groupCount) return IDS_ERR_INSTANCEGROUPS;
 
   bool overfull = false;
   for (host::Int32 l = 0; l < loader.elementRead; ++l) {
@@ -137,9 +137,9 @@ host::Int32 cMemory::BuildInstanceGroups() {
       light.instanceGroup = element.instanceGroup;
     }
   }
-  if (overfull) return MEMORY_BAD_GROUPS;
+  if (overfull) return IDS_ERR_INSTANCEGROUPS;
   for (host::Int32 m = 0; m < groupCount; ++m) {
-    if (groups[m].elementCount != groups[m].capacity) return MEMORY_BAD_GROUPS;
+    if (groups[m].elementCount != groups[m].capacity) return IDS_ERR_INSTANCEGROUPS;
   }
   return 0;
 }
@@ -147,16 +147,16 @@ host::Int32 cMemory::BuildInstanceGroups() {
 host::Int32 cMemory::BuildPolygonLists(cInt32Lists& lists, host::Int32 owners, bool byElement) {
   lists.Reset();
   if (owners <= 0) return 0;
-  if (!lists.Allocate(owners)) return MEMORY_OUT_OF_MEMORY;
+  if (!lists.Allocate(owners)) return IDS_ERR_MEMORY;
   const auto polygonsOf = [&](host::Int32 i) {
     return byElement ? loader.elements[i].polygonCount : loader.shaders[i].polygonCount;
   };
   for (host::Int32 i = 0; i < owners; ++i) {
     const host::Int32 n = polygonsOf(i);
-    if (n > 0 && !lists[i].Allocate(n)) return MEMORY_OUT_OF_MEMORY;
+    if (n > 0 && !lists[i].Allocate(n)) return IDS_ERR_MEMORY;
   }
   velmar_OwnedArray<host::Int32> fill;
-  if (!fill.Allocate(owners)) return MEMORY_OUT_OF_MEMORY;
+  if (!fill.Allocate(owners)) return IDS_ERR_MEMORY;
   for (host::Int32 j = 0; j < loader.polygonStored; ++j) {
     const AcPolygon& polygon = loader.polygons[j];
     const host::Int32 owner = byElement ? polygon.elementIndex : polygon.shaderIndex;
@@ -167,21 +167,21 @@ host::Int32 cMemory::BuildPolygonLists(cInt32Lists& lists, host::Int32 owners, b
 }
 
 host::Int32 cMemory::BuildElementPolygons() {
-  return BuildPolygonLists(elementPolygons, loader.elementRead, true);
+  return BuildPolygonLists(elementPolygons, loader.elementRead, /*byElement=*/true);
 }
 
 host::Int32 cMemory::BuildShaderPolygons() {
-  return BuildPolygonLists(shaderPolygons, loader.shaderRead, false);
+  return BuildPolygonLists(shaderPolygons, loader.shaderRead, /*byElement=*/false);
 }
 
 host::Int32 cMemory::BuildCountTable(cInt32Lists& table, host::Int32 rowCount, bool byStory) {
   table.Reset();
   if (rowCount <= 0) return 0;
-  if (!table.Allocate(rowCount)) return MEMORY_OUT_OF_MEMORY;
+  if (!table.Allocate(rowCount)) return IDS_ERR_MEMORY;
   const host::Int32 shaderCount = loader.shaderRead;
   if (shaderCount <= 0) return 0;  // no shader, no polygon: the rows stay empty
   for (host::Int32 r = 0; r < rowCount; ++r) {
-    if (!table[r].Allocate(shaderCount)) return MEMORY_OUT_OF_MEMORY;
+    if (!table[r].Allocate(shaderCount)) return IDS_ERR_MEMORY;
   }
   for (host::Int32 j = 0; j < loader.polygonStored; ++j) {
     const AcPolygon& polygon = loader.polygons[j];
@@ -193,18 +193,18 @@ host::Int32 cMemory::BuildCountTable(cInt32Lists& table, host::Int32 rowCount, b
 }
 
 host::Int32 cMemory::BuildStoryShaderCounts() {
-  return BuildCountTable(storyShaderCounts, loader.storyRead, true);
+  return BuildCountTable(storyShaderCounts, loader.storyRead, /*byStory=*/true);
 }
 
 host::Int32 cMemory::BuildClassShaderCounts() {
-  return BuildCountTable(classShaderCounts, loader.classRead, false);
+  return BuildCountTable(classShaderCounts, loader.classRead, /*byStory=*/false);
 }
 
 host::Int32 cMemory::AllocPolygonList(host::Int32 n) {
   FreePolygonList();
-  if (n < 0) return MEMORY_OUT_OF_MEMORY;
+  if (n < 0) return IDS_ERR_MEMORY;
   if (n == 0) return 0;
-  if (!polygonList.items.Allocate(n)) return MEMORY_OUT_OF_MEMORY;
+  if (!polygonList.items.Allocate(n)) return IDS_ERR_MEMORY;
   polygonList.capacity = n;
   return 0;
 }

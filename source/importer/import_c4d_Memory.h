@@ -5,16 +5,12 @@
 #include "import_c4d_Loader.h"
 #include "import_c4d_Settings.h"
 #include "velmar_Owned.h"
+#include "kelvo_symbols.h"
 
 class cAttrib;
 
-// Result codes of the index tables (string ids).
-constexpr host::Int32 MEMORY_OUT_OF_MEMORY = 10005;
-constexpr host::Int32 MEMORY_BAD_GROUPS = 10025;
-
-// Names of the update root's group nulls (string ids).
-constexpr host::Int32 IDS_OBJECT_GROUP = 13002;
-constexpr host::Int32 IDS_HIDDEN_GROUP = 13004;
+// Result codes of the index tables: IDS_ERR_MEMORY and IDS_ERR_INSTANCEGROUPS. The update root's
+// group nulls are named by IDS_NAME_OBJECTS and IDS_NAME_SOURCES.
 
 // One distinct library part that the file places.
 struct AcObjUsage {

@@ -55,7 +55,7 @@ bool cOptimize::RunCommand227(host::Object* object, bool fixed) {
 
 bool cOptimize::SetPhong(host::Object* object) {
   // A phong tag that cannot be made is a failed phong step, not a silent loss of smoothing.
-  if (!object->SetPhong(true, true, settings->phongAngle)) return false;
+  if (!object->SetPhong(/*on=*/true, /*angleLimit=*/true, settings->phongAngle)) return false;
   if (settings->useCommand255 && !Send(COMMAND_PHONG, object, nullptr)) return false;
   return true;
 }
@@ -83,7 +83,7 @@ host::Int32 cOptimize::OptimizeTree(host::Object* object) {
   if (result != 0) return result;
   if (count % kProgressEvery == 0) {
     ShowProgress(count, total);
-    if (UserCancelled()) return OPTIMIZE_CANCELLED;
+    if (UserCancelled()) return IDS_CANCELLED;
   }
   count += 1;
   return 0;
@@ -94,8 +94,8 @@ host::Int32 cOptimize::OptimizeObject(host::Object* object) {
   ConsolePrint("%s", kObjectLine);
   ConsolePrintString(object->GetName());
   ConsolePrintString(host::String("Original:  Point / Polygon Number:   ") + Counts(poly));
-  if (settings->useCommand222 && !RunCommand222(object)) return OPTIMIZE_COMMAND_FAILED;
-  if (settings->useCommand227 && !RunCommand227(object, false)) return OPTIMIZE_COMMAND_FAILED;
+  if (settings->useCommand222 && !RunCommand222(object)) return IDS_ERR_OPTIMIZE;
+  if (settings->useCommand227 && !RunCommand227(object, /*fixed=*/false)) return IDS_ERR_OPTIMIZE;
   ConsolePrintString(host::String("Optimized: Point / Polygon Number:   ") + Counts(poly));
   return 0;
 }

@@ -3,13 +3,11 @@
 // values over every polygon object of the imported tree.
 #pragma once
 #include "host/host.h"
+#include "kelvo_symbols.h"
 
 class cSettings;
 
-// Result codes of the optimise pass (string ids).
-constexpr host::Int32 OPTIMIZE_COMMAND_FAILED = 10040;
-constexpr host::Int32 OPTIMIZE_CANCELLED = 14001;
-constexpr host::Int32 IDS_STATUS_OPTIMIZE = 10907;
+// Result codes of the optimise pass: IDS_ERR_OPTIMIZE and IDS_CANCELLED.
 
 class cOptimize {
  public:

@@ -47,7 +47,7 @@ cPolygon::~cPolygon() {
 host::Int32 cPolygon::CreatePolygonObject(const host::String& name, const host::String& layerName,
                                           host::Object* parent, host::Int32 cornerCount, host::Int32 polygonCount,
                                           host::Int32 shaderIndex, host::Int32 elementIndex, bool base) {
-  if (data == nullptr || optimizer == nullptr) return MEMORY_OUT_OF_MEMORY;
+  if (data == nullptr || optimizer == nullptr) return IDS_ERR_MEMORY;
   host::Int32 result = data->Allocate(cornerCount, polygonCount);
   if (result != 0) return result;
   result = CollectPolygons(shaderIndex);
@@ -87,7 +87,7 @@ host::Int32 cPolygon::BuildObject(const host::String& name, const host::String& 
 
   host::Object* object = nullptr;
   bool reused = false;
-  if (settings->importMode == 2) {
+  if (settings->importMode == ImportMode::kUpdate) {
     object = FindEmptyPolygonObject(parent, name);
     if (object != nullptr) {
       reused = true;
@@ -99,11 +99,11 @@ host::Int32 cPolygon::BuildObject(const host::String& name, const host::String& 
   }
   if (!reused) {
     object = host::PolygonObject::Alloc(data->pointCount, data->polygonCount);
-    if (object == nullptr) return POLYGON_OBJECT_FAILED;
+    if (object == nullptr) return IDS_ERR_POLYGONOBJECT;
     if (object->MakeTag(ID_NEWNULL_TAG, nullptr) == nullptr) {
       // Not inserted yet: nothing else would ever free it.
       host::Object::Free(object);
-      return POLYGON_NEWNULL_TAG_FAILED;
+      return IDS_ERR_NEWNULLTAG;
     }
   }
   host::Int32 result = FillPolygonObject(object, name);
@@ -121,9 +121,9 @@ host::Int32 cPolygon::BuildObject(const host::String& name, const host::String& 
     host::EventAdd(host::EVENT::NONE);
   }
   built = object;
-  if (settings->phongTag && !reused && !optimizer->SetPhong(object)) return POLYGON_PHONG_FAILED;
+  if (settings->phongTag && !reused && !optimizer->SetPhong(object)) return IDS_ERR_PHONG;
   if (settings->importMaterials && settings->assignMaterials && !reused && !settings->singleObject &&
-      settings->materialPlacement == 1) {
+      settings->materialPlacement == MaterialPlacement::kOnPolygonObjects) {
     result = attrib->AssignMaterial(object, shaderIndex);
     if (result != 0) return result;
   }
@@ -139,9 +139,9 @@ host::Int32 cPolygon::ElementLights(const host::String& name, host::Object* buil
   host::Object* object = built;
   if (object == nullptr) {
     object = attrib->CreateNull(name, parent);
-    if (object == nullptr) return POLYGON_NULL_FAILED;
+    if (object == nullptr) return IDS_ERR_GROUPNULL;
     if (attrib->HasUpdateTag(object)) return 0;
-    if (!base) PlaceObject(object, elementIndex, false);
+    if (!base) PlaceObject(object, elementIndex, /*base=*/false);
   }
   return light->CreateElementLights(object, elementIndex, base, name);
 }
@@ -161,12 +161,12 @@ host::Int32 cPolygon::CollectPolygons(host::Int32 shaderIndex) {
     AddPolygon(p);
     if (i % kProgressEvery == 0) {
       ShowProgress(counter + data->polygonCount, total);
-      if (UserCancelled()) return POLYGON_CANCELLED;
+      if (UserCancelled()) return IDS_CANCELLED;
     }
   }
   counter += data->polygonCount;
   ShowProgress(counter, total);
-  if (UserCancelled()) return POLYGON_CANCELLED;
+  if (UserCancelled()) return IDS_CANCELLED;
   return 0;
 }
 
@@ -195,7 +195,7 @@ host::Int32 cPolygon::FillPolygonObject(host::Object* object, const host::String
   ConsolePrintString(host::String("Polygon datas:  ") + host::String::FromInt(data->pointCount) + " | " +
                      host::String::FromInt(data->polygonCount));
   host::PolygonObject* poly = host::ToPoly(object);
-  if (poly == nullptr || !poly->ResizeObject(data->pointCount, data->polygonCount)) return MEMORY_OUT_OF_MEMORY;
+  if (poly == nullptr || !poly->ResizeObject(data->pointCount, data->polygonCount)) return IDS_ERR_MEMORY;
   if (!name.IsEmpty()) object->SetName(name);
 
   host::Vector* points = poly->GetPointW();
@@ -213,7 +213,7 @@ host::Int32 cPolygon::FillPolygonObject(host::Object* object, const host::String
   if (result != 0) return result;
   result = RunCommand217(object);
   if (result != 0) return result;
-  if (!optimizer->RunCommand227(object, true)) return POLYGON_COMMAND227_FAILED;
+  if (!optimizer->RunCommand227(object, /*fixed=*/true)) return IDS_ERR_OPTIMIZEFIXED;
   host::SendNodeMessage(object, host::MSG_UPDATE);
   host::EventAdd(host::EVENT::NONE);
   return 0;
@@ -221,8 +221,8 @@ host::Int32 cPolygon::FillPolygonObject(host::Object* object, const host::String
 
 bool cPolygon::UvwAngle(host::Int32 shaderIndex, double& angle) const {
   const host::Int32 mode = attrib->materialMode;
-  if (mode != 2 && mode != 3) return false;
-  if (mode == 3) {
+  if (mode != MaterialMode::kInternal && mode != MaterialMode::kMaterialFile) return false;
+  if (mode == MaterialMode::kMaterialFile) {
     // Filled once per shader on first use, so the first object of a shader turns its UVWs exactly
     // as the later ones do, whichever of UVW tag and material is made first.
     const AcShaderC4D* c4d = attrib->ShaderMaterialData(shaderIndex);
@@ -256,7 +256,7 @@ host::Int32 cPolygon::CreateUVWTag(host::Object* object) {
   if (object->GetTag(host::Tuvw) != nullptr) object->KillTag(host::Tuvw);
   if (!settings->uvws) return 0;
   host::UVWTag* tag = host::UVWTag::Alloc(data->polygonCount);
-  if (tag == nullptr) return POLYGON_UVW_TAG_FAILED;
+  if (tag == nullptr) return IDS_ERR_UVWTAG;
   host::UVWStruct* out = tag->GetDataAddressW();
   // The angle and its sine and cosine are looked up once per run of one shader.
   host::Int32 lastShader = -2;
@@ -287,7 +287,7 @@ host::Int32 cPolygon::CreateUVWTag(host::Object* object) {
 host::Int32 cPolygon::ToElementSpace(host::Object* object, host::Int32 elementIndex, bool base) {
   host::PolygonObject* poly = host::ToPoly(object);
   host::Vector* points = poly != nullptr ? poly->GetPointW() : nullptr;
-  if (points == nullptr || elementIndex < 0 || elementIndex >= loader->elementRead) return POLYGON_NO_POINTS;
+  if (points == nullptr || elementIndex < 0 || elementIndex >= loader->elementRead) return IDS_ERR_NOPOINTS;
   const AcElement& element = loader->elements[elementIndex];
   const double c = std::cos(element.angle);
   const double s = std::sin(element.angle);
@@ -301,7 +301,7 @@ host::Int32 cPolygon::ToElementSpace(host::Object* object, host::Int32 elementIn
                          points[i].z - element.position.z};
     points[i] = host::Vector{(d.x * c + d.z * s) * sx, d.y * sy, (-d.x * s + d.z * c) * sz};
   }
-  if (settings->singleObject && settings->instancePass && !base) PlaceObject(object, elementIndex, false);
+  if (settings->singleObject && settings->instancePass && !base) PlaceObject(object, elementIndex, /*base=*/false);
   host::SendNodeMessage(object, host::MSG_UPDATE);
   return 0;
 }
@@ -324,7 +324,7 @@ void cPolygon::PlaceObject(host::Object* object, host::Int32 elementIndex, bool 
 host::Int32 cPolygon::MoveToOrigin(host::Object* object) {
   host::PolygonObject* poly = host::ToPoly(object);
   host::Vector* points = poly != nullptr ? poly->GetPointW() : nullptr;
-  if (points == nullptr) return POLYGON_NO_POINTS;
+  if (points == nullptr) return IDS_ERR_NOPOINTS;
   const host::Vector centre = loader->centre;
   const host::Int32 count = poly->GetPointCount();
   for (host::Int32 i = 0; i < count; ++i) {
@@ -335,11 +335,11 @@ host::Int32 cPolygon::MoveToOrigin(host::Object* object) {
 }
 
 host::Int32 cPolygon::RunCommand217(host::Object* object) {
-  if (settings->useCommand217 && !optimizer->RunCommand217(object)) return POLYGON_COMMAND217_FAILED;
+  if (settings->useCommand217 && !optimizer->RunCommand217(object)) return IDS_ERR_POLYGONCOMMAND;
   return 0;
 }
 
 host::Int32 cPolygon::Optimize(host::Object* root, host::Int32 total) {
-  if (optimizer == nullptr) return MEMORY_OUT_OF_MEMORY;
+  if (optimizer == nullptr) return IDS_ERR_MEMORY;
   return optimizer->Run(root, total);
 }

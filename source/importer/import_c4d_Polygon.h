@@ -2,6 +2,7 @@
 // work list, and the import's counters of the polygon build.
 #pragma once
 #include "host/host.h"
+#include "kelvo_symbols.h"
 
 class cAttrib;
 class cLight;
@@ -11,16 +12,9 @@ class cOptimize;
 class cPolygonData;
 class cSettings;
 
-// Result codes of the polygon builder (string ids).
-constexpr host::Int32 POLYGON_NULL_FAILED = 10019;
-constexpr host::Int32 POLYGON_OBJECT_FAILED = 10018;
-constexpr host::Int32 POLYGON_COMMAND227_FAILED = 10026;
-constexpr host::Int32 POLYGON_UVW_TAG_FAILED = 10027;
-constexpr host::Int32 POLYGON_PHONG_FAILED = 10030;
-constexpr host::Int32 POLYGON_NEWNULL_TAG_FAILED = 10031;
-constexpr host::Int32 POLYGON_COMMAND217_FAILED = 10036;
-constexpr host::Int32 POLYGON_NO_POINTS = 10039;
-constexpr host::Int32 POLYGON_CANCELLED = 14001;
+// Result codes of the polygon builder are string ids (IDS_ERR_GROUPNULL, IDS_ERR_POLYGONOBJECT,
+// IDS_ERR_OPTIMIZEFIXED, IDS_ERR_UVWTAG, IDS_ERR_PHONG, IDS_ERR_NEWNULLTAG, IDS_ERR_POLYGONCOMMAND,
+// IDS_ERR_NOPOINTS, IDS_ERR_MEMORY, IDS_CANCELLED).
 
 // Zero at construction; the polygon builder adds up what it fills.
 struct cPolygonStats {
@@ -30,7 +24,7 @@ struct cPolygonStats {
 
 class cPolygon {
  public:
-  // A member that cannot be allocated stays empty; CreatePolygonObject then answers 10005.
+  // A member that cannot be allocated stays empty; CreatePolygonObject then answers IDS_ERR_MEMORY.
   cPolygon(cLoader* sceneLoader, cSettings* importSettings, cAttrib* sceneAttrib, cMemory* indexTables,
            cPolygonStats* importStats, cLight* lightBuilder);
   ~cPolygon();
@@ -43,7 +37,7 @@ class cPolygon {
   host::Int32 CreatePolygonObject(const host::String& name, const host::String& layerName, host::Object* parent,
                                   host::Int32 cornerCount, host::Int32 polygonCount, host::Int32 shaderIndex,
                                   host::Int32 elementIndex, bool base);
-  // The work list into the buffers; 0 or 14001 after a confirmed cancel.
+  // The work list into the buffers; 0 or IDS_CANCELLED after a confirmed cancel.
   host::Int32 CollectPolygons(host::Int32 shaderIndex);
   void AddPolygon(host::Int32 polygonIndex);
   // The first child of parent that is an empty polygon object of that name, or nullptr.

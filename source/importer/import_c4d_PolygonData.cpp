@@ -7,17 +7,17 @@ cPolygonData::~cPolygonData() { Free(); }
 host::Int32 cPolygonData::Allocate(host::Int32 pointRoom, host::Int32 polygonRoom) {
   pointCount = 0;
   polygonCount = 0;
-  if (pointRoom < 0 || polygonRoom < 0) return MEMORY_OUT_OF_MEMORY;
+  if (pointRoom < 0 || polygonRoom < 0) return IDS_ERR_MEMORY;
   if (pointRoom > pointCapacity) {
     host::DeleteArray(pointMap);
     pointCapacity = 0;
-    if ((pointMap = host::NewArray<host::Int32>(pointRoom)) == nullptr) return MEMORY_OUT_OF_MEMORY;
+    if ((pointMap = host::NewArray<host::Int32>(pointRoom)) == nullptr) return IDS_ERR_MEMORY;
     pointCapacity = pointRoom;
   }
   if (polygonRoom > polygonCapacity) {
     host::DeleteArray(entries);
     polygonCapacity = 0;
-    if ((entries = host::NewArray<PolygonEntry>(polygonRoom)) == nullptr) return MEMORY_OUT_OF_MEMORY;
+    if ((entries = host::NewArray<PolygonEntry>(polygonRoom)) == nullptr) return IDS_ERR_MEMORY;
     polygonCapacity = polygonRoom;
   }
   return 0;

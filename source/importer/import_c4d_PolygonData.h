@@ -18,7 +18,7 @@ class cPolygonData {
   cPolygonData(const cPolygonData&) = delete;
   cPolygonData& operator=(const cPolygonData&) = delete;
 
-  // Room for the points and polygons of one object, counts back to 0; 0 or 10005. Buffers that
+  // Room for the points and polygons of one object, counts back to 0; 0 or IDS_ERR_MEMORY. Buffers that
   // are large enough already are kept, so the objects of one import share them.
   host::Int32 Allocate(host::Int32 pointRoom, host::Int32 polygonRoom);
   // Frees both arrays; the counts stay.

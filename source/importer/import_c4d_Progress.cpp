@@ -3,11 +3,8 @@
 #include <limits>
 
 #include "host/host.h"
+#include "kelvo_symbols.h"
 #include "velmar_Console.h"
-
-namespace {
-constexpr host::Int32 IDS_CANCEL_QUESTION = 14000;
-}  // namespace
 
 bool UserCancelled() {
   host::Container event;
@@ -16,7 +13,7 @@ bool UserCancelled() {
 
   ConsoleBlock(host::String("CANCELED"));
   const host::Int32 answer =
-      host::MessageDialog(host::GetResString(IDS_CANCEL_QUESTION), host::GEMB::YESNO | host::GEMB::ICONQUESTION);
+      host::MessageDialog(host::GetResString(IDS_ASKCANCEL), host::GEMB::YESNO | host::GEMB::ICONQUESTION);
   if (answer != host::GEMB_R::V_YES) return false;
   host::EventAdd(host::EVENT::NONE);
   return true;

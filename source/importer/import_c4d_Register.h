@@ -5,6 +5,7 @@
 #include <new>
 
 #include "host/host.h"
+#include "kelvo_symbols.h"
 
 // A bitmap loaded from <plug-in folder>/res/<leaf>, freed with the holder.
 class cResBitmap {
@@ -21,6 +22,9 @@ class cResBitmap {
   host::Bitmap* bitmap_ = nullptr;
   bool loaded_ = false;
 };
+
+// A string id with its symbol, for the two fields of a row that name one string.
+#define RES_STRING(symbol) symbol, #symbol
 
 // What differs between the command registrations.
 struct CommandRow {

@@ -6,7 +6,7 @@
 
 cSettings::cSettings() {
   SetDefaults();
-  importMode = 1;
+  importMode = ImportMode::kCurrentDocument;
   importRoot = nullptr;
   instancePass = false;
   splitByMaterial = false;

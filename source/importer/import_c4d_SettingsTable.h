@@ -7,6 +7,7 @@
 
 #include "host/host.h"
 #include "import_c4d_Settings.h"
+#include "kelvo_symbols.h"
 
 using OptionField = std::variant<bool cSettings::*, host::Int32 cSettings::*, double cSettings::*,
                                  host::String cSettings::*, host::FileName cSettings::*>;
@@ -29,13 +30,15 @@ struct OptionDescriptor {
 
 // Valid values of the options that are an index into a list.
 constexpr host::Int32 UNIT_INDEX_LAST = 9;           // ten unit names
-constexpr host::Int32 MATERIAL_PLACEMENT_LAST = 1;   // 0 on the group nulls, 1 on the polygon objects
+constexpr host::Int32 MATERIAL_PLACEMENT_LAST = MaterialPlacement::kOnPolygonObjects;
 constexpr host::Int32 TEXTURE_PROJECTION_LAST = 8;   // the nine projections of the host's texture tag
 
-// Tag entry bases of the three drop-downs.
-constexpr host::Int32 TAG_PLACEMENT_BASE = 30290;
-constexpr host::Int32 TAG_PROJECTION_BASE = 30390;
-constexpr host::Int32 TAG_UNIT_BASE = 30580;
+// The settings tag's drop-downs hold the entry of value 0 plus the value: one entry per value, and
+// the unit names of the strings in the same order.
+static_assert(KELVOTAG_UNITINDEX_IN - KELVOTAG_UNITINDEX_KM == UNIT_INDEX_LAST);
+static_assert(IDS_UNIT_IN - IDS_UNIT_KM == UNIT_INDEX_LAST);
+static_assert(KELVOTAG_MATERIALPLACEMENT_POLYGONS - KELVOTAG_MATERIALPLACEMENT_GROUPS == MATERIAL_PLACEMENT_LAST);
+static_assert(KELVOTAG_TEXTUREPROJECTION_CAMERA - KELVOTAG_TEXTUREPROJECTION_SPHERICAL == TEXTURE_PROJECTION_LAST);
 
 std::span<const OptionDescriptor> OptionTable();
 

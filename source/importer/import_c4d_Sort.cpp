@@ -66,7 +66,7 @@ host::Int32 cSorter::SortTree(host::Object* object) {
 host::Int32 cSorter::SortChildren(host::Object* object) {
   if (object == nullptr) return 0;
   const host::Tag* tag = object->GetTag(ID_SORT_TAG);
-  if (tag != nullptr && tag->GetData().GetBool(SORTTAG_KEEP_CHILDREN, false)) return 0;
+  if (tag != nullptr && tag->GetData().GetBool(SORTTAG_KEEPCHILDREN, false)) return 0;
 
   host::Int32 movable = 0;
   for (const host::Object* child = object->GetDown(); child != nullptr; child = child->GetNext()) {
@@ -88,7 +88,7 @@ host::Int32 cSorter::SortChildren(host::Object* object) {
 }
 
 host::Int32 cSorter::CollectChildren(host::Int32 expected, host::Object* first) {
-  if (!AllocItems(expected)) return SORT_ERR_MEMORY;
+  if (!AllocItems(expected)) return IDS_ERR_MEMORY;
 
   // The objects stay in the tree until the walk has matched the count, so a mismatch leaves the
   // tree as it was.
@@ -102,7 +102,7 @@ host::Int32 cSorter::CollectChildren(host::Int32 expected, host::Object* first) 
     items[count] = SortItem{child->GetName(), count, child, false};
     ++count;
   }
-  if (tooMany || count != expected) return SORT_ERR_COUNT;
+  if (tooMany || count != expected) return IDS_ERR_SORTCOUNT;
 
   for (host::Int32 i = 0; i < count; ++i) items[i].object->Remove();
   return 0;
@@ -110,13 +110,13 @@ host::Int32 cSorter::CollectChildren(host::Int32 expected, host::Object* first) 
 
 host::Int32 cSorter::SortSelection(host::AtomArray* selection, bool undo) {
   if (selection == nullptr || selection->GetCount() < 2) return 0;
-  if (!AllocItems(selection->GetCount())) return SORT_ERR_MEMORY;
+  if (!AllocItems(selection->GetCount())) return IDS_ERR_MEMORY;
 
   host::Object* parent = nullptr;
   for (host::Int32 i = 0; i < selection->GetCount(); ++i) {
     auto* object = dynamic_cast<host::Object*>(selection->GetIndex(i));
     if (object == nullptr || !IsMovable(object)) continue;
-    if (count > 0 && object->GetUp() != parent) return SORT_ERR_PARENT;
+    if (count > 0 && object->GetUp() != parent) return IDS_ERR_SORTPARENT;
     parent = object->GetUp();
     items[count] = SortItem{object->GetName(), count, object, false};
     ++count;
@@ -145,9 +145,9 @@ host::Int32 cSorter::SortSelection(host::AtomArray* selection, bool undo) {
 
 bool cCommandSorter::Run(host::Document* doc) {
   if (doc == nullptr) return false;
-  host::StopBackgroundThreads(true, true, true);
+  host::StopBackgroundThreads(/*editor=*/true, /*render=*/true, /*other=*/true);
   cSorter sorter;
-  sorter.Init(doc, false);
+  sorter.Init(doc, /*onlyNewObjects=*/false);
 
   host::AtomArray* selection = host::AtomArray::Alloc();
   if (selection != nullptr) doc->GetActiveObjects(*selection, host::GETACTIVEOBJECTFLAGS::NONE);
@@ -169,7 +169,7 @@ bool cCommandSorter::Run(host::Document* doc) {
       if (result != 0) MessageStop(host::GetResString(result));
     }
     if (selection->GetCount() > 1) {
-      const host::Int32 result = sorter.SortSelection(selection, true);
+      const host::Int32 result = sorter.SortSelection(selection, /*undo=*/true);
       if (result != 0) MessageWarning(host::GetResString(result));
     }
     host::SpecialEventAdd(EVENT_OBJECTS_MOVED, 0, 0);
@@ -186,6 +186,6 @@ bool cCommandSorter::Run(host::Document* doc) {
 host::Int32 cCommandSorter::MenuState(host::Document* doc) { return SelectionMenuState(doc); }
 
 bool RegisterSorter() {
-  constexpr CommandRow row{ID_SORTER, 18000, "IDS_SORTERNAME", 18001, "IDS_SORTERSTATUS", "Kelvo_sort.tif"};
+  constexpr CommandRow row{ID_SORTER, RES_STRING(IDS_SORTERNAME), RES_STRING(IDS_SORTERSTATUS), "Kelvo_sort.tif"};
   return RegisterCommandRow<cCommandSorter>(row);
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include "host/host.h"
 #include "import_c4d_Register.h"
+#include "kelvo_symbols.h"
 
 // One object being sorted.
 struct SortItem {
@@ -11,10 +12,7 @@ struct SortItem {
   bool placed = false;
 };
 
-// Result codes (string resources of the same number).
-constexpr host::Int32 SORT_ERR_MEMORY = 10005;
-constexpr host::Int32 SORT_ERR_COUNT = 10037;
-constexpr host::Int32 SORT_ERR_PARENT = 10038;
+// Result codes (string ids): IDS_ERR_MEMORY, IDS_ERR_SORTCOUNT, IDS_ERR_SORTPARENT.
 
 // Puts the children of objects into name order. An object with a SortTag is never moved; with
 // onlyNew only objects that carry the NewNull tag are moved. Children that are not moved keep
@@ -30,7 +28,7 @@ class cSorter {
   host::Int32 SortChildren(host::Object* object);
   // Collects the movable siblings from first into a new item array of expected entries and takes
   // them out of the tree. When the walk finds more or fewer than expected, nothing is taken out
-  // and the answer is 10037; 10005 when the array cannot be had.
+  // and the answer is IDS_ERR_SORTCOUNT; IDS_ERR_MEMORY when the array cannot be had.
   host::Int32 CollectChildren(host::Int32 expected, host::Object* first);
   // Moves the selected objects, which must share one parent, to the end of that parent (or of the
   // document) in name order; with undo a change entry for the parent. 0 or a result code.

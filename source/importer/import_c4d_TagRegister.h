@@ -1,6 +1,7 @@
 // The steps shared by the registrations of the plug-in's four tag types.
 #pragma once
 #include "host/host.h"
+#include "kelvo_symbols.h"
 
 struct TagRow {
   host::Int32 id;

@@ -8,15 +8,8 @@
 
 namespace {
 
-// File information written by an import and never read back.
-constexpr host::Int32 TAG_VERSION_TEXT = 30102;
-constexpr host::Int32 TAG_FILE_FOLDER = 30104;
-constexpr host::Int32 TAG_FILE_NAME = 30106;
-constexpr host::Int32 TAG_HEADER_TEXT = 30108;
-// The import origin.
-constexpr host::Int32 TAG_ORIGIN_X = 30705;
-constexpr host::Int32 TAG_ORIGIN_Y = 30706;
-constexpr host::Int32 TAG_ORIGIN_Z = 30707;
+// The settings tag's description goes by the tag's plug-in id.
+static_assert(TKELVOTAG == ID_KELVO_TAG);
 
 // The two static texts above the tag's parameters.
 constexpr host::Int32 DESC_TITLE = 2;
@@ -45,15 +38,15 @@ bool cTagKelvoPlugin::InitParams(host::Node* node) {
   for (const OptionDescriptor& option : OptionTable()) {
     if (option.tagInit) WriteOption(*data, option.tagKey, option.tagEntryBase, defaults, option);
   }
-  data->SetFloat(TAG_ORIGIN_X, 0.0);
-  data->SetFloat(TAG_ORIGIN_Y, 0.0);
-  data->SetFloat(TAG_ORIGIN_Z, 0.0);
+  data->SetFloat(KELVOTAG_ORIGINX, 0.0);
+  data->SetFloat(KELVOTAG_ORIGINY, 0.0);
+  data->SetFloat(KELVOTAG_ORIGINZ, 0.0);
   return true;
 }
 
 bool cTagKelvoPlugin::BuildDescription(host::Tag* tag, host::Description* description,
                                        host::DESCFLAGS_DESC& flags) {
-  if (description == nullptr || !description->LoadDescription(ID_KELVO_TAG)) return false;
+  if (description == nullptr || !description->LoadDescription(TKELVOTAG)) return false;
   // A static text that cannot be added leaves the description incomplete: that is a failure.
   if (Wanted(description, DESC_TITLE) && !AddStaticText(description, DESC_TITLE, kTitleText)) return false;
   if (Wanted(description, DESC_NOTE) && !AddStaticText(description, DESC_NOTE, kNoteText)) return false;
@@ -66,16 +59,16 @@ bool cTagKelvoPlugin::ParamEnabled(host::Tag* /*tag*/, host::Int32 /*paramId*/) 
 bool cTagKelvoPlugin::StoreSettings(host::Tag* tag, const cSettings& settings, const cLoader& loader) {
   host::Container* data = tag == nullptr ? nullptr : tag->GetDataInstance();
   if (data == nullptr) return false;
-  data->SetString(TAG_VERSION_TEXT, loader.versionText);
-  data->SetString(TAG_FILE_FOLDER, settings.sceneFile.GetDirectory().GetString());
-  data->SetString(TAG_FILE_NAME, settings.sceneFile.GetFile().GetString());
-  data->SetString(TAG_HEADER_TEXT, loader.headerText2);
+  data->SetString(KELVOTAG_VERSIONTEXT, loader.versionText);
+  data->SetString(KELVOTAG_FILEFOLDER, settings.sceneFile.GetDirectory().GetString());
+  data->SetString(KELVOTAG_FILENAME, settings.sceneFile.GetFile().GetString());
+  data->SetString(KELVOTAG_HEADERTEXT, loader.headerText2);
   for (const OptionDescriptor& option : OptionTable()) {
     if (option.tagKey != 0) WriteOption(*data, option.tagKey, option.tagEntryBase, settings, option);
   }
-  data->SetFloat(TAG_ORIGIN_X, settings.origin.x);
-  data->SetFloat(TAG_ORIGIN_Y, settings.origin.y);
-  data->SetFloat(TAG_ORIGIN_Z, settings.origin.z);
+  data->SetFloat(KELVOTAG_ORIGINX, settings.origin.x);
+  data->SetFloat(KELVOTAG_ORIGINY, settings.origin.y);
+  data->SetFloat(KELVOTAG_ORIGINZ, settings.origin.z);
   return true;
 }
 
@@ -85,12 +78,12 @@ bool cTagKelvoPlugin::LoadSettings(host::Tag* tag, cSettings& settings) {
   for (const OptionDescriptor& option : OptionTable()) {
     if (option.tagKey != 0) ReadOption(*data, option.tagKey, option.tagEntryBase, settings, option);
   }
-  settings.origin.x = data->GetFloat(TAG_ORIGIN_X, 0.0);
-  settings.origin.y = data->GetFloat(TAG_ORIGIN_Y, 0.0);
-  settings.origin.z = data->GetFloat(TAG_ORIGIN_Z, 0.0);
+  settings.origin.x = data->GetFloat(KELVOTAG_ORIGINX, 0.0);
+  settings.origin.y = data->GetFloat(KELVOTAG_ORIGINY, 0.0);
+  settings.origin.z = data->GetFloat(KELVOTAG_ORIGINZ, 0.0);
   return true;
 }
 
 bool RegisterKelvoTag() {
-  return RegisterTagRow({ID_KELVO_TAG, 15000, 1, "tkelvotag", "Kelvo_tag.tif"}, AllocNodeData<cTagKelvoPlugin>);
+  return RegisterTagRow({ID_KELVO_TAG, IDS_TAG_KELVO, 1, "tkelvotag", "Kelvo_tag.tif"}, AllocNodeData<cTagKelvoPlugin>);
 }

@@ -2,9 +2,10 @@
 #pragma once
 #include "host/host.h"
 #include "import_c4d_Register.h"
+#include "kelvo_symbols.h"
 
-// The tag's switch: on keeps the order of the object's own children.
-constexpr host::Int32 SORTTAG_KEEP_CHILDREN = 1000;
+// The tag's switch SORTTAG_KEEPCHILDREN (kelvo_symbols.h): on keeps the order of the object's own
+// children.
 
 class cTagSortPlugin : public host::TagData {
  public:

@@ -8,6 +8,6 @@ host::Int32 cTagUpdatePlugin::Evaluate(host::Tag* /*tag*/, host::Document* /*doc
 }
 
 bool RegisterUpdateTag() {
-  return RegisterTagRow({ID_UPDATE_TAG, 15003, 1, "tupdatetag", "Kelvo_noupdate.tif"},
+  return RegisterTagRow({ID_UPDATE_TAG, IDS_TAG_UPDATE, 1, "tupdatetag", "Kelvo_noupdate.tif"},
                         AllocNodeData<cTagUpdatePlugin>);
 }

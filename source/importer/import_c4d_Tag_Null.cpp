@@ -9,6 +9,6 @@ host::Int32 cTagNewNullPlugin::Evaluate(host::Tag* /*tag*/, host::Document* /*do
 
 bool RegisterNewNullTag() {
   // The info word hides the tag from the user.
-  return RegisterTagRow({ID_NEWNULL_TAG, 15001, 0x30000000, "tnewnulltag", nullptr},
+  return RegisterTagRow({ID_NEWNULL_TAG, IDS_TAG_NEWNULL, 0x30000000, "tnewnulltag", nullptr},
                         AllocNodeData<cTagNewNullPlugin>);
 }

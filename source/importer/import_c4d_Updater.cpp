@@ -11,6 +11,6 @@ void cUpdater::Release() {}
 bool cCommandUpdater::Run(host::Document* /*doc*/) { return true; }
 
 bool RegisterUpdater() {
-  constexpr CommandRow row{ID_UPDATER, 21000, "IDS_UPDATERNAME", 21001, "IDS_UPDATERSTATUS", "Kelvo_update.tif"};
+  constexpr CommandRow row{ID_UPDATER, RES_STRING(IDS_UPDATERNAME), RES_STRING(IDS_UPDATERSTATUS), "Kelvo_update.tif"};
   return RegisterCommandRow<cCommandUpdater>(row);
 }

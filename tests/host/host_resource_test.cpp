@@ -1,4 +1,4 @@
-// String tables and description resources, and the plug-in's own "res" folder.
+// String tables and description resources.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -65,6 +65,9 @@ TEST_F(HostResources, BrokenFilesRefuseTheFolder) {
       {"drop-down entry twice", {{5, "later"}}, {{"d", R"({"id": 7, "parameters": [{"id": 1, "type": "int32", "cycle": [{"id": 3, "text": "a"}, {"id": 3, "text": "b"}]}]})"}}},
       {"drop-down entry without text", {{5, "later"}}, {{"d", R"({"id": 7, "parameters": [{"id": 1, "type": "int32", "cycle": [{"id": 3}]}]})"}}},
       {"two descriptions with one id", {{5, "later"}}, {{"a", goodDesc}, {"b", goodDesc}}},
+      {"description symbol not a string", {{5, "later"}}, {{"d", R"({"id": 7, "symbol": 7})"}}},
+      {"parameter symbol not a string", {{5, "later"}}, {{"d", R"({"id": 7, "parameters": [{"id": 1, "symbol": 1, "type": "bool"}]})"}}},
+      {"drop-down entry symbol not a string", {{5, "later"}}, {{"d", R"({"id": 7, "parameters": [{"id": 1, "type": "int32", "cycle": [{"id": 3, "symbol": null, "text": "a"}]}]})"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -97,11 +100,11 @@ TEST_F(HostResources, BrokenFilesRefuseTheFolder) {
 }
 
 TEST_F(HostResources, DescriptionsLoadByIdOrNameWithTheirParameters) {
-  TempResources res({{1, "x"}}, {{"tprobe", R"({"id": 4711, "parameters": [
+  TempResources res({{1, "x"}}, {{"tprobe", R"({"id": 4711, "symbol": "TPROBE", "parameters": [
       {"id": 100, "type": "group", "name": "Main"},
-      {"id": 101, "type": "bool", "name": "Switch", "group": 100},
+      {"id": 101, "symbol": "PROBE_SWITCH", "type": "bool", "name": "Switch", "group": 100},
       {"id": 102, "type": "int32", "name": "Choice", "group": 100,
-       "cycle": [{"id": 30, "text": "Zero"}, {"id": 31, "text": "One"}, {"id": 29, "text": "Last"}]},
+       "cycle": [{"id": 30, "symbol": "PROBE_CHOICE_ZERO", "text": "Zero"}, {"id": 31, "text": "One"}, {"id": 29, "text": "Last"}]},
       {"id": 103, "type": "filename"}]})"}});
   ASSERT_TRUE(res.Loaded());
 
@@ -157,93 +160,6 @@ TEST_F(HostResources, SetParameterAddsReplacesAndFailsWhenTold) {
   EXPECT_EQ(f.GetSingleDescId(), -1);
   f.SetSingleDescId(30208);
   EXPECT_EQ(f.GetSingleDescId(), 30208);
-}
-
-// The plug-in's own resources: every text its code looks up is there.
-class PluginResources : public HostResources {
- protected:
-  void SetUp() override {
-    HostResources::SetUp();
-    ASSERT_TRUE(host::InitResources(host::FileName(KELVO_SOURCE_DIR "/res")));
-  }
-};
-
-TEST_F(PluginResources, EveryStringIdHasAText) {
-  const std::vector<std::pair<host::Int32, host::Int32>> ranges = {
-      {0, 9},         {10002, 10043}, {10059, 10059}, {10800, 10812}, {10900, 10910}, {11202, 11213},
-      {13000, 13008}, {14000, 14001}, {14900, 14904}, {15000, 15003}, {16001, 16004}, {17002, 17002},
-      {18000, 18001}, {19000, 19001}, {20101, 20106}, {21000, 21003}, {42000, 42000},
-  };
-  for (const auto& [first, last] : ranges) {
-    for (host::Int32 id = first; id <= last; ++id) {
-      EXPECT_FALSE(host::GetResString(id).IsEmpty()) << id;
-      EXPECT_EQ(host::GetResSymbol(id).Left(4), host::String("IDS_")) << id;
-    }
-  }
-  const std::map<host::Int32, const char*> symbols = {
-      {16001, "IDS_IMPORTNAME"}, {16003, "IDS_STATUSCLICK"}, {18000, "IDS_SORTERNAME"},
-      {18001, "IDS_SORTERSTATUS"}, {19000, "IDS_CLEANERNAME"}, {19001, "IDS_CLEANERSTATUS"},
-      {21000, "IDS_UPDATERNAME"}, {21001, "IDS_UPDATERSTATUS"},
-  };
-  for (const auto& [id, symbol] : symbols) EXPECT_EQ(host::GetResSymbol(id), host::String(symbol)) << id;
-}
-
-TEST_F(PluginResources, TheTagDescriptionsHoldTheirParameters) {
-  struct Desc {
-    const char* name;
-    host::Int32 id;
-  };
-  for (const Desc& d : {Desc{"tkelvotag", 1027290}, Desc{"tsorttag", 15002}, Desc{"tupdatetag", 0}, Desc{"tnewnulltag", 0}}) {
-    host::Description description;
-    ASSERT_TRUE(description.LoadDescription(host::String(d.name))) << d.name;
-    if (d.id != 0) {
-      EXPECT_EQ(description.GetLoadedId(), d.id) << d.name;
-    }
-  }
-
-  host::Description sort;
-  ASSERT_TRUE(sort.LoadDescription(15002));
-  ASSERT_NE(sort.Find(1000), nullptr);
-  EXPECT_EQ(sort.Find(1000)->settings.GetInt32(host::DESC_TYPE), host::DTYPE_BOOL);
-
-  // The settings tag: every stored option with the type it is stored as.
-  host::Description kelvo;
-  ASSERT_TRUE(kelvo.LoadDescription(1027290));
-  std::map<host::Int32, host::Int32> types;
-  for (host::Int32 id : {30102, 30104, 30106, 30108, 30211}) types[id] = host::DTYPE_STRING;
-  for (host::Int32 id : {30202, 30203, 30204, 30206, 30207, 30209, 30212, 30301, 30303, 30402, 30403, 30405, 30407,
-                         30411, 30509, 30602, 30603, 30604, 30605, 30608, 30609, 30610, 30701, 30702, 30703, 30704,
-                         30708}) {
-    types[id] = host::DTYPE_BOOL;
-  }
-  for (host::Int32 id : {30208, 30302, 30511}) types[id] = host::DTYPE_INT32;
-  for (host::Int32 id : {30408, 30412, 30507, 30510, 30606, 30611, 30705, 30706, 30707}) types[id] = host::DTYPE_REAL;
-  types[30304] = host::DTYPE_FILENAME;
-  for (const auto& [id, type] : types) {
-    const host::DescParameter* p = kelvo.Find(id);
-    ASSERT_NE(p, nullptr) << id;
-    EXPECT_EQ(p->settings.GetInt32(host::DESC_TYPE), type) << id;
-    EXPECT_FALSE(p->settings.GetString(host::DESC_NAME).IsEmpty()) << id;
-    const host::DescParameter* group = kelvo.Find(p->group);
-    ASSERT_NE(group, nullptr) << id;
-    EXPECT_EQ(group->settings.GetInt32(host::DESC_TYPE), host::DTYPE_GROUP) << id;
-  }
-
-  struct Cycle {
-    host::Int32 id, first, count;
-  };
-  for (const Cycle& c : {Cycle{30208, 30290, 2}, Cycle{30302, 30390, 9}, Cycle{30511, 30580, 10}}) {
-    const host::Container* entries = kelvo.Find(c.id)->settings.GetContainerInstance(host::DESC_CYCLE);
-    ASSERT_NE(entries, nullptr) << c.id;
-    ASSERT_EQ(entries->GetCount(), c.count) << c.id;
-    for (host::Int32 i = 0; i < c.count; ++i) {
-      EXPECT_EQ(entries->GetIndexId(i), c.first + i) << c.id;
-      EXPECT_FALSE(entries->GetIndexData(i)->GetString().IsEmpty()) << c.id;
-    }
-  }
-  // The unit drop-down names the units as the unit strings do.
-  const host::Container* units = kelvo.Find(30511)->settings.GetContainerInstance(host::DESC_CYCLE);
-  for (host::Int32 i = 0; i < 10; ++i) EXPECT_EQ(units->GetString(30580 + i), host::GetResString(i)) << i;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "host/testing_scene.h"
 #include "host/undo.h"
 #include "import_c4d_Loader.h"
+#include "kelvo_symbols.h"
 
 namespace {
 
@@ -28,10 +29,10 @@ struct ReuseCase {
 void PrintTo(const ReuseCase& c, std::ostream* os) { *os << c.name; }
 
 const ReuseCase kReuseCases[] = {
-    {"new_import", 1, false, false},
-    {"mode_0", 0, false, false},
-    {"update", 2, false, true},
-    {"instance_pass", 1, true, true},
+    {"new_import", ImportMode::kCurrentDocument, false, false},
+    {"mode_0", ImportMode::kNewDocument, false, false},
+    {"update", ImportMode::kUpdate, false, true},
+    {"instance_pass", ImportMode::kCurrentDocument, true, true},
 };
 
 class CreateNullReuseTest : public AttribTest, public ::testing::WithParamInterface<ReuseCase> {};
@@ -72,7 +73,7 @@ TEST_F(AttribTest, FindOrCreateNullReusesInEveryMode) {
 }
 
 TEST_F(AttribTest, OnlyDirectChildNullsOfTheParentAreFound) {
-  settings.importMode = 2;
+  settings.importMode = ImportMode::kUpdate;
   cAttrib& attrib = MakeAttrib();
   host::Object* parent = AddNull("Root");
   host::Object* middle = AddNull("Middle", parent);
@@ -100,7 +101,7 @@ TEST_F(AttribTest, WithoutAParentObjectsGoToTheTopOfTheDocument) {
 
 TEST_F(AttribTest, CreateObjectReusesOnlyTheSameTypeInUpdateMode) {
   host::Object* parent = AddNull("Root");
-  settings.importMode = 1;
+  settings.importMode = ImportMode::kCurrentDocument;
   cAttrib& attrib = MakeAttrib();
   host::Object* light = attrib.CreateObject("Lamp", parent, host::Olight, false);
   ASSERT_NE(light, nullptr);
@@ -110,7 +111,7 @@ TEST_F(AttribTest, CreateObjectReusesOnlyTheSameTypeInUpdateMode) {
   EXPECT_NE(second, light);
 
   // Update mode takes the first match under the parent, the later one inserted first.
-  settings.importMode = 2;
+  settings.importMode = ImportMode::kUpdate;
   EXPECT_EQ(attrib.CreateObject("Lamp", parent, host::Olight, true), second);
   host::Object* null = attrib.CreateObject("Lamp", parent, host::Onull, true);
   ASSERT_NE(null, nullptr);
@@ -137,7 +138,7 @@ TEST_F(AttribTest, CreateNullAtPlacesTargetsWithoutTheNewNullTag) {
   EXPECT_EQ(target->GetRelPos(), (host::Vector{10, 20, 30}));
 
   // In update mode the existing target is moved, here to the position less the scene's centre.
-  settings.importMode = 2;
+  settings.importMode = ImportMode::kUpdate;
   settings.moveToOrigin = true;
   const double moved[3] = {1, 1, 1};
   EXPECT_EQ(attrib.CreateNullAt("Target", parent, moved), target);
@@ -160,7 +161,7 @@ TEST_F(AttribTest, AFailedAllocationGivesNoneAndLeavesNothingBehind) {
 }
 
 TEST_F(AttribTest, CreatingPostsTheUpdateEventReusingDoesNot) {
-  settings.importMode = 2;
+  settings.importMode = ImportMode::kUpdate;
   cAttrib& attrib = MakeAttrib();
   host::Object* parent = AddNull("Root");
   const size_t before = host::test::Events().size();
@@ -183,14 +184,14 @@ void PrintTo(const ProtectionCase& c, std::ostream* os) { *os << c.name; }
 // The tree: Outer (UpdateTag) > Root (settings tag) > Group (UpdateTag) > Item;
 //           Root > Both (settings tag and UpdateTag); Root > Free.
 const ProtectionCase kProtectionCases[] = {
-    {"item_under_update_tag", 2, "Item", true},
-    {"tagged_object_itself", 2, "Group", true},
-    {"untagged_sibling", 2, "Free", false},
-    {"both_tags_on_one_object", 2, "Both", false},
-    {"walk_stops_at_the_import_root", 2, "Root", false},
-    {"outside_update_mode", 1, "Item", false},
-    {"outside_update_mode_tagged", 0, "Group", false},
-    {"no_object", 2, "", false},
+    {"item_under_update_tag", ImportMode::kUpdate, "Item", true},
+    {"tagged_object_itself", ImportMode::kUpdate, "Group", true},
+    {"untagged_sibling", ImportMode::kUpdate, "Free", false},
+    {"both_tags_on_one_object", ImportMode::kUpdate, "Both", false},
+    {"walk_stops_at_the_import_root", ImportMode::kUpdate, "Root", false},
+    {"outside_update_mode", ImportMode::kCurrentDocument, "Item", false},
+    {"outside_update_mode_tagged", ImportMode::kNewDocument, "Group", false},
+    {"no_object", ImportMode::kUpdate, "", false},
 };
 
 class ProtectionTest : public AttribTest, public ::testing::WithParamInterface<ProtectionCase> {};
@@ -219,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Trees, ProtectionTest, ::testing::ValuesIn(kProtectionC
                          [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(AttribTest, HasUpdateTagAsksTheObjectItselfInEveryMode) {
-  settings.importMode = 1;
+  settings.importMode = ImportMode::kCurrentDocument;
   cAttrib& attrib = MakeAttrib();
   host::Object* group = AddNull("Group");
   host::Object* item = AddNull("Item", group);
@@ -285,13 +286,13 @@ TEST_F(AttribTest, AssignLayerFailures) {
   host::LayerObject* old = a->GetLayerObject();
 
   host::test::FailAllocations(0, 1);
-  EXPECT_EQ(attrib.AssignLayer(a, "New"), 10034);
+  EXPECT_EQ(attrib.AssignLayer(a, "New"), IDS_ERR_LAYER);
   EXPECT_EQ(a->GetLayerObject(), old);
   EXPECT_EQ(LayerNames(doc), (std::vector<std::string>{"Old"}));
 
   host::test::RemoveLayerRoot(doc);
   host::Object* b = AddNull("B");
-  EXPECT_EQ(attrib.AssignLayer(b, "Old"), 10033);
+  EXPECT_EQ(attrib.AssignLayer(b, "Old"), IDS_ERR_LAYERROOT);
   EXPECT_EQ(b->GetLayerObject(), nullptr);
 }
 
@@ -299,7 +300,7 @@ TEST_F(AttribTest, AssignLayerFailures) {
 
 bool SortValue(host::Object* object) {
   host::Value value;
-  EXPECT_TRUE(object->GetTag(ID_SORT_TAG)->GetParameter(host::DescID(SORTTAG_KEEP_CHILDREN), value));
+  EXPECT_TRUE(object->GetTag(ID_SORT_TAG)->GetParameter(host::DescID(SORTTAG_KEEPCHILDREN), value));
   return value.GetBool();
 }
 
@@ -343,7 +344,7 @@ TEST_P(MarkerFailureTest, AMarkerThatCannotBeMadeIsReported) {
   cAttrib& attrib = MakeAttrib();
   host::Object* group = AddNull("Group");
   host::test::FailAllocations(0, 1);
-  EXPECT_EQ(GetParam().mark(attrib, group), 10005);
+  EXPECT_EQ(GetParam().mark(attrib, group), IDS_ERR_MEMORY);
   EXPECT_EQ(group->GetTag(GetParam().tagType), nullptr);
 }
 

@@ -21,6 +21,7 @@
 #include "import_c4d_Ids.h"
 #include "import_c4d_Tag_NoSort.h"
 #include "build_fixture.h"
+#include "kelvo_symbols.h"
 #include "temp_resources.h"
 
 namespace {
@@ -35,7 +36,10 @@ class CameraBuild : public kelvo_test::ImportRootTest {
   void SetUp() override {
     ImportRootTest::SetUp();
     resources_ = std::make_unique<kelvo_test::TempResources>(std::map<host::Int32, std::string>{
-        {10906, kStatusText}, {13001, "Cameras"}, {13005, "Target"}, {14000, "Stop the import?"}});
+        {IDS_STATUS_CAMERAS, kStatusText},
+        {IDS_NAME_CAMERAS, "Cameras"},
+        {IDS_NAME_TARGET, "Target"},
+        {IDS_ASKCANCEL, "Stop the import?"}});
     ASSERT_TRUE(resources_->Loaded());
   }
 
@@ -58,7 +62,7 @@ class CameraBuild : public kelvo_test::ImportRootTest {
     settings.importRoot = root;
     settings.nameJoiner = " :: ";
     settings.cameras = true;
-    settings.importMode = 1;
+    settings.importMode = ImportMode::kCurrentDocument;
     settings.moveToOrigin = false;
     if (options) options(settings);
     attrib = std::make_unique<cAttrib>(loader.get(), &settings);
@@ -203,7 +207,7 @@ TEST_F(CameraBuild, CamerasStandInRecordOrderEachFollowedByItsTarget) {
   // The group keeps its children's order against the Sorter.
   const host::Tag* sort = root->GetDown()->GetTag(ID_SORT_TAG);
   ASSERT_NE(sort, nullptr);
-  EXPECT_TRUE(sort->GetData().GetBool(SORTTAG_KEEP_CHILDREN));
+  EXPECT_TRUE(sort->GetData().GetBool(SORTTAG_KEEPCHILDREN));
   // The target tag is each camera's first and only tag and links to the null right after it.
   for (host::Object* camera : All(host::Ocamera)) {
     SCOPED_TRACE(camera->GetName().Utf8());
@@ -434,7 +438,7 @@ TEST_P(TwinCameras, SameNamesShareTheTargetNameAndInUpdateModeTheNull) {
   const std::vector<host::Object*> built = All(host::Ocamera);
   ASSERT_EQ(built.size(), 2u);
   EXPECT_EQ(TargetOf(built[0])->GetRelPos(), (host::Vector{1, 0, 0}));
-  if (c.mode == 2) {
+  if (c.mode == ImportMode::kUpdate) {
     // The second record was built first; the first one reused its null and moved it.
     EXPECT_EQ(TargetOf(built[0]), TargetOf(built[1]));
   } else {
@@ -445,10 +449,10 @@ TEST_P(TwinCameras, SameNamesShareTheTargetNameAndInUpdateModeTheNull) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, TwinCameras,
-    ::testing::Values(TwinCase{"first_import", 1,
+    ::testing::Values(TwinCase{"first_import", ImportMode::kCurrentDocument,
                                {"N Cameras +new +sort", "  C Door -> Door :: Target", "  N Door :: Target",
                                 "  C Door -> Door :: Target", "  N Door :: Target"}},
-                      TwinCase{"update", 2,
+                      TwinCase{"update", ImportMode::kUpdate,
                                {"N Cameras +new +sort", "  C Door -> Door :: Target", "  C Door -> Door :: Target",
                                 "  N Door :: Target"}}),
     [](const auto& p) { return std::string(p.param.label); });
@@ -473,7 +477,7 @@ TEST_P(UpdateProtection, ProtectedNullsKeepTheirCameras) {
   doc->InsertObject(earlier, set);
 
   ASSERT_EQ(Build(CameraScene({Cam("Front", 0), Cam("Top"), Cam("Back", 1)}, {"Exterior", "Interior"}),
-                  [](cSettings& s) { s.importMode = 2; }),
+                  [](cSettings& s) { s.importMode = ImportMode::kUpdate; }),
             0);
   EXPECT_EQ(Tree(), c.tree);
   EXPECT_EQ(earlier->GetRelPos(), host::Vector{});
@@ -526,14 +530,15 @@ TEST_P(CameraCancel, ConfirmedCancelStopsBetweenCameras) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, CameraCancel,
-    ::testing::Values(CancelCase{"after_the_first", {host::KEY_ESC}, {host::GEMB_R::V_YES}, 14001, {"C"}},
-                      CancelCase{"after_the_second", {'x', host::KEY_ESC}, {host::GEMB_R::V_YES}, 14001, {"B", "C"}},
+    ::testing::Values(CancelCase{"after_the_first", {host::KEY_ESC}, {host::GEMB_R::V_YES}, IDS_CANCELLED, {"C"}},
+                      CancelCase{"after_the_second", {'x', host::KEY_ESC}, {host::GEMB_R::V_YES}, IDS_CANCELLED,
+                                 {"B", "C"}},
                       CancelCase{"answered_no", {host::KEY_ESC}, {host::GEMB_R::V_NO}, 0, {"A", "B", "C"}}),
     [](const auto& p) { return std::string(p.param.label); });
 
 TEST_F(CameraBuild, EmptyGroupNameStopsBeforeAnythingIsBuilt) {
-  host::test::BlankString(13001);
-  EXPECT_EQ(Build(CameraScene({Cam("Front")})), CAMERA_MISSING_TEXT);
+  host::test::BlankString(IDS_NAME_CAMERAS);
+  EXPECT_EQ(Build(CameraScene({Cam("Front")})), IDS_ERR_MISSINGTEXT);
   EXPECT_EQ(root->GetDown(), nullptr);
   EXPECT_EQ(StatusSinceRead(), std::vector<std::string>{std::string("text:") + kStatusText});
 }
@@ -559,11 +564,11 @@ TEST_F(CameraBuild, EveryAllocationFailureEndsTheBuildWithItsCode) {
 
     const std::vector<host::Object*> built = All(host::Ocamera);
     switch (code) {
-      case CAMERA_OBJECT_FAILED:
-      case CAMERA_TARGET_FAILED:
+      case IDS_ERR_CAMERAOBJECT:
+      case IDS_ERR_TARGETNULL:
         EXPECT_TRUE(built.empty());
         break;
-      case CAMERA_TAG_FAILED:
+      case IDS_ERR_TARGETTAG:
         // Already in the document, only without its tag; its target null stands beside it.
         ASSERT_EQ(built.size(), 1u);
         EXPECT_EQ(built[0]->GetTagCount(), 0);
@@ -576,15 +581,15 @@ TEST_F(CameraBuild, EveryAllocationFailureEndsTheBuildWithItsCode) {
       default:
         break;
     }
-    if (code == CAMERA_TARGET_FAILED) {
+    if (code == IDS_ERR_TARGETNULL) {
       EXPECT_EQ(Find("Front :: Target", host::Onull), nullptr);
     }
     if (code == 0) break;
   }
   // The group null and its marker tag, the group's sort tag, the set null and its marker tag,
   // the camera, its target null, its target tag.
-  EXPECT_EQ(codes, (std::vector<host::Int32>{CAMERA_GROUP_FAILED, 10005, CAMERA_SET_FAILED, CAMERA_OBJECT_FAILED,
-                                             CAMERA_TARGET_FAILED, CAMERA_TAG_FAILED, 0}));
+  EXPECT_EQ(codes, (std::vector<host::Int32>{IDS_ERR_CAMERASGROUP, IDS_ERR_MEMORY, IDS_ERR_GROUPNULL,
+                                             IDS_ERR_CAMERAOBJECT, IDS_ERR_TARGETNULL, IDS_ERR_TARGETTAG, 0}));
 }
 
 }  // namespace

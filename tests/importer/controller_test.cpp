@@ -19,6 +19,7 @@
 #include "import_c4d_Settings.h"
 #include "import_c4d_StageFault.h"
 #include "import_fixture.h"
+#include "kelvo_symbols.h"
 #include "scene_writer.h"
 
 namespace {
@@ -29,13 +30,10 @@ using testscene::SceneDesc;
 constexpr const char* kSeparator = "=====================================";
 constexpr host::Int32 kLegacyTagA = 1024180;
 constexpr host::Int32 kLegacyTagB = 465000404;
-constexpr host::Int32 TAG_FILE_FOLDER = 30104;
-constexpr host::Int32 TAG_FILE_NAME = 30106;
-constexpr host::Int32 TAG_MOVE_TO_ORIGIN = 30704;
-constexpr host::Int32 TAG_ORIGIN_X = 30705;
-constexpr host::Int32 TAG_ORIGIN_Y = 30706;
-constexpr host::Int32 TAG_ORIGIN_Z = 30707;
 constexpr host::Int32 kNeverSeen = 777;  // a code that a stopped run must never reach
+
+// A host file error as the result code that carries it.
+constexpr host::Int32 Code(host::FILEERROR error) { return static_cast<host::Int32>(error); }
 
 // A small scene whose elements place no library part, so the instances option stays on.
 SceneDesc PlainScene() {
@@ -99,7 +97,7 @@ class ImportDriver : public ImportFixture {
 TEST_F(ImportDriver, ModeZeroImportsIntoANewActiveDocumentNamedAfterTheFile) {
   host::Document* working = ShownDocument("Untitled 1");
   const std::string path = SaveScene(testscene::SmallScene(), "house");
-  const Run run = RunImport(working, path, [](cController& c) { c.settings->importMode = 0; });
+  const Run run = RunImport(working, path, [](cController& c) { c.settings->importMode = ImportMode::kNewDocument; });
   ASSERT_EQ(run.code, 0);
 
   const auto docs = host::GetDocuments();
@@ -114,8 +112,8 @@ TEST_F(ImportDriver, ModeZeroImportsIntoANewActiveDocumentNamedAfterTheFile) {
   EXPECT_EQ(root->GetType(), host::Onull);
   host::Tag* tag = root->GetTag(ID_KELVO_TAG);
   ASSERT_NE(tag, nullptr);
-  EXPECT_EQ(tag->GetData().GetString(TAG_FILE_NAME).Utf8(), Leaf(path));
-  EXPECT_EQ(tag->GetData().GetString(TAG_FILE_FOLDER).Utf8(), path.substr(0, path.find_last_of('/')));
+  EXPECT_EQ(tag->GetData().GetString(KELVOTAG_FILENAME).Utf8(), Leaf(path));
+  EXPECT_EQ(tag->GetData().GetString(KELVOTAG_FILEFOLDER).Utf8(), path.substr(0, path.find_last_of('/')));
 
   ASSERT_EQ(host::test::TopLevelInserts().size(), 1u);
   EXPECT_TRUE(host::test::TopLevelInserts()[0].flag1 && host::test::TopLevelInserts()[0].flag2);
@@ -196,15 +194,15 @@ class UpdateRoot : public ImportDriver {
   }
   host::Tag* AddSettingsTag(const host::Vector& origin, bool moved) {
     host::Tag* tag = root->MakeTag(ID_KELVO_TAG);
-    tag->GetDataInstance()->SetFloat(TAG_ORIGIN_X, origin.x);
-    tag->GetDataInstance()->SetFloat(TAG_ORIGIN_Y, origin.y);
-    tag->GetDataInstance()->SetFloat(TAG_ORIGIN_Z, origin.z);
-    tag->GetDataInstance()->SetBool(TAG_MOVE_TO_ORIGIN, moved);
+    tag->GetDataInstance()->SetFloat(KELVOTAG_ORIGINX, origin.x);
+    tag->GetDataInstance()->SetFloat(KELVOTAG_ORIGINY, origin.y);
+    tag->GetDataInstance()->SetFloat(KELVOTAG_ORIGINZ, origin.z);
+    tag->GetDataInstance()->SetBool(KELVOTAG_MOVETOORIGIN, moved);
     return tag;
   }
   std::function<void(cController&)> UpdateOf(host::Object* target, bool moveToOrigin = false) {
     return [target, moveToOrigin](cController& c) {
-      c.settings->importMode = 2;
+      c.settings->importMode = ImportMode::kUpdate;
       c.settings->importRoot = target;
       c.settings->moveToOrigin = moveToOrigin;
     };
@@ -234,8 +232,8 @@ TEST_F(UpdateRoot, ReadsTheOriginBackAndReplacesTheLegacyTags) {
   EXPECT_EQ(delta, Minus(run.centre, {1, 2, 3}));
   EXPECT_EQ(origin, run.centre);
   EXPECT_TRUE(moved);
-  EXPECT_EQ(tag->GetData().GetFloat(TAG_ORIGIN_X), run.centre.x);
-  EXPECT_EQ(tag->GetData().GetFloat(TAG_ORIGIN_Z), run.centre.z);
+  EXPECT_EQ(tag->GetData().GetFloat(KELVOTAG_ORIGINX), run.centre.x);
+  EXPECT_EQ(tag->GetData().GetFloat(KELVOTAG_ORIGINZ), run.centre.z);
 
   const std::vector<UndoEntry> expected = {{host::UNDOTYPE::DELETEOBJ, kLegacyTagA, "site"},
                                            {host::UNDOTYPE::DELETEOBJ, kLegacyTagB, "site"},
@@ -251,7 +249,7 @@ TEST_F(UpdateRoot, ClearsOutTheEarlierImportAndLeavesViewAndNameAlone) {
   AddSettingsTag({}, false);
   ASSERT_EQ(RunImport(doc, SaveScene(PlainScene(), "site"), UpdateOf(root)).code, 0);
   const std::vector<std::string> texts = StatusTexts();
-  EXPECT_NE(std::find(texts.begin(), texts.end(), Text(10909)), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), Text(IDS_STATUS_UPDATECLEAR)), texts.end());
   const auto& lines = host::test::ConsoleLines();
   const auto deleted = std::find(lines.begin(), lines.end(), "0 Object Deleted");
   ASSERT_NE(deleted, lines.end());
@@ -319,8 +317,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(UpdateRoot, WithoutAChosenRootFailsCleanly) {
   const Run run = RunImport(doc, SaveScene(PlainScene(), "site"), UpdateOf(nullptr));
-  EXPECT_EQ(run.code, IMPORT_ROOT);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(IMPORT_ROOT)});
+  EXPECT_EQ(run.code, IDS_ERR_IMPORTROOT);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(IDS_ERR_IMPORTROOT)});
   EXPECT_EQ(TopLevelNames(doc), std::vector<std::string>{"site"});
   EXPECT_EQ(host::test::OpenUndoGroups(doc), 0);
 }
@@ -334,7 +332,7 @@ TEST_F(ImportDriver, ARootWhoseSettingsTagCannotBeMadeIsNotLeftBehind) {
   doc->InsertObject(earlier);
   ASSERT_TRUE(host::Unregister(ID_KELVO_TAG));
 
-  EXPECT_EQ(RunImport(doc, SaveScene(PlainScene())).code, IMPORT_SETTINGS_TAG);
+  EXPECT_EQ(RunImport(doc, SaveScene(PlainScene())).code, IDS_ERR_SETTINGSTAG);
   EXPECT_EQ(TopLevelNames(doc), std::vector<std::string>{"earlier"});
   EXPECT_TRUE(host::test::TopLevelInserts().empty());
   EXPECT_EQ(host::test::OpenUndoGroups(doc), 0);
@@ -342,11 +340,11 @@ TEST_F(ImportDriver, ARootWhoseSettingsTagCannotBeMadeIsNotLeftBehind) {
   // The same in update mode, for a root that has no settings tag yet.
   EXPECT_EQ(RunImport(doc, SaveScene(PlainScene()),
                       [earlier](cController& c) {
-                        c.settings->importMode = 2;
+                        c.settings->importMode = ImportMode::kUpdate;
                         c.settings->importRoot = earlier;
                       })
                 .code,
-            IMPORT_SETTINGS_TAG);
+            IDS_ERR_SETTINGSTAG);
   EXPECT_EQ(host::test::OpenUndoGroups(doc), 0);
 }
 
@@ -408,12 +406,14 @@ TEST_F(ImportDriver, StatusTextsAndMousePointerFollowTheStages) {
   // The reader's and the driver's own texts, in order (the builders add theirs in between).
   std::vector<std::string> own;
   for (const std::string& text : StatusTexts()) {
-    for (host::Int32 id : {10900, 10901, 10902, 10903, 10908, 10909, 10910}) {
+    for (host::Int32 id : {IDS_STATUS_READINFO, IDS_STATUS_READSCENE, IDS_STATUS_CLEANUP, IDS_STATUS_OBJECTS,
+                           IDS_STATUS_REFRESH, IDS_STATUS_UPDATECLEAR, IDS_STATUS_SORT}) {
       if (text == Text(id)) own.push_back(text);
     }
   }
-  EXPECT_EQ(own, (std::vector<std::string>{Text(10900), Text(10901), Text(10903), Text(10902), Text(10910),
-                                           Text(10908)}));
+  EXPECT_EQ(own,
+            (std::vector<std::string>{Text(IDS_STATUS_READINFO), Text(IDS_STATUS_READSCENE), Text(IDS_STATUS_OBJECTS),
+                                      Text(IDS_STATUS_CLEANUP), Text(IDS_STATUS_SORT), Text(IDS_STATUS_REFRESH)}));
   EXPECT_EQ(host::test::StatusLog().back(), "clear");
   EXPECT_EQ(host::test::StatusText(), "");
   // Options dialog (normal, then busy), reading (busy), instance dialog (normal, then busy), the
@@ -425,7 +425,7 @@ TEST_F(ImportDriver, SortOffStillShowsTheSortStatusButPrintsNoSortBlock) {
   host::Document* doc = ShownDocument("Untitled 1");
   ASSERT_EQ(RunImport(doc, SaveScene(PlainScene()), [](cController& c) { c.settings->sort = false; }).code, 0);
   const auto texts = StatusTexts();
-  EXPECT_NE(std::find(texts.begin(), texts.end(), Text(10910)), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), Text(IDS_STATUS_SORT)), texts.end());
   EXPECT_FALSE(ConsoleHas("Sorting...."));
 }
 
@@ -497,14 +497,16 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 [](cSettings& s) {
                   s.groupByMaterial = false;
-                  s.materialPlacement = 0;
+                  s.materialPlacement = MaterialPlacement::kOnMaterialGroups;
                 },
-                [](const cSettings& s) { return s.materialPlacement == 1 && !s.cleanAfterUpdate; }},
+                [](const cSettings& s) {
+                  return s.materialPlacement == MaterialPlacement::kOnPolygonObjects && !s.cleanAfterUpdate;
+                }},
         FixCase{"materials_on_groups_clean_after_update",
                 {},
                 [](cSettings& s) {
                   s.groupByMaterial = true;
-                  s.materialPlacement = 0;
+                  s.materialPlacement = MaterialPlacement::kOnMaterialGroups;
                   s.cleanAfterUpdate = false;
                 },
                 [](const cSettings& s) { return s.cleanAfterUpdate; }},
@@ -556,42 +558,42 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OpenCase{"scene_bytes_other_suffix",
                  [](ImportFixture& f) { return f.SaveBytes(SceneBytes(), "house", "txt"); },
-                 IMPORT_NOT_SCENE_FILE, IMPORT_NOT_SCENE_FILE},
+                 IDS_ERR_NOSCENEFILE, IDS_ERR_NOSCENEFILE},
         OpenCase{"wrong_magic",
                  [](ImportFixture& f) {
                    auto bytes = SceneBytes();
                    bytes[3] = 'X';
                    return f.SaveBytes(bytes, "house", "KELVO");
                  },
-                 IMPORT_NOT_SCENE_FILE, IMPORT_NOT_SCENE_FILE},
+                 IDS_ERR_NOSCENEFILE, IDS_ERR_NOSCENEFILE},
         OpenCase{"empty_file",
                  [](ImportFixture& f) { return f.SaveBytes({}, "house", "KELVO"); },
-                 IMPORT_NOT_SCENE_FILE, IMPORT_NOT_SCENE_FILE},
+                 IDS_ERR_NOSCENEFILE, IDS_ERR_NOSCENEFILE},
         OpenCase{"magic_cut_short",
                  [](ImportFixture& f) {
                    return f.SaveBytes({'K', 'L', 'V', 'O', 'B'}, "house", "KELVO");
                  },
-                 IMPORT_NOT_SCENE_FILE, IMPORT_NOT_SCENE_FILE},
+                 IDS_ERR_NOSCENEFILE, IDS_ERR_NOSCENEFILE},
         // Seven bytes pass the test on their own bytes; the reader then refuses the header.
         OpenCase{"magic_alone",
                  [](ImportFixture& f) {
                    return f.SaveBytes({'K', 'L', 'V', 'O', 'B', 'I', 'N'}, "house", "KELVO");
                  },
-                 LOADER_BAD_HEADER, LOADER_BAD_HEADER},
+                 IDS_ERR_HEADER, IDS_ERR_HEADER},
         OpenCase{"missing_file", [](ImportFixture& f) { return f.PathFor("absent"); },
-                 static_cast<host::Int32>(host::FILEERROR::OPEN), 10800},
+                 Code(host::FILEERROR::OPEN), IDS_FILEERR_OPEN},
         OpenCase{"open_refused_without_error",
                  [](ImportFixture& f) {
                    host::test::FailNextFileOpen(host::FILEERROR::NONE);
                    return f.SaveBytes(SceneBytes(), "house", "KELVO");
                  },
-                 static_cast<host::Int32>(host::FILEERROR::OPEN), 10800},
+                 Code(host::FILEERROR::OPEN), IDS_FILEERR_OPEN},
         OpenCase{"open_refused_with_read_error",
                  [](ImportFixture& f) {
                    host::test::FailNextFileOpen(host::FILEERROR::READ);
                    return f.SaveBytes(SceneBytes(), "house", "KELVO");
                  },
-                 static_cast<host::Int32>(host::FILEERROR::READ), 10802}),
+                 Code(host::FILEERROR::READ), IDS_FILEERR_READ}),
     [](const auto& p) { return std::string(p.param.label); });
 
 // ---------------------------------------------------------------- cancels and missing texts
@@ -623,19 +625,19 @@ TEST_F(ImportDriver, CancelInEitherDialogEndsTheRunAsCancelled) {
     doc = ShownDocument("Untitled 1");
     cancel.script();
     EXPECT_FALSE(host::CallCommand(ID_LOADER_COMMAND, doc));
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(IMPORT_CANCELLED)});
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(IDS_CANCELLED)});
     EXPECT_EQ(doc->GetFirstObject(), nullptr);
   }
 }
 
 TEST_F(ImportDriver, MissingFileDialogTitleStopsBothCommandsFirst) {
   host::Document* doc = ShownDocument("Untitled 1");
-  host::test::BlankString(16002);
+  host::test::BlankString(IDS_IMPORTTITLE);
   for (host::Int32 command : {ID_LOADER_COMMAND, ID_LOADER_HIDDEN}) {
     SCOPED_TRACE(command);
     host::test::QueueFileChoice(host::FileName(host::String(SaveScene(PlainScene()))));
     EXPECT_FALSE(host::CallCommand(command, doc));
-    EXPECT_EQ(BoxTexts().back(), Text(IMPORT_MISSING_TEXT));
+    EXPECT_EQ(BoxTexts().back(), Text(IDS_ERR_MISSINGTEXT));
   }
   EXPECT_TRUE(host::test::FileDialogs().empty());
   EXPECT_TRUE(host::test::Dialogs().empty());
@@ -656,7 +658,7 @@ TEST_F(ImportDriver, HiddenCommandImportsTheHandedOverFileWithoutAFileDialog) {
 TEST_F(ImportDriver, HiddenCommandWithoutAHandOverFailsToOpen) {
   host::Document* doc = ShownDocument("Untitled 1");
   EXPECT_FALSE(host::CallCommand(ID_LOADER_HIDDEN, doc));
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(10800)});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(IDS_FILEERR_OPEN)});
 }
 
 // ---------------------------------------------------------------- one failing stage per row
@@ -689,7 +691,8 @@ TEST_P(FailingStage, StopsTheRunAndIsShownWithItsText) {
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(c.boxText)});
   EXPECT_FALSE(ConsoleHas("Total Run Time:         0 seconds"));
   const auto texts = StatusTexts();
-  EXPECT_EQ(std::find(texts.begin(), texts.end(), Text(10908)), texts.end()) << "no refresh after a failure";
+  EXPECT_EQ(std::find(texts.begin(), texts.end(), Text(IDS_STATUS_REFRESH)), texts.end())
+      << "no refresh after a failure";
   EXPECT_EQ(host::test::OpenUndoGroups(doc), 0) << "the undo group is closed";
   EXPECT_EQ(TopLevelNames(doc).size(), c.rootLeft ? 1u : 0u);
   if (c.rootLeft) {
@@ -702,25 +705,28 @@ TEST_P(FailingStage, StopsTheRunAndIsShownWithItsText) {
 INSTANTIATE_TEST_SUITE_P(
     ImportDriver, FailingStage,
     ::testing::Values(
-        StageCase{"read_info_seek", eImportStage::ReadInfo, -5, 10804, false},
-        StageCase{"read_scene_past_counts", eImportStage::ReadScene, -104, 10811, false},
-        StageCase{"read_scene_cancelled", eImportStage::ReadScene, -8, 10807, false},
-        StageCase{"library_objects", eImportStage::BuildLibraryObjects, 10005, 10005, true, {}, true},
-        StageCase{"prepare", eImportStage::Prepare, 10035, 10035, true},
-        StageCase{"element_polygons", eImportStage::BuildElementPolygons, 10005, 10005, true},
-        StageCase{"shader_polygons", eImportStage::BuildShaderPolygons, 10005, 10005, true},
-        StageCase{"story_counts", eImportStage::BuildStoryShaderCounts, 10025, 10025, true,
-                  [](cSettings& s) { s.groupByStory = true; }},
-        StageCase{"class_counts", eImportStage::BuildClassShaderCounts, 10025, 10025, true,
-                  [](cSettings& s) { s.groupByClass = true; }},
-        StageCase{"objects", eImportStage::CreateObjects, 10018, 10018, true},
-        StageCase{"instances", eImportStage::CreateInstances, 10042, 10042, true},
-        StageCase{"cameras", eImportStage::CreateCameras, 10017, 10017, true},
-        StageCase{"lights", eImportStage::CreateLights, 10016, 10016, true},
-        StageCase{"optimize", eImportStage::Optimize, 10040, 10040, true},
-        StageCase{"sort", eImportStage::SortTree, 10037, 10037, true},
-        StageCase{"cancel_in_build", eImportStage::CreateObjects, 14001, 14001, true},
-        StageCase{"wrong_value", eImportStage::Prepare, -100, 10808, true}),
+        StageCase{"read_info_seek", eImportStage::ReadInfo, Code(host::FILEERROR::SEEK), IDS_FILEERR_SEEK, false},
+        StageCase{"read_scene_past_counts", eImportStage::ReadScene, Code(host::FILEERROR::FILEEND),
+                  IDS_FILEERR_FILEEND, false},
+        StageCase{"read_scene_cancelled", eImportStage::ReadScene, Code(host::FILEERROR::USERBREAK),
+                  IDS_FILEERR_USERBREAK, false},
+        StageCase{"library_objects", eImportStage::BuildLibraryObjects, IDS_ERR_MEMORY, IDS_ERR_MEMORY, true, {}, true},
+        StageCase{"prepare", eImportStage::Prepare, IDS_ERR_NOMATERIAL, IDS_ERR_NOMATERIAL, true},
+        StageCase{"element_polygons", eImportStage::BuildElementPolygons, IDS_ERR_MEMORY, IDS_ERR_MEMORY, true},
+        StageCase{"shader_polygons", eImportStage::BuildShaderPolygons, IDS_ERR_MEMORY, IDS_ERR_MEMORY, true},
+        StageCase{"story_counts", eImportStage::BuildStoryShaderCounts, IDS_ERR_INSTANCEGROUPS, IDS_ERR_INSTANCEGROUPS,
+                  true, [](cSettings& s) { s.groupByStory = true; }},
+        StageCase{"class_counts", eImportStage::BuildClassShaderCounts, IDS_ERR_INSTANCEGROUPS, IDS_ERR_INSTANCEGROUPS,
+                  true, [](cSettings& s) { s.groupByClass = true; }},
+        StageCase{"objects", eImportStage::CreateObjects, IDS_ERR_POLYGONOBJECT, IDS_ERR_POLYGONOBJECT, true},
+        StageCase{"instances", eImportStage::CreateInstances, IDS_ERR_INSTANCEOBJECT, IDS_ERR_INSTANCEOBJECT, true},
+        StageCase{"cameras", eImportStage::CreateCameras, IDS_ERR_CAMERASGROUP, IDS_ERR_CAMERASGROUP, true},
+        StageCase{"lights", eImportStage::CreateLights, IDS_ERR_LIGHTSGROUP, IDS_ERR_LIGHTSGROUP, true},
+        StageCase{"optimize", eImportStage::Optimize, IDS_ERR_OPTIMIZE, IDS_ERR_OPTIMIZE, true},
+        StageCase{"sort", eImportStage::SortTree, IDS_ERR_SORTCOUNT, IDS_ERR_SORTCOUNT, true},
+        StageCase{"cancel_in_build", eImportStage::CreateObjects, IDS_CANCELLED, IDS_CANCELLED, true},
+        StageCase{"wrong_value", eImportStage::Prepare, Code(host::FILEERROR::WRONG_VALUE), IDS_FILEERR_WRONGVALUE,
+                  true}),
     [](const auto& p) { return std::string(p.param.label); });
 
 // Stages that are switched off by their options never run, so their faults never show.
@@ -745,9 +751,24 @@ TEST_F(ImportDriver, StagesSwitchedOffByTheirOptionsDoNotRun) {
 
 TEST_F(ImportDriver, ShowErrorMapsFileErrorsToTheirTexts) {
   const std::pair<host::Int32, host::Int32> rows[] = {
-      {-1, 10800},  {-2, 10801},  {-3, 10802},  {-4, 10803},  {-5, 10804},  {-6, 10805},  {-7, 10806},
-      {-8, 10807},  {-100, 10808}, {-102, 10809}, {-103, 10810}, {-104, 10811}, {-105, 10812},
-      {10008, 10008}, {14001, 14001}, {10007, 10007}, {-101, -101}, {-9, -9},
+      {Code(host::FILEERROR::OPEN), IDS_FILEERR_OPEN},
+      {Code(host::FILEERROR::CLOSE), IDS_FILEERR_CLOSE},
+      {Code(host::FILEERROR::READ), IDS_FILEERR_READ},
+      {Code(host::FILEERROR::WRITE), IDS_FILEERR_WRITE},
+      {Code(host::FILEERROR::SEEK), IDS_FILEERR_SEEK},
+      {Code(host::FILEERROR::INVALID), IDS_FILEERR_INVALID},
+      {Code(host::FILEERROR::OUTOFMEMORY), IDS_FILEERR_OUTOFMEMORY},
+      {Code(host::FILEERROR::USERBREAK), IDS_FILEERR_USERBREAK},
+      {Code(host::FILEERROR::WRONG_VALUE), IDS_FILEERR_WRONGVALUE},
+      {Code(host::FILEERROR::CHUNK_NUMBER), IDS_FILEERR_CHUNKNUMBER},
+      {Code(host::FILEERROR::VALUE_NO_CHUNK), IDS_FILEERR_VALUENOCHUNK},
+      {Code(host::FILEERROR::FILEEND), IDS_FILEERR_FILEEND},
+      {Code(host::FILEERROR::UNKNOWN_VALUE), IDS_FILEERR_UNKNOWNVALUE},
+      {IDS_ERR_NOSCENEFILE, IDS_ERR_NOSCENEFILE},
+      {IDS_CANCELLED, IDS_CANCELLED},
+      {IDS_ERR_VERSIONUNKNOWN, IDS_ERR_VERSIONUNKNOWN},
+      {-101, -101},  // no file error: shown as its own string id, which has no text
+      {-9, -9},
   };
   cController controller;
   for (const auto& [code, text] : rows) {
@@ -789,7 +810,7 @@ TEST_F(ImportDriver, AMemberThatCouldNotBeMadeFailsTheRunCleanly) {
       break;
     }
     const bool memberMissing = !MembersMade(controller);
-    EXPECT_EQ(controller.Run(doc, true, host::FileName(host::String(path))), IMPORT_OUT_OF_MEMORY);
+    EXPECT_EQ(controller.Run(doc, true, host::FileName(host::String(path))), IDS_ERR_MEMORY);
     controller.Release();
     if (memberMissing) {
       ++missingMembers;
@@ -831,7 +852,7 @@ TEST_F(ImportDriver, EveryFailedAllocationEndsTheRunWithACodeOrLosesNothing) {
     host::Document* doc = ShownDocument("Untitled 1");
     if (inject) host::test::FailAllocations(skip, 1);
     cController controller;
-    if (controller.settings != nullptr) controller.settings->importMode = 0;
+    if (controller.settings != nullptr) controller.settings->importMode = ImportMode::kNewDocument;
     const host::Int32 code = controller.Run(doc, true, host::FileName(host::String(path)));
     controller.Release();
     host::test::FailAllocations(0, 0);
@@ -856,12 +877,12 @@ TEST_F(ImportDriver, EveryFailedAllocationEndsTheRunWithACodeOrLosesNothing) {
     codes.push_back(code);
   }
   const auto seen = [&](host::Int32 code) { return std::find(codes.begin(), codes.end(), code) != codes.end(); };
-  EXPECT_TRUE(seen(IMPORT_OUT_OF_MEMORY));
-  EXPECT_TRUE(seen(IMPORT_OPTIONS_DIALOG));
-  EXPECT_TRUE(seen(IMPORT_INSTANCE_DIALOG));
-  EXPECT_TRUE(seen(IMPORT_NEW_DOCUMENT));
-  EXPECT_TRUE(seen(IMPORT_ROOT));
-  EXPECT_TRUE(seen(IMPORT_SETTINGS_TAG));
+  EXPECT_TRUE(seen(IDS_ERR_MEMORY));
+  EXPECT_TRUE(seen(IDS_ERR_OPTIONSDIALOG));
+  EXPECT_TRUE(seen(IDS_ERR_INSTANCEDIALOG));
+  EXPECT_TRUE(seen(IDS_ERR_NEWDOCUMENT));
+  EXPECT_TRUE(seen(IDS_ERR_IMPORTROOT));
+  EXPECT_TRUE(seen(IDS_ERR_SETTINGSTAG));
 }
 
 }  // namespace

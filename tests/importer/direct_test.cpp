@@ -17,6 +17,7 @@
 #include "import_c4d_Ids.h"
 #include "import_c4d_Message.h"
 #include "import_fixture.h"
+#include "kelvo_symbols.h"
 #include "scene_writer.h"
 
 namespace {
@@ -214,7 +215,7 @@ TEST_F(DirectLoader, AFailedImportIsShownAndTheLoadStillSucceeds) {
   host::Document* loading = host::Document::Alloc();
   EXPECT_EQ(LoadOnWorker(loading, 0), host::FILEERROR::NONE);
   ASSERT_EQ(host::test::MessageBoxes().size(), 1u);
-  EXPECT_EQ(host::test::MessageBoxes()[0].text, host::GetResString(10012).Utf8());
+  EXPECT_EQ(host::test::MessageBoxes()[0].text, host::GetResString(IDS_ERR_HEADER).Utf8());
   host::Document::Free(loading);
 }
 

@@ -14,6 +14,7 @@
 #include "import_c4d_Ids.h"
 #include "import_c4d_Main.h"
 #include "import_c4d_Plugin.h"
+#include "kelvo_symbols.h"
 #include "plugin_folder.h"
 
 namespace {
@@ -145,16 +146,16 @@ TEST_F(EntryTest, EndReleasesOnlyAfterAsManyEndsAsInits) {
   ASSERT_EQ(StartPlugin(kPluginDir), host::ENTRY_OK);
   ASSERT_EQ(InitPlugin(kPluginDir), host::ENTRY_OK);
   ASSERT_EQ(InitPlugin(kPluginDir), host::ENTRY_OK);
-  ASSERT_FALSE(host::GetResString(16001).IsEmpty());
+  ASSERT_FALSE(host::GetResString(IDS_IMPORTNAME).IsEmpty());
 
   for (int end = 1; end <= 2; ++end) {
     c4d_main(host::ENTRY_END, nullptr, nullptr, nullptr);
     EXPECT_EQ(GetPluginFolder().GetString().Utf8(), kPluginDir) << "after end " << end;
-    EXPECT_FALSE(host::GetResString(16001).IsEmpty()) << "after end " << end;
+    EXPECT_FALSE(host::GetResString(IDS_IMPORTNAME).IsEmpty()) << "after end " << end;
   }
   c4d_main(host::ENTRY_END, nullptr, nullptr, nullptr);
   EXPECT_TRUE(GetPluginFolder().IsEmpty());
-  EXPECT_TRUE(host::GetResString(16001).IsEmpty());
+  EXPECT_TRUE(host::GetResString(IDS_IMPORTNAME).IsEmpty());
 }
 
 TEST_F(EntryTest, EndWithoutInitChangesNothing) {
@@ -227,9 +228,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EntryTest, ResourceMessageLoadsTheResFolder) {
   ASSERT_EQ(InitPlugin(kPluginDir), host::ENTRY_OK);
-  ASSERT_TRUE(host::GetResString(16001).IsEmpty());
+  ASSERT_TRUE(host::GetResString(IDS_IMPORTNAME).IsEmpty());
   EXPECT_EQ(SendPluginMessage(host::MSG_INIT_RESOURCE, nullptr), 1);
-  EXPECT_FALSE(host::GetResString(16001).IsEmpty());
+  EXPECT_FALSE(host::GetResString(IDS_IMPORTNAME).IsEmpty());
 }
 
 TEST_F(EntryTest, ResourceMessageFailsWithoutResFolder) {
@@ -254,16 +255,16 @@ struct RowExpectation {
 };
 
 const std::vector<RowExpectation> kRows = {
-    {ID_KELVO_TAG, host::PLUGINTYPE::TAG, 1, 15000, nullptr, 0, true, "tkelvotag"},
-    {ID_NEWNULL_TAG, host::PLUGINTYPE::TAG, 0x30000000, 15001, nullptr, 0, false, "tnewnulltag"},
-    {ID_SORT_TAG, host::PLUGINTYPE::TAG, 1, 15002, nullptr, 0, true, "tsorttag"},
-    {ID_UPDATE_TAG, host::PLUGINTYPE::TAG, 1, 15003, nullptr, 0, true, "tupdatetag"},
-    {ID_LOADER_COMMAND, host::PLUGINTYPE::COMMAND, 0x20000000, 16001, nullptr, 16003, true, ""},
-    {ID_LOADER_HIDDEN, host::PLUGINTYPE::COMMAND, 0x20000000, 16001, nullptr, 16003, false, ""},
-    {ID_SORTER, host::PLUGINTYPE::COMMAND, 0x20000000, 18000, nullptr, 18001, true, ""},
-    {ID_CLEANER, host::PLUGINTYPE::COMMAND, 0x20000000, 19000, nullptr, 19001, true, ""},
-    {ID_UPDATER, host::PLUGINTYPE::COMMAND, 0x20000000, 21000, nullptr, 21001, true, ""},
-    {ID_LOADER_DIRECT, host::PLUGINTYPE::SCENELOADER, 0, 16004, nullptr, 0, false, ""},
+    {ID_KELVO_TAG, host::PLUGINTYPE::TAG, 1, IDS_TAG_KELVO, nullptr, 0, true, "tkelvotag"},
+    {ID_NEWNULL_TAG, host::PLUGINTYPE::TAG, 0x30000000, IDS_TAG_NEWNULL, nullptr, 0, false, "tnewnulltag"},
+    {ID_SORT_TAG, host::PLUGINTYPE::TAG, 1, IDS_TAG_SORT, nullptr, 0, true, "tsorttag"},
+    {ID_UPDATE_TAG, host::PLUGINTYPE::TAG, 1, IDS_TAG_UPDATE, nullptr, 0, true, "tupdatetag"},
+    {ID_LOADER_COMMAND, host::PLUGINTYPE::COMMAND, 0x20000000, IDS_IMPORTNAME, nullptr, IDS_STATUSCLICK, true, ""},
+    {ID_LOADER_HIDDEN, host::PLUGINTYPE::COMMAND, 0x20000000, IDS_IMPORTNAME, nullptr, IDS_STATUSCLICK, false, ""},
+    {ID_SORTER, host::PLUGINTYPE::COMMAND, 0x20000000, IDS_SORTERNAME, nullptr, IDS_SORTERSTATUS, true, ""},
+    {ID_CLEANER, host::PLUGINTYPE::COMMAND, 0x20000000, IDS_CLEANERNAME, nullptr, IDS_CLEANERSTATUS, true, ""},
+    {ID_UPDATER, host::PLUGINTYPE::COMMAND, 0x20000000, IDS_UPDATERNAME, nullptr, IDS_UPDATERSTATUS, true, ""},
+    {ID_LOADER_DIRECT, host::PLUGINTYPE::SCENELOADER, 0, IDS_LOADERNAME, nullptr, 0, false, ""},
     {ID_RECEIVE_MESSAGE, host::PLUGINTYPE::COREMESSAGE, 1, 0, "", 0, false, ""},
     {ID_OBJ_NODE, host::PLUGINTYPE::NODE, 0x40000000, 0, "Kelvo AcObject Node", 0, false, ""},
 };
@@ -381,51 +382,51 @@ TEST_P(BlankStringTest, FailsTheRegistrationWithItsLines) {
 INSTANTIATE_TEST_SUITE_P(
     Strings, BlankStringTest,
     ::testing::Values(
-        BlankCase{"tag_name", {15000}, {"Kelvo failed to register 'KelvoTag'"}, ID_KELVO_TAG},
-        BlankCase{"newnull_name", {15001}, {"Kelvo failed to register 'NewNullTag'"}, ID_NEWNULL_TAG},
-        BlankCase{"sorttag_name", {15002}, {"Kelvo failed to register 'SortTag'"}, ID_SORT_TAG},
-        BlankCase{"updatetag_name", {15003}, {"Kelvo failed to register 'UpdateTag'"}, ID_UPDATE_TAG},
+        BlankCase{"tag_name", {IDS_TAG_KELVO}, {"Kelvo failed to register 'KelvoTag'"}, ID_KELVO_TAG},
+        BlankCase{"newnull_name", {IDS_TAG_NEWNULL}, {"Kelvo failed to register 'NewNullTag'"}, ID_NEWNULL_TAG},
+        BlankCase{"sorttag_name", {IDS_TAG_SORT}, {"Kelvo failed to register 'SortTag'"}, ID_SORT_TAG},
+        BlankCase{"updatetag_name", {IDS_TAG_UPDATE}, {"Kelvo failed to register 'UpdateTag'"}, ID_UPDATE_TAG},
         BlankCase{"import_help",
-                  {16003},
+                  {IDS_STATUSCLICK},
                   {"Kelvo failed to load str: IDS_STATUSCLICK", "Kelvo failed to register 'LoaderCommand'"},
                   ID_LOADER_COMMAND},
         BlankCase{"import_name",
-                  {16001},
+                  {IDS_IMPORTNAME},
                   {"Kelvo failed to load str: IDS_IMPORTNAME", "Kelvo failed to register 'LoaderCommand'"},
                   ID_LOADER_COMMAND},
         BlankCase{"import_both",
-                  {16001, 16003},
+                  {IDS_IMPORTNAME, IDS_STATUSCLICK},
                   {"Kelvo failed to load str: IDS_STATUSCLICK", "Kelvo failed to register 'LoaderCommand'"},
                   ID_LOADER_COMMAND},
         BlankCase{"sorter_help",
-                  {18001},
+                  {IDS_SORTERSTATUS},
                   {"Kelvo failed to load str: IDS_SORTERSTATUS", "Kelvo failed to register 'Sorter'"},
                   ID_SORTER},
         BlankCase{"sorter_name",
-                  {18000},
+                  {IDS_SORTERNAME},
                   {"Kelvo failed to load str: IDS_SORTERNAME", "Kelvo failed to register 'Sorter'"},
                   ID_SORTER},
         BlankCase{"cleaner_help",
-                  {19001},
+                  {IDS_CLEANERSTATUS},
                   {"Kelvo failed to load str: IDS_CLEANERSTATUS", "Kelvo failed to register 'Cleaner'"},
                   ID_CLEANER},
         BlankCase{"cleaner_name",
-                  {19000},
+                  {IDS_CLEANERNAME},
                   {"Kelvo failed to load str: IDS_CLEANERNAME", "Kelvo failed to register 'Cleaner'"},
                   ID_CLEANER},
         BlankCase{"updater_help",
-                  {21001},
+                  {IDS_UPDATERSTATUS},
                   {"Kelvo failed to load str: IDS_UPDATERSTATUS", "Kelvo failed to register 'Updater'"},
                   ID_UPDATER},
         BlankCase{"updater_both",
-                  {21000, 21001},
+                  {IDS_UPDATERNAME, IDS_UPDATERSTATUS},
                   {"Kelvo failed to load str: IDS_UPDATERSTATUS", "Kelvo failed to register 'Updater'"},
                   ID_UPDATER},
         BlankCase{"updater_name_only",
-                  {21000},
+                  {IDS_UPDATERNAME},
                   {"Kelvo failed to load str: IDS_UPDATERNAME", "Kelvo failed to register 'Updater'"},
                   ID_UPDATER},
-        BlankCase{"loader_name", {16004}, {"Kelvo failed to register 'LoaderDirect'"}, ID_LOADER_DIRECT}),
+        BlankCase{"loader_name", {IDS_LOADERNAME}, {"Kelvo failed to register 'LoaderDirect'"}, ID_LOADER_DIRECT}),
     [](const ::testing::TestParamInfo<BlankCase>& p) { return std::string(p.param.what); });
 
 // A missing icon file leaves that plug-in without an icon; the start goes on.

@@ -30,6 +30,8 @@ struct GroupingCase {
   Lines tree;
 };
 void PrintTo(const GroupingCase& c, std::ostream* os) { *os << c.label; }
+constexpr host::Int32 kOnGroups = MaterialPlacement::kOnMaterialGroups;
+constexpr host::Int32 kOnObjects = MaterialPlacement::kOnPolygonObjects;
 
 class Grouping : public BuildFixture, public ::testing::WithParamInterface<GroupingCase> {};
 
@@ -59,48 +61,49 @@ TEST_P(Grouping, BuildsTheWholeTree) {
 INSTANTIATE_TEST_SUITE_P(
     Trees, Grouping,
     ::testing::Values(
-        GroupingCase{"no_grouping", false, false, false, false, false, true, 1, {"P Glass +tex", "P Brick +tex"}},
-        GroupingCase{"material_only_names_nothing", true, false, false, false, false, true, 1,
+        GroupingCase{"no_grouping", false, false, false, false, false, true, kOnObjects,
+                     {"P Glass +tex", "P Brick +tex"}},
+        GroupingCase{"material_only_names_nothing", true, false, false, false, false, true, kOnObjects,
                      {"N Glass", "  P  +tex", "N Brick", "  P  +tex"}},
-        GroupingCase{"material_placement_on_the_group", true, false, false, false, false, true, 0,
+        GroupingCase{"material_placement_on_the_group", true, false, false, false, false, true, kOnGroups,
                      {"N Glass +tex", "  P ", "N Brick +tex", "  P "}},
         GroupingCase{"material_and_layer",
-                     true, false, false, true, false, true, 0,
+                     true, false, false, true, false, true, kOnGroups,
                      {"N Glass +tex", "  P Structure :: Glass @Structure", "N Brick +tex",
                       "  P Interior :: Brick @Interior", "  P Structure :: Brick @Structure"}},
         GroupingCase{"material_story_class",
-                     true, true, true, false, false, true, 0,
+                     true, true, true, false, false, true, kOnGroups,
                      {"N Glass +tex", "  N First", "    N Walls", "      P First :: Walls :: Glass", "  N Ground",
                       "    N Walls", "      P Ground :: Walls :: Glass", "N Brick +tex", "  N Ground", "    N Slabs",
                       "      P Ground :: Slabs :: Brick", "    N Walls", "      P Ground :: Walls :: Brick"}},
         GroupingCase{"material_and_element",
-                     true, false, false, false, true, true, 0,
+                     true, false, false, false, true, true, kOnGroups,
                      {"N Glass +tex", "  N Wall C", "    P Wall C :: Glass", "  N Wall A", "    P Wall A :: Glass",
                       "N Brick +tex", "  N Slab B", "    P Slab B :: Brick", "  N Wall A", "    P Wall A :: Brick"}},
         GroupingCase{"material_layer_element",
-                     true, false, false, true, true, true, 0,
+                     true, false, false, true, true, true, kOnGroups,
                      {"N Glass +tex", "  N Wall C @Structure", "    P Structure :: Wall C :: Glass @Structure",
                       "  N Wall A @Structure", "    P Structure :: Wall A :: Glass @Structure", "N Brick +tex",
                       "  N Slab B @Interior", "    P Interior :: Slab B :: Brick @Interior", "  N Wall A @Structure",
                       "    P Structure :: Wall A :: Brick @Structure"}},
         GroupingCase{"story_class_split_per_shader",
-                     false, true, true, false, false, true, 1,
+                     false, true, true, false, false, true, kOnObjects,
                      {"P First :: Walls :: Glass +tex", "P Ground :: Slabs :: Brick +tex",
                       "P Ground :: Walls :: Glass +tex", "P Ground :: Walls :: Brick +tex"}},
-        GroupingCase{"story_class_without_materials", false, true, true, false, false, false, 1,
+        GroupingCase{"story_class_without_materials", false, true, true, false, false, false, kOnObjects,
                      {"P First :: Walls", "P Ground :: Slabs", "P Ground :: Walls"}},
-        GroupingCase{"material_asked_without_materials", true, true, true, false, false, false, 1,
+        GroupingCase{"material_asked_without_materials", true, true, true, false, false, false, kOnObjects,
                      {"N First", "  P First :: Walls", "N Ground", "  P Ground :: Slabs", "  P Ground :: Walls"}},
         GroupingCase{"layer_prefix_and_host_layer",
-                     false, false, false, true, false, true, 1,
+                     false, false, false, true, false, true, kOnObjects,
                      {"P Interior :: Brick +tex @Interior", "P Structure :: Glass +tex @Structure",
                       "P Structure :: Brick +tex @Structure"}},
         GroupingCase{"element_split_per_shader",
-                     false, false, false, false, true, true, 1,
+                     false, false, false, false, true, true, kOnObjects,
                      {"P Wall C :: Glass +tex", "P Slab B :: Brick +tex", "P Wall A :: Glass +tex",
                       "P Wall A :: Brick +tex"}},
-        GroupingCase{"single_object", false, false, false, false, false, false, 1, {"P "}},
-        GroupingCase{"single_object_by_story", false, true, false, false, false, false, 1,
+        GroupingCase{"single_object", false, false, false, false, false, false, kOnObjects, {"P "}},
+        GroupingCase{"single_object_by_story", false, true, false, false, false, false, kOnObjects,
                      {"P First", "P Ground"}}),
     [](const auto& p) { return std::string(p.param.label); });
 
@@ -138,12 +141,12 @@ class UpdateBuild : public BuildFixture {
   // A first import, then the clear-out that an update does before it builds: every polygon
   // object emptied, every NewNull tag gone (the first import has finished).
   void FirstImportThenClear() {
-    ASSERT_EQ(Prepare(GroupingScene(), [](cSettings& s) { s.materialPlacement = 0; }), 0);
+    ASSERT_EQ(Prepare(GroupingScene(), [](cSettings& s) { s.materialPlacement = kOnGroups; }), 0);
     ASSERT_EQ(hierarchy->CreateObjects(), 0);
     first = PolygonObjects(root);
     ASSERT_EQ(first.size(), 3u);
     ClearOut(root);
-    settings.importMode = 2;
+    settings.importMode = ImportMode::kUpdate;
     ASSERT_EQ(Rebuild(), 0);
   }
   static void ClearOut(host::Object* o) {
@@ -204,7 +207,7 @@ TEST_F(BuildFixture, AGroupNullThatCannotBeMadeEndsThePass) {
   ASSERT_EQ(Prepare(GroupingScene()), 0);
   // The first allocation of the pass is the first material null.
   host::test::FailAllocations(0, 1);
-  EXPECT_EQ(hierarchy->CreateObjects(), HIERARCHY_NULL_FAILED);
+  EXPECT_EQ(hierarchy->CreateObjects(), IDS_ERR_GROUPNULL);
   EXPECT_EQ(root->GetDown(), nullptr);
 }
 
@@ -235,8 +238,8 @@ TEST_F(BuildFixture, ABuilderWithoutItsPolygonBuilderAnswersOutOfMemory) {
     host::test::FailAllocations(skip, 1);
     hierarchy = std::make_unique<cHierarchy>(loader.get(), &settings, attrib.get(), memory.get(), &stats, lights.get());
     host::test::FailAllocations(0, 0);
-    EXPECT_EQ(hierarchy->CreateObjects(), MEMORY_OUT_OF_MEMORY) << "allocation " << skip;
-    EXPECT_EQ(hierarchy->Optimize(root, 0), skip == 0 || skip == 2 ? MEMORY_OUT_OF_MEMORY : 0) << "allocation " << skip;
+    EXPECT_EQ(hierarchy->CreateObjects(), IDS_ERR_MEMORY) << "allocation " << skip;
+    EXPECT_EQ(hierarchy->Optimize(root, 0), skip == 0 || skip == 2 ? IDS_ERR_MEMORY : 0) << "allocation " << skip;
     EXPECT_EQ(root->GetDown(), nullptr);
   }
 }

@@ -13,13 +13,13 @@
 #include "import_c4d_Ids.h"
 #include "import_c4d_Settings.h"
 #include "import_fixture.h"
+#include "kelvo_symbols.h"
 #include "sample_building.h"
 
 namespace {
 
 using kelvo_test::ImportFixture;
 
-constexpr host::Int32 SORTTAG_KEEP_ORDER = 1000;
 
 // The order of names: by character codes, an empty name first, a name before its extensions.
 // UTF-8 keeps the order of the codes, and std::string compares its bytes unsigned.
@@ -27,7 +27,7 @@ bool NameLess(const std::string& a, const std::string& b) { return a < b; }
 
 bool KeepsChildOrder(const host::Object* o) {
   const host::Tag* tag = o->GetTag(ID_SORT_TAG);
-  return tag != nullptr && tag->GetData().GetBool(SORTTAG_KEEP_ORDER);
+  return tag != nullptr && tag->GetData().GetBool(SORTTAG_KEEPCHILDREN);
 }
 
 // Checks the subtree of o: below every object that does not keep its children's order, the
@@ -97,7 +97,7 @@ TEST_F(ImportRoad, TheSortedSampleBuildingIsInNameOrderThroughout) {
     }
     ASSERT_NE(root, nullptr);
 
-    const std::string groupName = host::GetResString(13001).Utf8();
+    const std::string groupName = host::GetResString(IDS_NAME_CAMERAS).Utf8();
     ASSERT_FALSE(groupName.empty());
     const host::Object* cameras = nullptr;
     for (const host::Object* c = root->GetDown(); c != nullptr; c = c->GetNext()) {
@@ -168,7 +168,7 @@ TEST_F(ImportRoad, AnUpdateRebuildsTheSameTreeAndKeepsWhatIsProtected) {
     controller.settings->sort = true;
     controller.settings->cameras = true;
     if (updateRoot != nullptr) {
-      controller.settings->importMode = 2;
+      controller.settings->importMode = ImportMode::kUpdate;
       controller.settings->importRoot = updateRoot;
     }
     const host::Int32 code = controller.Run(shown, true, host::FileName(host::String(path)));

@@ -15,6 +15,7 @@
 #include "host/host.h"
 #include "host/testing.h"
 #include "import_c4d_Loader.h"
+#include "kelvo_symbols.h"
 #include "loader_fixture.h"
 #include "scene_writer.h"
 
@@ -23,10 +24,10 @@ using kelvo_test::SceneFileTest;
 
 namespace {
 
-constexpr host::Int32 kWrongValue = -100;
-constexpr host::Int32 kRead = -3;
-constexpr host::Int32 kFileEnd = -104;
-constexpr host::Int32 kOutOfMemory = -7;
+constexpr host::Int32 kWrongValue = static_cast<host::Int32>(host::FILEERROR::WRONG_VALUE);
+constexpr host::Int32 kRead = static_cast<host::Int32>(host::FILEERROR::READ);
+constexpr host::Int32 kFileEnd = static_cast<host::Int32>(host::FILEERROR::FILEEND);
+constexpr host::Int32 kOutOfMemory = static_cast<host::Int32>(host::FILEERROR::OUTOFMEMORY);
 constexpr host::Int32 kUserBreak = -8;
 constexpr int32_t kHuge = std::numeric_limits<int32_t>::max();
 
@@ -192,11 +193,11 @@ TEST_F(LoaderCountBlock, ImpossibleCountsEndWithTheCountError) {
         Damage d;
         d.Count(section, value);
         Open(SmallScene(version, true), d);
-        EXPECT_EQ(loader->ReadInfo(), 10009) << SectionName(section) << " " << value;
+        EXPECT_EQ(loader->ReadInfo(), IDS_ERR_COUNTBLOCK) << SectionName(section) << " " << value;
         EXPECT_TRUE(ConsoleHas({kRefused, "count block", SectionName(section)})) << SectionName(section);
         EXPECT_EQ(file.GetPosition(), 0);
         // The body read refuses the same counts again.
-        EXPECT_EQ(loader->ReadScene(), 10009);
+        EXPECT_EQ(loader->ReadScene(), IDS_ERR_COUNTBLOCK);
         EXPECT_EQ(loader->shaders, nullptr);
       }
     }
@@ -217,13 +218,13 @@ TEST_F(LoaderCountBlock, ACountIsCheckedAgainstTheBytesOfTheBody) {
     Damage tooMany;
     tooMany.Count(Section::Layer, bodyBytes / 4 + 1);
     Open(s, tooMany);
-    EXPECT_EQ(loader->ReadInfo(), 10009);
+    EXPECT_EQ(loader->ReadInfo(), IDS_ERR_COUNTBLOCK);
     // Points take three reals each.
     const int32_t pointBytes = doubleReals ? 24 : 12;
     Damage points;
     points.Count(Section::Point, bodyBytes / pointBytes + 1);
     Open(s, points);
-    EXPECT_EQ(loader->ReadInfo(), 10009);
+    EXPECT_EQ(loader->ReadInfo(), IDS_ERR_COUNTBLOCK);
     points.Count(Section::Point, bodyBytes / pointBytes);
     Open(s, points);
     EXPECT_EQ(loader->ReadInfo(), 0);
@@ -233,7 +234,7 @@ TEST_F(LoaderCountBlock, ACountIsCheckedAgainstTheBytesOfTheBody) {
 TEST_F(LoaderCountBlock, AFileShorterThanItsCountBlockIsRefusedWithoutSeeking) {
   for (int size : {1, 20, 51}) {
     OpenBytes(std::vector<uint8_t>(static_cast<size_t>(size), 0));
-    EXPECT_EQ(loader->ReadScene(), 10009) << size;
+    EXPECT_EQ(loader->ReadScene(), IDS_ERR_COUNTBLOCK) << size;
     EXPECT_NE(file.GetError(), host::FILEERROR::SEEK) << size;
     EXPECT_EQ(loader->position, 0);
     EXPECT_EQ(loader->ReadCounts(false), 13) << size;
@@ -272,28 +273,31 @@ std::vector<TruncationCase> TruncationCases() {
   const auto manyPoints = [](SceneDesc& s) { s.points.resize(3000, Vec3{1, 2, 3}); };
   const auto bigImage = [](SceneDesc& s) { s.textures[0].image.resize(1000, 0x55); };
   return {
-      {"inside the magic", kV250, true, asIs, truncate([](const Layout&) { return 5; }), 10012, 0, "header"},
-      {"inside the header block", kV250, true, asIs, truncate([](const Layout&) { return 100; }), 10012, 0, "header"},
-      {"inside the version code", kV210, true, asIs, truncate([](const Layout&) { return 266; }), 10012, 0, "header"},
-      {"inside header text 1", kV250, true, asIs, truncate([](const Layout&) { return 275; }), 10012, 0, "header"},
+      {"inside the magic", kV250, true, asIs, truncate([](const Layout&) { return 5; }), IDS_ERR_HEADER, 0, "header"},
+      {"inside the header block", kV250, true, asIs, truncate([](const Layout&) { return 100; }), IDS_ERR_HEADER, 0,
+       "header"},
+      {"inside the version code", kV210, true, asIs, truncate([](const Layout&) { return 266; }), IDS_ERR_HEADER, 0,
+       "header"},
+      {"inside header text 1", kV250, true, asIs, truncate([](const Layout&) { return 275; }), IDS_ERR_HEADER, 0,
+       "header"},
       {"at the end of the header", kV213, false, asIs, truncate([](const Layout& l) { return l.headerEnd - 1; }),
-       10012, 0, "header"},
+       IDS_ERR_HEADER, 0, "header"},
       // The body is cut; the count block stays, and the reader runs on into it.
       {"near the end of the points", kV210, true, manyPoints,
        cut([](const Layout& l) { return l.recordStart[static_cast<size_t>(Section::Point)][2990] + 5; }), 0,
        kWrongValue, "section Point, record 2992:"},
       // Cut early, the body is too short for the counts.
       {"in the middle of the points", kV210, true, manyPoints,
-       cut([](const Layout& l) { return l.recordStart[static_cast<size_t>(Section::Point)][1500] + 5; }), 10009, 0,
-       "count block, count of Point"},
+       cut([](const Layout& l) { return l.recordStart[static_cast<size_t>(Section::Point)][1500] + 5; }),
+       IDS_ERR_COUNTBLOCK, 0, "count block, count of Point"},
       {"inside a texture image", kV250, true, bigImage,
        cut([](const Layout& l) { return l.SectionEnd(Section::Texture) - 500; }), 0, kRead,
        "section Texture, record 0:"},
       {"at the last real of an old file", kV210, true, asIs, cut([](const Layout& l) { return l.bodyEnd - 8; }), 0,
        kFileEnd, "section Camera"},
       {"inside the first shader name", kV250, true, asIs,
-       cut([](const Layout& l) { return l.sectionStart[static_cast<size_t>(Section::Shader)] + 2; }), 10009, 0,
-       "count block"},
+       cut([](const Layout& l) { return l.sectionStart[static_cast<size_t>(Section::Shader)] + 2; }),
+       IDS_ERR_COUNTBLOCK, 0, "count block"},
       {"inside the first light's parameter block", kV220, true, asIs,
        cut([](const Layout& l) { return l.recordStart[static_cast<size_t>(Section::Light)][1] - 3; }), 0,
        kWrongValue, "section Light, record 0:"},
@@ -358,7 +362,7 @@ TEST_P(LoaderEveryBodyCut, IsRefused) {
       continue;
     }
     // An early cut leaves too few bytes for the counts; a later one fails inside the body.
-    EXPECT_TRUE(result == kWrongValue || result == kRead || result == kFileEnd || result == 10009)
+    EXPECT_TRUE(result == kWrongValue || result == kRead || result == kFileEnd || result == IDS_ERR_COUNTBLOCK)
         << "body cut at " << at << ": " << result;
     EXPECT_EQ(ConsoleCount(kRefused), 1) << "body cut at " << at;
   }
@@ -424,7 +428,7 @@ TEST_F(LoaderHostileSizes, OverwrittenBytesNeverLeadOutsideTheArrays) {
       OpenBytes(bytes);
       const host::Int32 result = LoadOpened();
       if (result != 0) {
-        EXPECT_TRUE(result == kWrongValue || result == kRead || result == kFileEnd || result == 10009)
+        EXPECT_TRUE(result == kWrongValue || result == kRead || result == kFileEnd || result == IDS_ERR_COUNTBLOCK)
             << "round " << round << ": " << result;
       }
     }

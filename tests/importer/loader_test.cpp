@@ -13,6 +13,7 @@
 #include "host/host.h"
 #include "host/testing.h"
 #include "import_c4d_Loader.h"
+#include "kelvo_symbols.h"
 #include "loader_fixture.h"
 #include "scene_writer.h"
 
@@ -191,7 +192,7 @@ TEST_P(LoaderRoundTrip, EveryFieldReadsBackWithTheVersionDefaults) {
   ExpectVector(L.boxMax, 5 * kScale, 4 * kScale, 3 * kScale, "boxMax");
   ExpectVector(L.centre, 2 * kScale, 1 * kScale, 1.5 * kScale, "centre");
   EXPECT_EQ(L.extraValue, 11);
-  EXPECT_EQ(L.materialMode, modern ? 3 : 0);
+  EXPECT_EQ(L.materialMode, modern ? MaterialMode::kMaterialFile : MaterialMode::kNone);
 
   // Shaders, with the polygon and corner counters of the split polygons.
   ASSERT_EQ(L.shaderRead, 2);
@@ -559,9 +560,9 @@ TEST_F(LoaderInfo, ReadSceneShowsItsStatusTextsAndClearsTheBar) {
   ASSERT_EQ(loader->ReadScene(), 0);
   EXPECT_TRUE(host::test::ConsoleLines().empty());  // ReadScene logs nothing
   const auto& log = host::test::StatusLog();
-  const std::string first = "text:" + host::GetResString(IDS_STATUS_READ_COUNTS).Utf8();
-  const std::string second = "text:" + host::GetResString(IDS_STATUS_READ_BODY).Utf8();
-  ASSERT_FALSE(host::GetResString(IDS_STATUS_READ_COUNTS).IsEmpty());
+  const std::string first = "text:" + host::GetResString(IDS_STATUS_READINFO).Utf8();
+  const std::string second = "text:" + host::GetResString(IDS_STATUS_READSCENE).Utf8();
+  ASSERT_FALSE(host::GetResString(IDS_STATUS_READINFO).IsEmpty());
   const auto at = [&](const std::string& entry) { return std::find(log.begin(), log.end(), entry) - log.begin(); };
   const auto textCounts = at(first);
   const auto textBody = at(second);
@@ -665,11 +666,11 @@ class LoaderFileChecks : public SceneFileTest {};
 
 TEST_F(LoaderFileChecks, WrongSuffixAndEmptyFileAreRefused) {
   OpenBytes(WriteScene(SmallScene()), "bin");
-  EXPECT_EQ(loader->ReadInfo(), 10008);
+  EXPECT_EQ(loader->ReadInfo(), IDS_ERR_NOSCENEFILE);
   OpenBytes({}, "KELVO");
-  EXPECT_EQ(loader->ReadInfo(), 10011);
+  EXPECT_EQ(loader->ReadInfo(), IDS_ERR_EMPTYFILE);
   OpenBytes({}, "KELVO");
-  EXPECT_EQ(loader->ReadScene(), 10011);
+  EXPECT_EQ(loader->ReadScene(), IDS_ERR_EMPTYFILE);
 }
 
 // ------------------------------------------------------------------------------ versions
@@ -696,16 +697,21 @@ TEST_P(LoaderRefusedVersion, StopsAtTheVersionCode) {
   EXPECT_EQ(file.GetPosition(), 0);
   EXPECT_EQ(loader->shaderCount, 0);
   // The body read refuses every header failure as an unrecognised version.
-  EXPECT_EQ(loader->ReadBody(), 10007);
+  EXPECT_EQ(loader->ReadBody(), IDS_ERR_VERSIONUNKNOWN);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, LoaderRefusedVersion,
-                         ::testing::Values(VersionCase{20000, 10006, "2.00"}, VersionCase{20001, 10006, "2.01"},
-                                           VersionCase{20005, 10006, "2.05"}, VersionCase{20006, 10006, "2.06"},
-                                           VersionCase{20002, 10007, "Unknown"}, VersionCase{20014, 10007, "Unknown"},
-                                           VersionCase{20100, 10007, "Unknown"}, VersionCase{20300, 10007, "Unknown"},
-                                           VersionCase{30000, 10007, "Unknown"}, VersionCase{0, 10007, "Unknown"},
-                                           VersionCase{-20010, 10007, "Unknown"}),
+                         ::testing::Values(VersionCase{20000, IDS_ERR_VERSIONOLD, "2.00"},
+                                           VersionCase{20001, IDS_ERR_VERSIONOLD, "2.01"},
+                                           VersionCase{20005, IDS_ERR_VERSIONOLD, "2.05"},
+                                           VersionCase{20006, IDS_ERR_VERSIONOLD, "2.06"},
+                                           VersionCase{20002, IDS_ERR_VERSIONUNKNOWN, "Unknown"},
+                                           VersionCase{20014, IDS_ERR_VERSIONUNKNOWN, "Unknown"},
+                                           VersionCase{20100, IDS_ERR_VERSIONUNKNOWN, "Unknown"},
+                                           VersionCase{20300, IDS_ERR_VERSIONUNKNOWN, "Unknown"},
+                                           VersionCase{30000, IDS_ERR_VERSIONUNKNOWN, "Unknown"},
+                                           VersionCase{0, IDS_ERR_VERSIONUNKNOWN, "Unknown"},
+                                           VersionCase{-20010, IDS_ERR_VERSIONUNKNOWN, "Unknown"}),
                          [](const ::testing::TestParamInfo<VersionCase>& param_info) {
                            const int32_t code = param_info.param.code;
                            return (code < 0 ? "minus" + std::to_string(-code) : std::to_string(code));

@@ -15,6 +15,7 @@
 #include "host/testing_scene.h"
 #include "host/undo.h"
 #include "import_c4d_Loader.h"
+#include "kelvo_symbols.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ std::string ImageText() { return std::string(kImage.begin(), kImage.end()); }
 testscene::SceneDesc MaterialScene(std::vector<testscene::Texture> textures,
                                    int32_t version = testscene::kV250) {
   testscene::SceneDesc s = testscene::EmptyScene(version);
-  s.materialMode = 2;
+  s.materialMode = MaterialMode::kInternal;
   s.shaders = {{"Brick", 1, 2, {0.75, 0.25, 0.125}}, {"Glass", 3, 4, {0.5, 0.5, 1.0}}};
   s.textures = std::move(textures);
   testscene::ShaderInternal brick;
@@ -131,15 +132,15 @@ struct ModeCase {
 void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
 
 const ModeCase kModeCases[] = {
-    {"new_file_mode_2", testscene::kV250, 2, true, 2},
-    {"new_file_mode_1", testscene::kV250, 1, true, 1},
-    {"new_file_mode_0", testscene::kV220, 0, true, 1},
-    {"new_file_internals_missing", testscene::kV250, 2, false, 1},
+    {"new_file_mode_2", testscene::kV250, MaterialMode::kInternal, true, MaterialMode::kInternal},
+    {"new_file_mode_1", testscene::kV250, MaterialMode::kPlain, true, MaterialMode::kPlain},
+    {"new_file_mode_0", testscene::kV220, MaterialMode::kNone, true, MaterialMode::kPlain},
+    {"new_file_internals_missing", testscene::kV250, MaterialMode::kInternal, false, MaterialMode::kPlain},
     // Without the material-file exchange the file cannot be written: the internal way stands.
-    {"new_file_mode_3_falls_back", testscene::kV250, 3, true, 2},
-    {"new_file_mode_3_internals_missing", testscene::kV250, 3, false, 1},
-    {"old_file_internals", testscene::kV213, 0, true, 2},
-    {"old_file_internals_missing", testscene::kV211, 0, false, 1},
+    {"new_file_mode_3_falls_back", testscene::kV250, MaterialMode::kMaterialFile, true, MaterialMode::kInternal},
+    {"new_file_mode_3_internals_missing", testscene::kV250, MaterialMode::kMaterialFile, false, MaterialMode::kPlain},
+    {"old_file_internals", testscene::kV213, MaterialMode::kNone, true, MaterialMode::kInternal},
+    {"old_file_internals_missing", testscene::kV211, MaterialMode::kNone, false, MaterialMode::kPlain},
 };
 
 class PrepareModeTest : public MaterialTest, public ::testing::WithParamInterface<ModeCase> {};
@@ -157,7 +158,7 @@ TEST_P(PrepareModeTest, ChoosesTheMaterialModeFromTheFile) {
   attrib.Prepare();
   EXPECT_EQ(attrib.materialMode, c.expected);
   const auto& lines = host::test::ConsoleLines();
-  if (c.expected == 2) {
+  if (c.expected == MaterialMode::kInternal) {
     const auto at = std::find(lines.begin(), lines.end(), "Internal Engine Material Mode!");
     ASSERT_NE(at, lines.end());
     ASSERT_TRUE(at != lines.begin() && at + 1 != lines.end());
@@ -176,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, PrepareModeTest, ::testing::ValuesIn(kModeCases)
 
 TEST_F(MaterialTest, ModeOneMakesPlainMaterialsWhateverTheInternalRecordsHold) {
   settings.undo = true;
-  cAttrib& attrib = Ready(BrickScene(), 1);
+  cAttrib& attrib = Ready(BrickScene(), MaterialMode::kPlain);
   ASSERT_TRUE(host::StartUndo(doc));
   host::Material* brick = attrib.GetMaterial(0);
   ASSERT_NE(brick, nullptr);
@@ -204,7 +205,7 @@ TEST_F(MaterialTest, ModeTwoBuildsTheChannelsFromTheInternalRecords) {
   testscene::SceneDesc desc = BrickScene();
   desc.internals[0].textureAsBump = true;
   desc.internals[0].textureAsAlpha = true;
-  cAttrib& attrib = Ready(desc, 2);
+  cAttrib& attrib = Ready(desc, MaterialMode::kInternal);
   host::Material* brick = attrib.GetMaterial(0);
   ASSERT_NE(brick, nullptr);
   EXPECT_TRUE(ConsoleHas({"Material Use texture: brick"}));
@@ -275,7 +276,7 @@ TEST_P(SpecularTest, ChoosesOneOfTheTwoSwitches) {
   testscene::SceneDesc desc = BrickScene();
   desc.internals[1].surface9 = GetParam().s9;
   desc.internals[1].surface10 = GetParam().s10;
-  cAttrib& attrib = Ready(desc, 2);
+  cAttrib& attrib = Ready(desc, MaterialMode::kInternal);
   host::Material* glass = attrib.GetMaterial(1);
   ASSERT_NE(glass, nullptr);
   EXPECT_EQ(HasParam(glass, 2004), GetParam().specular);
@@ -286,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(Surfaces, SpecularTest, ::testing::ValuesIn(kSpecularCa
                          [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(MaterialTest, AMaterialOfTheSameNameIsTakenAsItStands) {
-  cAttrib& attrib = Ready(BrickScene(), 2);
+  cAttrib& attrib = Ready(BrickScene(), MaterialMode::kInternal);
   host::Material* mine = host::Material::Alloc();
   mine->SetName("Brick");
   doc->InsertMaterial(mine);
@@ -305,9 +306,9 @@ TEST_F(MaterialTest, AMissingTextureFailsTheMaterialOnlyWithColourTextures) {
   testscene::SceneDesc desc = MaterialScene({{"wood", "C:/textures/wood.ppm", kImage}});
   {
     settings.colourTextures = true;
-    cAttrib& attrib = Ready(desc, 2);
+    cAttrib& attrib = Ready(desc, MaterialMode::kInternal);
     host::Object* wall = AddNull("Wall");
-    EXPECT_EQ(attrib.AssignMaterial(wall, 0), 10035);
+    EXPECT_EQ(attrib.AssignMaterial(wall, 0), IDS_ERR_NOMATERIAL);
     EXPECT_EQ(wall->GetTag(host::Ttexture), nullptr);
     // The material made before the failure stays in the document.
     ASSERT_NE(doc->SearchMaterial("Brick"), nullptr);
@@ -315,7 +316,7 @@ TEST_F(MaterialTest, AMissingTextureFailsTheMaterialOnlyWithColourTextures) {
   host::Material* failed = doc->SearchMaterial("Brick");
   host::Material::Free(failed);
   settings.colourTextures = false;
-  cAttrib& attrib = Ready(desc, 2);
+  cAttrib& attrib = Ready(desc, MaterialMode::kInternal);
   host::Material* brick = attrib.GetMaterial(0);
   ASSERT_NE(brick, nullptr);
   EXPECT_TRUE(ChannelString(brick, host::CHANNEL_COLOR, host::CHANNEL_TEXTURE_NAME).IsEmpty());
@@ -324,7 +325,7 @@ TEST_F(MaterialTest, AMissingTextureFailsTheMaterialOnlyWithColourTextures) {
 
 TEST_F(MaterialTest, NoMaterialWhenMaterialsAreNotAssigned) {
   settings.assignMaterials = false;
-  cAttrib& attrib = Ready(BrickScene(), 2);
+  cAttrib& attrib = Ready(BrickScene(), MaterialMode::kInternal);
   EXPECT_EQ(attrib.GetMaterial(0), nullptr);
   EXPECT_EQ(doc->GetFirstMaterial(), nullptr);
 }
@@ -333,7 +334,7 @@ TEST_F(MaterialTest, AShaderWithoutItsRecordsHasNoTextureSurfaceOrParameters) {
   testscene::SceneDesc desc = BrickScene();
   desc.internals.clear();  // the file holds no Shader Internal records
   desc.header.version = testscene::kV250;
-  cAttrib& attrib = Ready(desc, 3);
+  cAttrib& attrib = Ready(desc, MaterialMode::kMaterialFile);
   host::Material* brick = attrib.GetMaterial(0);
   ASSERT_NE(brick, nullptr);
   EXPECT_TRUE(ChannelString(brick, host::CHANNEL_COLOR, host::CHANNEL_TEXTURE_NAME).IsEmpty());
@@ -354,7 +355,7 @@ TEST_F(MaterialTest, AShaderWithoutItsRecordsHasNoTextureSurfaceOrParameters) {
 
 testscene::SceneDesc MaterialFileScene(std::vector<testscene::Param> params) {
   testscene::SceneDesc s = BrickScene();
-  s.materialMode = 3;
+  s.materialMode = MaterialMode::kMaterialFile;
   testscene::ParamBlock plain;
   plain.params = {testscene::Param::Real("note", 1)};
   s.shaderC4Ds = {{std::move(params)}, plain};
@@ -373,7 +374,7 @@ std::vector<testscene::Param> SizeParams() {
 TEST_F(MaterialTest, ModeThreeFallsBackToTheInternalWayPerShader) {
   settings.fileScale = 2.0;
   settings.scale = 4.0;
-  cAttrib& attrib = Ready(MaterialFileScene(SizeParams()), 3);
+  cAttrib& attrib = Ready(MaterialFileScene(SizeParams()), MaterialMode::kMaterialFile);
   host::Object* wall = AddNull("Wall");
   EXPECT_EQ(attrib.AssignMaterial(wall, 0), 0);
   EXPECT_EQ(ConsoleCount("Warning: Import C4D material failed, use internal material"), 1);
@@ -407,7 +408,7 @@ TEST_F(MaterialTest, ModeThreeFallsBackToTheInternalWayPerShader) {
 }
 
 TEST_F(MaterialTest, MaterialFileDataIsTheSameWhoeverAsksFirst) {
-  cAttrib& attrib = Ready(MaterialFileScene(SizeParams()), 3);
+  cAttrib& attrib = Ready(MaterialFileScene(SizeParams()), MaterialMode::kMaterialFile);
   // The polygon builder may read the data before any material of the shader is made.
   const AcShaderC4D* early = attrib.ShaderMaterialData(0);
   ASSERT_NE(early, nullptr);
@@ -418,7 +419,7 @@ TEST_F(MaterialTest, MaterialFileDataIsTheSameWhoeverAsksFirst) {
   EXPECT_EQ(early->angle, angle);
   EXPECT_TRUE(early->sizeValid);
   // Outside mode 3 the record is left as the reader made it.
-  attrib.materialMode = 2;
+  attrib.materialMode = MaterialMode::kInternal;
   EXPECT_FALSE(attrib.ShaderMaterialData(1)->sizeValid);
 }
 
@@ -439,7 +440,7 @@ TEST_P(SizeCountTest, SevenOfTheEightSizeParametersMakeTheSizesValid) {
   params.resize(GetParam().keep);
   params.push_back(testscene::Param::Real("C4D_CHGRA_STATE", 1));
   params.push_back(testscene::Param::None("C4D_CHSIZE_ANGLE"));  // a parameter of type 0 is skipped
-  cAttrib& attrib = Ready(MaterialFileScene(params), 3);
+  cAttrib& attrib = Ready(MaterialFileScene(params), MaterialMode::kMaterialFile);
   ASSERT_TRUE(attrib.ReadC4DMaterialParams(0));
   EXPECT_EQ(loader->shaderC4Ds[0].sizeValid, GetParam().sizeValid);
 }
@@ -452,19 +453,20 @@ TEST_F(MaterialTest, ImageParametersAreExtractedOnlyWithAnIndex) {
   cAttrib& attrib = Ready(MaterialFileScene({Param::Text("C4D_SHIMAGE_FILE", "brick"),
                                              Param::Text("C4D_SHIMAGE_FILE_2", "missing.ppm"),
                                              Param::Real("C4D_CHGRA_STATE_1", 1)}),
-                          3);
+                          MaterialMode::kMaterialFile);
   attrib.ReadC4DMaterialParams(0);
   EXPECT_TRUE(FolderEntries(TexFolder()).empty());
   EXPECT_TRUE(ConsoleHas({"Warning: Extract texture failed: missing.ppm"}));
   EXPECT_FALSE(loader->shaderC4Ds[0].grassState);
 
-  Ready(MaterialFileScene({Param::Text("C4D_SHIMAGE_FILE_1", "BRICK")}), 3).ReadC4DMaterialParams(0);
+  Ready(MaterialFileScene({Param::Text("C4D_SHIMAGE_FILE_1", "BRICK")}), MaterialMode::kMaterialFile)
+      .ReadC4DMaterialParams(0);
   EXPECT_EQ(FolderEntries(TexFolder()), (std::vector<std::string>{"brick.ppm"}));
 }
 
 TEST_F(MaterialTest, GrassWithoutAMaterialFileCopyLinksTheShaderMaterial) {
   ASSERT_TRUE(host::test::RegisterPlainTag(host::Tgrass, "Grass"));
-  cAttrib& attrib = Ready(MaterialFileScene(SizeParams()), 3);
+  cAttrib& attrib = Ready(MaterialFileScene(SizeParams()), MaterialMode::kMaterialFile);
   ASSERT_TRUE(attrib.grassTagAvailable);
   host::Object* lawn = AddNull("Lawn");
   EXPECT_EQ(attrib.AssignMaterial(lawn, 0), 0);
@@ -477,7 +479,7 @@ TEST_F(MaterialTest, GrassWithoutAMaterialFileCopyLinksTheShaderMaterial) {
 // ---- AssignMaterial and texture tags ----
 
 TEST_F(MaterialTest, AnObjectWithATextureTagKeepsIt) {
-  cAttrib& attrib = Ready(BrickScene(), 2);
+  cAttrib& attrib = Ready(BrickScene(), MaterialMode::kInternal);
   host::Object* wall = AddNull("Wall");
   host::Tag* own = wall->MakeTag(host::Ttexture);
   EXPECT_EQ(attrib.AssignMaterial(wall, 0), 0);
@@ -487,7 +489,7 @@ TEST_F(MaterialTest, AnObjectWithATextureTagKeepsIt) {
 }
 
 TEST_F(MaterialTest, EveryObjectOfAShaderSharesItsMaterial) {
-  cAttrib& attrib = Ready(BrickScene(), 2);
+  cAttrib& attrib = Ready(BrickScene(), MaterialMode::kInternal);
   host::Object* a = AddNull("A");
   host::Object* b = AddNull("B");
   b->MakeTag(host::Tphong);
@@ -516,13 +518,13 @@ void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
 
 // The import scale is 2; the texture is rotated by 90 degrees in the file.
 const PlacementCase kPlacementCases[] = {
-    {"internal", 2, 2, 0.5, false, false, true, 2, 0.5, {0.25, 0.25, 1.0}, true},
-    {"mirrored_x", 2, 2, 0.5, true, false, true, -2, 0.5, {-0.25, -0.25, 1.0}, true},
-    {"mirrored_y", 2, 2, 0.5, false, true, true, 2, -0.5, {0.25, 0.25, -1.0}, true},
-    {"zero_width_keeps_the_default", 2, 0, 0.5, false, false, false, 1, 1, {1, 1, 1}, true},
-    {"zero_height_keeps_the_default", 2, 2, 0, false, false, false, 1, 1, {1, 1, 1}, true},
-    {"plain_mode", 1, 2, 0.5, false, false, false, 1, 1, {1, 1, 1}, false},
-    {"fallback_mode_3", 3, 2, 0.5, false, false, true, 2, 0.5, {0.25, 0.25, 1.0}, true},
+    {"internal", MaterialMode::kInternal, 2, 0.5, false, false, true, 2, 0.5, {0.25, 0.25, 1.0}, true},
+    {"mirrored_x", MaterialMode::kInternal, 2, 0.5, true, false, true, -2, 0.5, {-0.25, -0.25, 1.0}, true},
+    {"mirrored_y", MaterialMode::kInternal, 2, 0.5, false, true, true, 2, -0.5, {0.25, 0.25, -1.0}, true},
+    {"zero_width_keeps_the_default", MaterialMode::kInternal, 0, 0.5, false, false, false, 1, 1, {1, 1, 1}, true},
+    {"zero_height_keeps_the_default", MaterialMode::kInternal, 2, 0, false, false, false, 1, 1, {1, 1, 1}, true},
+    {"plain_mode", MaterialMode::kPlain, 2, 0.5, false, false, false, 1, 1, {1, 1, 1}, false},
+    {"fallback_mode_3", MaterialMode::kMaterialFile, 2, 0.5, false, false, true, 2, 0.5, {0.25, 0.25, 1.0}, true},
 };
 
 class PlacementTest : public MaterialTest, public ::testing::WithParamInterface<PlacementCase> {};
@@ -567,7 +569,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, PlacementTest, ::testing::ValuesIn(kPlacementCas
 TEST_F(MaterialTest, TextureTagWithoutMaterialsSetsOnlyTheProjection) {
   settings.assignMaterials = false;
   settings.textureProjection = 5;
-  cAttrib& attrib = Ready(BrickScene(), 2);
+  cAttrib& attrib = Ready(BrickScene(), MaterialMode::kInternal);
   host::Object* wall = AddNull("Wall");
   ASSERT_EQ(attrib.CreateTextureTag(wall, 0, nullptr), 0);
   auto* tag = static_cast<host::TextureTag*>(wall->GetTag(host::Ttexture));
@@ -578,19 +580,19 @@ TEST_F(MaterialTest, TextureTagWithoutMaterialsSetsOnlyTheProjection) {
 }
 
 TEST_F(MaterialTest, AssignMaterialFailureCodes) {
-  cAttrib& attrib = Ready(BrickScene(), 1);
+  cAttrib& attrib = Ready(BrickScene(), MaterialMode::kPlain);
   host::Object* wall = AddNull("Wall");
   host::test::FailAllocations(0, 1);  // the material
-  EXPECT_EQ(attrib.AssignMaterial(wall, 0), 10035);
+  EXPECT_EQ(attrib.AssignMaterial(wall, 0), IDS_ERR_NOMATERIAL);
   host::test::FailAllocations(1, 1);  // the texture tag after the material
-  EXPECT_EQ(attrib.AssignMaterial(wall, 0), 10028);
+  EXPECT_EQ(attrib.AssignMaterial(wall, 0), IDS_ERR_TEXTURETAG);
   EXPECT_EQ(wall->GetTagCount(), 0);
 }
 
 TEST_F(MaterialTest, AFailedBumpShaderFailsTheMaterial) {
   testscene::SceneDesc desc = BrickScene();
   desc.internals[0].textureAsBump = true;
-  cAttrib& attrib = Ready(desc, 2);
+  cAttrib& attrib = Ready(desc, MaterialMode::kInternal);
   host::test::FailAllocations(2, 1);  // material, wrapper shader, then the bitmap shader
   EXPECT_EQ(attrib.GetMaterial(0), nullptr);
   host::Material* brick = doc->SearchMaterial("Brick");
@@ -644,7 +646,7 @@ TEST_P(UnsafeTextureTest, ImagesStayInsideTheTextureFolder) {
   const LeafCase& c = GetParam();
   testscene::SceneDesc desc = MaterialScene({{"t", c.path, kImage}});
   desc.internals[0].textureName = c.path;
-  cAttrib& attrib = Ready(desc, 2);
+  cAttrib& attrib = Ready(desc, MaterialMode::kInternal);
   host::FileName written;
   const bool refused = std::string(c.leaf).empty();
   EXPECT_EQ(attrib.ExtractTexture(host::String(c.path), written), !refused);
@@ -688,7 +690,7 @@ TEST_P(TextureMatchTest, NamesMatchPathsFirstThenFileNamesIgnoringCase) {
   const MatchCase& c = GetParam();
   cAttrib& attrib = Ready(MaterialScene({{"t0", "b", {'1'}}, {"t1", "C:/textures/b.ppm", {'2', '2'}},
                                          {"t2", "X:/a.ppm", {'3', '3', '3'}}}),
-                          2);
+                          MaterialMode::kInternal);
   host::FileName written;
   const bool matched = std::string(c.file) != "";
   EXPECT_EQ(attrib.ExtractTexture(host::String(c.asked), written), matched);
@@ -705,7 +707,7 @@ INSTANTIATE_TEST_SUITE_P(Names, TextureMatchTest, ::testing::ValuesIn(kMatchCase
                          [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(MaterialTest, AnExistingImageIsNeverRewritten) {
-  cAttrib& attrib = Ready(BrickScene(), 2);
+  cAttrib& attrib = Ready(BrickScene(), MaterialMode::kInternal);
   fs::create_directories(TexFolder());
   std::ofstream(fs::path(TexFolder()) / "brick.ppm") << "user's own";
   host::FileName written;
@@ -715,7 +717,7 @@ TEST_F(MaterialTest, AnExistingImageIsNeverRewritten) {
 }
 
 TEST_F(MaterialTest, AFailedWriteLeavesNoImageAndIsRetried) {
-  cAttrib& attrib = Ready(BrickScene(), 2);
+  cAttrib& attrib = Ready(BrickScene(), MaterialMode::kInternal);
   host::FileName written;
   host::test::FailFileWritesAfter(5);
   EXPECT_FALSE(attrib.ExtractTexture("brick", written));
@@ -731,7 +733,7 @@ TEST_F(MaterialTest, AFailedWriteLeavesNoImageAndIsRetried) {
 }
 
 TEST_F(MaterialTest, AnEmptyImageIsWrittenAsAnEmptyFile) {
-  cAttrib& attrib = Ready(MaterialScene({{"brick", "brick.ppm", {}}}), 2);
+  cAttrib& attrib = Ready(MaterialScene({{"brick", "brick.ppm", {}}}), MaterialMode::kInternal);
   host::FileName written;
   EXPECT_TRUE(attrib.ExtractTexture("brick", written));
   EXPECT_EQ(FolderEntries(TexFolder()), (std::vector<std::string>{"brick.ppm"}));
@@ -739,7 +741,7 @@ TEST_F(MaterialTest, AnEmptyImageIsWrittenAsAnEmptyFile) {
 }
 
 TEST_F(MaterialTest, AnUnusableTextureFolderIsReplacedOnce) {
-  cAttrib& attrib = Ready(BrickScene(), 2);
+  cAttrib& attrib = Ready(BrickScene(), MaterialMode::kInternal);
   std::ofstream(Base() + "/blocked") << "a file, not a folder";
   settings.textureFolder = host::FileName(host::String(Base() + "/blocked/tex"));
   attrib.documentFolder = host::FileName(host::String(Base() + "/project"));
@@ -752,14 +754,14 @@ TEST_F(MaterialTest, AnUnusableTextureFolderIsReplacedOnce) {
 }
 
 TEST_F(MaterialTest, ATextureFolderThatCannotBeMadeFailsAndIsCheckedAgain) {
-  cAttrib& attrib = Ready(BrickScene(), 2);
+  cAttrib& attrib = Ready(BrickScene(), MaterialMode::kInternal);
   std::ofstream(Base() + "/blocked") << "a file, not a folder";
   settings.textureFolder = host::FileName(host::String(Base() + "/blocked/tex"));
   attrib.documentFolder = host::FileName(host::String(Base() + "/blocked"));
   host::FileName written;
   EXPECT_FALSE(attrib.ExtractTexture("brick", written));
   EXPECT_FALSE(attrib.textureFolderChecked);
-  EXPECT_EQ(attrib.AssignMaterial(AddNull("Wall"), 0), 10035);
+  EXPECT_EQ(attrib.AssignMaterial(AddNull("Wall"), 0), IDS_ERR_NOMATERIAL);
   EXPECT_EQ(ConsoleCount("Texture Location Changed:"), 2);
 }
 

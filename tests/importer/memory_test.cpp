@@ -147,7 +147,7 @@ TEST_F(MemoryTest, EveryFailedAllocationGivesTheMemoryError) {
         EXPECT_EQ(result, 0);
         break;
       }
-      EXPECT_EQ(result, MEMORY_OUT_OF_MEMORY) << "allocation " << skip;
+      EXPECT_EQ(result, IDS_ERR_MEMORY) << "allocation " << skip;
       ASSERT_LT(skip, 100);
     }
   }
@@ -186,8 +186,8 @@ TEST_F(MemoryTest, AFileWithoutLibraryPartsHasNoUsage) {
 TEST_F(MemoryTest, UpdateModeStartsFromTheEarlierImport) {
   ASSERT_TRUE(host::InitResources(host::FileName(KELVO_SOURCE_DIR "/res")));
   ASSERT_TRUE(RegisterUpdateTag());
-  const host::String hiddenName = host::GetResString(IDS_HIDDEN_GROUP);
-  const host::String objectName = host::GetResString(IDS_OBJECT_GROUP);
+  const host::String hiddenName = host::GetResString(IDS_NAME_SOURCES);
+  const host::String objectName = host::GetResString(IDS_NAME_OBJECTS);
   ASSERT_FALSE(hiddenName.IsEmpty());
   ASSERT_NE(hiddenName, objectName);
 
@@ -214,7 +214,7 @@ TEST_F(MemoryTest, UpdateModeStartsFromTheEarlierImport) {
   s.elements.push_back(Library("C", 0, 0));
   s.elements.push_back(Library("D", 0, 0));
   s.elements.push_back(Library("E", 0, 0));
-  settings.importMode = 2;
+  settings.importMode = ImportMode::kUpdate;
   settings.importRoot = root;
   cMemory& m = Read(s);
   ASSERT_EQ(m.BuildLibraryObjects(), 0);
@@ -296,7 +296,7 @@ TEST_F(MemoryTest, GroupCountsThatDoNotMatchTheUsagesAreRefused) {
     m.usages[0].asObjects = c.flagA;
     m.usages[1].asInstances = c.flagB;
     m.groupCount = c.groupCount;
-    EXPECT_EQ(m.BuildInstanceGroups(), MEMORY_BAD_GROUPS) << c.groupCount;
+    EXPECT_EQ(m.BuildInstanceGroups(), IDS_ERR_INSTANCEGROUPS) << c.groupCount;
   }
 }
 
@@ -306,7 +306,7 @@ TEST_F(MemoryTest, AGroupNeverTakesMoreElementsThanItsCapacity) {
   m.usages[0].asObjects = true;
   m.usages[0].count = 2;  // fewer than the three elements that place A
   m.groupCount = 1;
-  EXPECT_EQ(m.BuildInstanceGroups(), MEMORY_BAD_GROUPS);
+  EXPECT_EQ(m.BuildInstanceGroups(), IDS_ERR_INSTANCEGROUPS);
   EXPECT_EQ(m.groups[0].elementCount, 2);
   EXPECT_EQ(List(m.groups[0].elements, 2), (std::vector<host::Int32>{0, 3}));
 }
@@ -332,7 +332,7 @@ TEST_F(MemoryTest, AnEmptyPartNameMatchesOnlyLibraryParts) {
 
 TEST_F(MemoryTest, ThePolygonListIsLentEmptyAndZeroed) {
   cMemory& m = Read(IndexScene());
-  EXPECT_EQ(m.AllocPolygonList(-1), MEMORY_OUT_OF_MEMORY);
+  EXPECT_EQ(m.AllocPolygonList(-1), IDS_ERR_MEMORY);
   EXPECT_EQ(m.polygonList.items, nullptr);
   EXPECT_EQ(m.AllocPolygonList(0), 0);
   EXPECT_EQ(m.polygonList.items, nullptr);
@@ -346,7 +346,7 @@ TEST_F(MemoryTest, ThePolygonListIsLentEmptyAndZeroed) {
   EXPECT_EQ(m.polygonList.count, 0);
   EXPECT_EQ(m.polygonList.items[0], 0);
   host::test::FailAllocations(0, 1);
-  EXPECT_EQ(m.AllocPolygonList(4), MEMORY_OUT_OF_MEMORY);
+  EXPECT_EQ(m.AllocPolygonList(4), IDS_ERR_MEMORY);
   EXPECT_EQ(host::test::OutOfMemoryReports(), 1);
   EXPECT_EQ(m.polygonList.items, nullptr);
   m.FreePolygonList();

@@ -167,9 +167,9 @@ INSTANTIATE_TEST_SUITE_P(
     Commands, PassOptions,
     ::testing::Values(PassCase{"only_222", true, false, 0, 0, 0, {"222 P2", "222 P1", "222 P3", "222 P4"}},
                       PassCase{"only_227", false, true, 0, 0, 0, {"227 P2", "227 P1", "227 P3", "227 P4"}},
-                      PassCase{"merge_fails_on_the_second_object", true, true, 222, 1, OPTIMIZE_COMMAND_FAILED,
+                      PassCase{"merge_fails_on_the_second_object", true, true, 222, 1, IDS_ERR_OPTIMIZE,
                                {"222 P2", "227 P2", "222 P1"}},
-                      PassCase{"weld_fails_on_the_first_object", true, true, 227, 0, OPTIMIZE_COMMAND_FAILED,
+                      PassCase{"weld_fails_on_the_first_object", true, true, 227, 0, IDS_ERR_OPTIMIZE,
                                {"222 P2", "227 P2"}}),
     [](const auto& p) { return std::string(p.param.label); });
 
@@ -185,7 +185,7 @@ TEST_F(OptimizePass, ACancelAtADeepChildEndsTheWholeWalk) {
   host::test::PressKey(host::KEY_ESC);
   host::test::QueueMessageAnswer(host::GEMB_R::V_YES);
   cOptimize optimizer(&settings);
-  EXPECT_EQ(optimizer.Run(root, 4), OPTIMIZE_CANCELLED);
+  EXPECT_EQ(optimizer.Run(root, 4), IDS_CANCELLED);
   EXPECT_EQ(CommandLog(), (Lines{"222 P2", "227 P2"}));
 }
 

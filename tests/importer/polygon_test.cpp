@@ -14,6 +14,7 @@
 #include "import_c4d_Loader.h"
 #include "import_c4d_Polygon.h"
 #include "import_c4d_Settings.h"
+#include "kelvo_symbols.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ using Lines = std::vector<std::string>;
 // reader splits into a fan of three triangles.
 testscene::SceneDesc PolygonScene() {
   testscene::SceneDesc s = testscene::EmptyScene();
-  s.materialMode = 1;
+  s.materialMode = MaterialMode::kPlain;
   s.shaders = {{"Brick", 1, 0, {0.75, 0.25, 0.125}}, {"Glass", 2, 0, {0.5, 0.5, 1.0}}};
   s.internals = {{}, {}};
   s.classes = {{4, "Walls"}};
@@ -168,7 +169,7 @@ TEST_F(PolygonBuild, TextureRotationTurnsTheUvwOfItsShaderOnly) {
   desc.internals[0].hasTexture = true;
   desc.internals[0].textureName = "brick.tif";
   desc.internals[0].rotation = 90;
-  host::PolygonObject* poly = BuildSingle({}, desc, 2);
+  host::PolygonObject* poly = BuildSingle({}, desc, MaterialMode::kInternal);
   ASSERT_NE(poly, nullptr);
   const auto* tag = static_cast<const host::UVWTag*>(poly->GetTag(host::Tuvw));
   ASSERT_NE(tag, nullptr);
@@ -195,7 +196,7 @@ TEST_F(PolygonBuild, TextureRotationTurnsTheUvwOfItsShaderOnly) {
 TEST_F(PolygonBuild, AShaderWithoutItsInternalRecordIsNotTurned) {
   testscene::SceneDesc desc = PolygonScene();
   desc.internals.clear();
-  host::PolygonObject* poly = BuildSingle({}, desc, 2);
+  host::PolygonObject* poly = BuildSingle({}, desc, MaterialMode::kInternal);
   ASSERT_NE(poly, nullptr);
   const auto* tag = static_cast<const host::UVWTag*>(poly->GetTag(host::Tuvw));
   EXPECT_EQ(tag->Get(0).b, loader->uvws[0].corners[1]);
@@ -228,10 +229,10 @@ TEST_P(FailingCommand, EndsTheBuildWithItsCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, FailingCommand,
-                         ::testing::Values(CommandFailure{"command_217", 217, POLYGON_COMMAND217_FAILED, false},
+                         ::testing::Values(CommandFailure{"command_217", 217, IDS_ERR_POLYGONCOMMAND, false},
                                            CommandFailure{"fixed_weld_227", host::COMMAND_OPTIMIZE,
-                                                          POLYGON_COMMAND227_FAILED, false},
-                                           CommandFailure{"phong_255", 255, POLYGON_PHONG_FAILED, true}),
+                                                          IDS_ERR_OPTIMIZEFIXED, false},
+                                           CommandFailure{"phong_255", 255, IDS_ERR_PHONG, true}),
                          [](const auto& p) { return std::string(p.param.label); });
 
 TEST_F(PolygonBuild, CommandsSwitchedOffAreNotSent) {
@@ -252,7 +253,7 @@ TEST_F(PolygonBuild, PhongOffGivesNoPhongTag) {
   EXPECT_EQ(poly->GetTag(host::Tphong), nullptr);
 }
 
-// A builder whose buffers cannot be allocated ends with 10005 and makes nothing.
+// A builder whose buffers cannot be allocated ends with IDS_ERR_MEMORY and makes nothing.
 TEST_F(PolygonBuild, BuffersThatCannotBeAllocatedEndTheBuild) {
   ASSERT_EQ(Prepare(PolygonScene(),
                     [](cSettings& s) {
@@ -263,7 +264,7 @@ TEST_F(PolygonBuild, BuffersThatCannotBeAllocatedEndTheBuild) {
             0);
   // The work list, then the point map of the buffers.
   host::test::FailAllocations(1, 1);
-  EXPECT_EQ(hierarchy->CreateObjects(), MEMORY_OUT_OF_MEMORY);
+  EXPECT_EQ(hierarchy->CreateObjects(), IDS_ERR_MEMORY);
   EXPECT_TRUE(PolygonObjects(root).empty());
 }
 
@@ -291,7 +292,7 @@ TEST_P(CancelBuild, TheCancelKeyIsAskedAboutWhileCollecting) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, CancelBuild,
-    ::testing::Values(CancelCase{"confirmed", host::GEMB_R::V_YES, POLYGON_CANCELLED, 0},
+    ::testing::Values(CancelCase{"confirmed", host::GEMB_R::V_YES, IDS_CANCELLED, 0},
                       CancelCase{"declined", host::GEMB_R::V_NO, 0, 2}),
     [](const auto& p) { return std::string(p.param.label); });
 

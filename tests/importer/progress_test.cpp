@@ -9,6 +9,7 @@
 #include "host/host.h"
 #include "host/testing.h"
 #include "import_c4d_Progress.h"
+#include "kelvo_symbols.h"
 #include "temp_resources.h"
 
 namespace {
@@ -21,7 +22,7 @@ class ProgressPollTest : public ::testing::Test {
   void SetUp() override {
     host::test::Reset();
     resources_ = std::make_unique<kelvo_test::TempResources>(
-        std::map<host::Int32, std::string>{{14000, "Stop the import?"}});
+        std::map<host::Int32, std::string>{{IDS_ASKCANCEL, "Stop the import?"}});
     ASSERT_TRUE(resources_->Loaded());
   }
   void TearDown() override { host::test::Reset(); }

@@ -48,7 +48,7 @@ TEST_F(SettingsTest, ConstructorGivesTheDefaultsAndTheRunState) {
   EXPECT_EQ(s.document, nullptr);
   EXPECT_EQ(s.importRoot, nullptr);
   EXPECT_TRUE(s.sceneFile.IsEmpty());
-  EXPECT_EQ(s.importMode, 1);
+  EXPECT_EQ(s.importMode, ImportMode::kCurrentDocument);
   EXPECT_FALSE(s.instancePass);
   EXPECT_FALSE(s.splitByMaterial);
   EXPECT_TRUE(s.joinGroupNames);
@@ -63,7 +63,7 @@ TEST_F(SettingsTest, ConstructorGivesTheDefaultsAndTheRunState) {
   EXPECT_EQ(s.fileScale, 1.0);
   EXPECT_EQ(s.unitScale, 1.0);
   EXPECT_EQ(s.unitIndex, 2);
-  EXPECT_EQ(s.materialPlacement, 0);
+  EXPECT_EQ(s.materialPlacement, MaterialPlacement::kOnMaterialGroups);
   EXPECT_EQ(s.textureProjection, 6);
   EXPECT_EQ(s.nameSeparator.Utf8(), "::");
   EXPECT_EQ(s.textureFolder.GetString().Utf8(), "tex");
@@ -86,7 +86,7 @@ TEST_F(SettingsTest, SetDefaultsResetsOptionsButNotRunState) {
   AlterEveryOption(s);
   s.fileScale = 3.0;
   s.unitScale = 4.0;
-  s.importMode = 2;
+  s.importMode = ImportMode::kUpdate;
   s.instancePass = true;
   s.presetLast = 1010;
   s.origin = {1, 2, 3};
@@ -95,7 +95,7 @@ TEST_F(SettingsTest, SetDefaultsResetsOptionsButNotRunState) {
   EXPECT_EQ(OptionDifferences(fresh, s), "");
   EXPECT_EQ(s.fileScale, 1.0);
   EXPECT_EQ(s.unitScale, 1.0);
-  EXPECT_EQ(s.importMode, 2);
+  EXPECT_EQ(s.importMode, ImportMode::kUpdate);
   EXPECT_TRUE(s.instancePass);
   EXPECT_EQ(s.presetLast, 1010);
   EXPECT_EQ(s.origin, (host::Vector{1, 2, 3}));

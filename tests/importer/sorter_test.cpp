@@ -12,6 +12,7 @@
 #include "import_c4d_Sort.h"
 #include "import_c4d_Tag_NoSort.h"
 #include "import_c4d_Tag_Null.h"
+#include "kelvo_symbols.h"
 #include "temp_resources.h"
 
 namespace {
@@ -33,11 +34,11 @@ struct ObjectDesc {
 };
 
 const std::map<host::Int32, std::string> kStrings = {
-    {15001, "Kelvo NewNull"},
-    {15002, "Kelvo No Sort"},
-    {10005, "Not enough memory."},
-    {10037, "Sorting failed: the number of child objects changed."},
-    {10038, "The selected objects must have the same parent object."},
+    {IDS_TAG_NEWNULL, "Kelvo NewNull"},
+    {IDS_TAG_SORT, "Kelvo No Sort"},
+    {IDS_ERR_MEMORY, "Not enough memory."},
+    {IDS_ERR_SORTCOUNT, "Sorting failed: the number of child objects changed."},
+    {IDS_ERR_SORTPARENT, "The selected objects must have the same parent object."},
 };
 
 constexpr host::Int32 kEnabled = 0x40000000;
@@ -68,12 +69,12 @@ class SorterTest : public ::testing::Test {
     if ((desc.marks & kNoSort) != 0) {
       host::Tag* tag = object->MakeTag(ID_SORT_TAG);
       EXPECT_NE(tag, nullptr);
-      tag->GetDataInstance()->SetBool(SORTTAG_KEEP_CHILDREN, false);
+      tag->GetDataInstance()->SetBool(SORTTAG_KEEPCHILDREN, false);
     }
     if ((desc.marks & kKeepOrder) != 0) {
       host::Tag* tag = object->MakeTag(ID_SORT_TAG);
       EXPECT_NE(tag, nullptr);
-      EXPECT_TRUE(tag->GetData().GetBool(SORTTAG_KEEP_CHILDREN));
+      EXPECT_TRUE(tag->GetData().GetBool(SORTTAG_KEEPCHILDREN));
     }
     if ((desc.marks & kNew) != 0) {
       EXPECT_NE(object->MakeTag(ID_NEWNULL_TAG), nullptr);
@@ -280,7 +281,7 @@ TEST_P(CollectMismatchTest, ReportsAndLeavesTheTreeAsItWas) {
   const std::vector<host::Object*> before = Children(parent);
   cSorter sorter;
   sorter.Init(doc_, false);
-  EXPECT_EQ(sorter.CollectChildren(GetParam().expected, parent->GetDown()), SORT_ERR_COUNT);
+  EXPECT_EQ(sorter.CollectChildren(GetParam().expected, parent->GetDown()), IDS_ERR_SORTCOUNT);
   EXPECT_LE(sorter.count, GetParam().expected);  // never past the array
   EXPECT_EQ(Children(parent), before);
   for (const host::Object* o : before) EXPECT_EQ(o->GetUp(), parent);
@@ -326,14 +327,14 @@ TEST_F(SorterTest, AFailedItemArrayLeavesTheTreeUnchanged) {
   sorter.Init(doc_, false);
 
   host::test::FailAllocations(0, 1);
-  EXPECT_EQ(sorter.SortChildren(y), SORT_ERR_MEMORY);
+  EXPECT_EQ(sorter.SortChildren(y), IDS_ERR_MEMORY);
   EXPECT_EQ(sorter.items, nullptr);
   EXPECT_EQ(host::test::OutOfMemoryReports(), reports + 1);
   EXPECT_EQ(ChildNames(y), (Names{"d", "c"}));
 
   // The tree walk stops at the first failure: neither the later subtree nor the root is sorted.
   host::test::FailAllocations(0, 1);
-  EXPECT_EQ(sorter.SortTree(root), SORT_ERR_MEMORY);
+  EXPECT_EQ(sorter.SortTree(root), IDS_ERR_MEMORY);
   EXPECT_EQ(ChildNames(y), (Names{"d", "c"}));
   EXPECT_EQ(ChildNames(x), (Names{"b", "a"}));
   EXPECT_EQ(ChildNames(root), (Names{"y", "x"}));
@@ -430,7 +431,7 @@ TEST_F(SorterTest, ASelectionUnderDifferentParentsMovesNothing) {
   ASSERT_TRUE(host::StartUndo(doc_));
   cSorter sorter;
   sorter.Init(doc_, false);
-  EXPECT_EQ(sorter.SortSelection(selection, true), SORT_ERR_PARENT);
+  EXPECT_EQ(sorter.SortSelection(selection, true), IDS_ERR_SORTPARENT);
   EXPECT_EQ(ChildNames(p1), (Names{"d", "c"}));
   EXPECT_EQ(ChildNames(p2), (Names{"b", "a"}));
   EXPECT_TRUE(host::test::UndoEntries(doc_).empty());
@@ -448,7 +449,7 @@ TEST_F(SorterTest, AFailedSelectionArrayMovesNothing) {
   cSorter sorter;
   sorter.Init(doc_, false);
   host::test::FailAllocations(0, 1);
-  EXPECT_EQ(sorter.SortSelection(selection, true), SORT_ERR_MEMORY);
+  EXPECT_EQ(sorter.SortSelection(selection, true), IDS_ERR_MEMORY);
   EXPECT_EQ(ChildNames(doc_->GetFirstObject()), (Names{"b", "a"}));
   host::AtomArray::Free(selection);
   sorter.Release();
@@ -514,7 +515,7 @@ TEST_F(SorterCommandTest, SortsTheSubtreesAndWarnsAboutDifferentParents) {
   EXPECT_EQ(s2->GetUp(), p2);
 
   ASSERT_EQ(host::test::MessageBoxes().size(), 1u);
-  EXPECT_EQ(host::test::MessageBoxes()[0].text, host::GetResString(SORT_ERR_PARENT).Utf8());
+  EXPECT_EQ(host::test::MessageBoxes()[0].text, host::GetResString(IDS_ERR_SORTPARENT).Utf8());
   EXPECT_EQ(host::test::MessageBoxes()[0].flags, kWarningBox);
 
   EXPECT_EQ(host::test::StopThreadCalls(), (std::vector<host::Int32>{7}));
@@ -563,7 +564,7 @@ TEST_F(SorterCommandTest, AFailureIsShownAndTheNextSelectedObjectIsStillSorted) 
   host::test::FailAllocations(1, 1);  // the selection list is had; the first item array is not
   EXPECT_TRUE(Run());
   ASSERT_EQ(host::test::MessageBoxes().size(), 1u);
-  EXPECT_EQ(host::test::MessageBoxes()[0].text, host::GetResString(SORT_ERR_MEMORY).Utf8());
+  EXPECT_EQ(host::test::MessageBoxes()[0].text, host::GetResString(IDS_ERR_MEMORY).Utf8());
   EXPECT_EQ(host::test::MessageBoxes()[0].flags, kStopBox);
   // The failed object's walk stopped at its first failure.
   EXPECT_EQ(ChildNames(y), (Names{"d", "c"}));

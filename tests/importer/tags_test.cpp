@@ -18,6 +18,7 @@
 #include "import_c4d_Tag_NoSort.h"
 #include "import_c4d_Tag_NoUpdate.h"
 #include "import_c4d_Tag_Null.h"
+#include "kelvo_symbols.h"
 #include "settings_values.h"
 #include "temp_resources.h"
 
@@ -27,7 +28,10 @@ using kelvo_test::AlterEveryOption;
 using kelvo_test::OptionDifferences;
 
 const std::map<host::Int32, std::string> kTagNames = {
-    {15000, "Kelvo Tag"}, {15001, "Kelvo NewNull"}, {15002, "Kelvo No Sort"}, {15003, "Kelvo No Update"}};
+    {IDS_TAG_KELVO, "Kelvo Tag"},
+    {IDS_TAG_NEWNULL, "Kelvo NewNull"},
+    {IDS_TAG_SORT, "Kelvo No Sort"},
+    {IDS_TAG_UPDATE, "Kelvo No Update"}};
 const char* kKelvoDescription =
     R"({"id": 1027290, "parameters": [{"id": 30507, "type": "real", "name": "Scale"},
         {"id": 30511, "type": "int32", "name": "Unit", "cycle": [{"id": 30580, "text": "km"}, {"id": 30581, "text": "m"}]}]})";
@@ -71,10 +75,10 @@ struct RegistrationCase {
 void PrintTo(const RegistrationCase& c, std::ostream* os) { *os << c.name; }
 
 const RegistrationCase kRegistrations[] = {
-    {"kelvo", RegisterKelvoTag, ID_KELVO_TAG, 15000, 1, "tkelvotag"},
-    {"newnull", RegisterNewNullTag, ID_NEWNULL_TAG, 15001, 0x30000000, "tnewnulltag"},
-    {"sort", RegisterSortTag, ID_SORT_TAG, 15002, 1, "tsorttag"},
-    {"update", RegisterUpdateTag, ID_UPDATE_TAG, 15003, 1, "tupdatetag"},
+    {"kelvo", RegisterKelvoTag, ID_KELVO_TAG, IDS_TAG_KELVO, 1, "tkelvotag"},
+    {"newnull", RegisterNewNullTag, ID_NEWNULL_TAG, IDS_TAG_NEWNULL, 0x30000000, "tnewnulltag"},
+    {"sort", RegisterSortTag, ID_SORT_TAG, IDS_TAG_SORT, 1, "tsorttag"},
+    {"update", RegisterUpdateTag, ID_UPDATE_TAG, IDS_TAG_UPDATE, 1, "tupdatetag"},
 };
 
 class TagRegistrationTest : public TagsTest, public ::testing::WithParamInterface<RegistrationCase> {};
@@ -123,14 +127,19 @@ TEST_F(TagsTest, AHandMadeSettingsTagShowsTheInitValues) {
     host::Value value;
   };
   const Init expected[] = {
-      {30202, false},  {30203, false}, {30204, true},   {30206, true},   {30207, true},
-      {30208, 30290},  {30301, true},  {30302, 30396},  {30303, true},   {30304, host::FileName("tex")},
-      {30402, true},   {30403, true},  {30405, true},   {30407, true},   {30408, 0.5235987755982988},
-      {30411, true},   {30412, 1.0},   {30507, 1.0},    {30509, false},  {30510, 1.0},
-      {30511, 30582},  {30602, true},  {30603, true},   {30604, true},   {30605, true},
-      {30606, 0.01},   {30608, true},  {30609, true},   {30610, false},  {30611, 0.0017453292519943296},
-      {30701, true},   {30702, true},  {30703, true},   {30704, false},  {30705, 0.0},
-      {30706, 0.0},    {30707, 0.0},   {30708, false},
+      {KELVOTAG_GROUPBYSTORY, false}, {KELVOTAG_GROUPBYCLASS, false}, {KELVOTAG_GROUPBYLAYER, true},
+      {KELVOTAG_GROUPBYMATERIAL, true}, {KELVOTAG_INSTANCES, true},
+      {KELVOTAG_MATERIALPLACEMENT, KELVOTAG_MATERIALPLACEMENT_GROUPS}, {KELVOTAG_ASSIGNMATERIALS, true},
+      {KELVOTAG_TEXTUREPROJECTION, KELVOTAG_TEXTUREPROJECTION_UVW}, {KELVOTAG_COLOURTEXTURES, true},
+      {KELVOTAG_TEXTUREFOLDER, host::FileName("tex")}, {KELVOTAG_LIGHTS, true}, {KELVOTAG_CAMERAS, true},
+      {KELVOTAG_USECOMMAND217, true}, {KELVOTAG_PHONGTAG, true}, {KELVOTAG_PHONGANGLE, 0.5235987755982988},
+      {KELVOTAG_UVWS, true}, {KELVOTAG_TEXTURESCALE, 1.0}, {KELVOTAG_SCALE, 1.0}, {KELVOTAG_USEUNITS, false},
+      {KELVOTAG_UNITAMOUNT, 1.0}, {KELVOTAG_UNITINDEX, KELVOTAG_UNITINDEX_CM}, {KELVOTAG_USECOMMAND227, true},
+      {KELVOTAG_COMMAND227OPT2078, true}, {KELVOTAG_COMMAND227OPT2079, true}, {KELVOTAG_COMMAND227OPT2077, true},
+      {KELVOTAG_COMMAND227TOLERANCE, 0.01}, {KELVOTAG_USECOMMAND222, true}, {KELVOTAG_COMMAND222OPT2121, true},
+      {KELVOTAG_COMMAND222OPT2143, false}, {KELVOTAG_COMMAND222ANGLE, 0.0017453292519943296}, {KELVOTAG_UNDO, true},
+      {KELVOTAG_SORT, true}, {KELVOTAG_SORTONLYNEW, true}, {KELVOTAG_MOVETOORIGIN, false}, {KELVOTAG_ORIGINX, 0.0},
+      {KELVOTAG_ORIGINY, 0.0}, {KELVOTAG_ORIGINZ, 0.0}, {KELVOTAG_CLEANAFTERUPDATE, false},
   };
   for (const Init& e : expected) {
     const host::Value* v = data.GetData(e.key);
@@ -143,7 +152,8 @@ TEST_F(TagsTest, AHandMadeSettingsTagShowsTheInitValues) {
     }
   }
   // The file information and the three naming options stay unset until an import stores them.
-  for (host::Int32 key : {30102, 30104, 30106, 30108, 30209, 30211, 30212}) {
+  for (host::Int32 key : {KELVOTAG_VERSIONTEXT, KELVOTAG_FILEFOLDER, KELVOTAG_FILENAME, KELVOTAG_HEADERTEXT,
+                          KELVOTAG_GROUPBYELEMENT, KELVOTAG_NAMESEPARATOR, KELVOTAG_SPACEAROUNDSEPARATOR}) {
     EXPECT_EQ(data.GetData(key), nullptr) << key;
   }
   EXPECT_EQ(data.GetCount(), static_cast<host::Int32>(std::size(expected)));
@@ -153,7 +163,7 @@ TEST_F(TagsTest, TheSortTagStartsKeepingTheChildrenInOrder) {
   ASSERT_TRUE(RegisterSortTag());
   TagPtr tag = MakeTag(ID_SORT_TAG);
   ASSERT_NE(tag, nullptr);
-  const host::Value* keep = tag->GetData().GetData(SORTTAG_KEEP_CHILDREN);
+  const host::Value* keep = tag->GetData().GetData(SORTTAG_KEEPCHILDREN);
   ASSERT_NE(keep, nullptr);
   EXPECT_TRUE(keep->GetBool());
 }
@@ -201,7 +211,7 @@ TEST_F(TagsTest, StoreWritesTheFileInformationAndEntryIds) {
   ASSERT_NE(tag, nullptr);
   cSettings s;
   s.sceneFile = host::FileName("/projects/house/house.kelvo");
-  s.materialPlacement = 1;
+  s.materialPlacement = MaterialPlacement::kOnPolygonObjects;
   s.textureProjection = 3;
   s.unitIndex = 7;
   s.command227Opt2077 = false;
@@ -213,19 +223,19 @@ TEST_F(TagsTest, StoreWritesTheFileInformationAndEntryIds) {
   ASSERT_TRUE(cTagKelvoPlugin::StoreSettings(tag.get(), s, loader));
 
   const host::Container& data = tag->GetData();
-  EXPECT_EQ(data.GetString(30102).Utf8(), "2.50");
-  EXPECT_EQ(data.GetString(30104).Utf8(), "/projects/house");
-  EXPECT_EQ(data.GetString(30106).Utf8(), "house.kelvo");
-  EXPECT_EQ(data.GetString(30108).Utf8(), "Exported by the plan editor");
-  EXPECT_EQ(data.GetInt32(30208), 30291);
-  EXPECT_EQ(data.GetInt32(30302), 30393);
-  EXPECT_EQ(data.GetInt32(30511), 30587);
-  EXPECT_FALSE(data.GetBool(30605, true));
-  EXPECT_TRUE(data.GetBool(30604, false));
-  EXPECT_FALSE(data.GetBool(30603, true));
-  ASSERT_NE(data.GetData(30211), nullptr);
-  EXPECT_EQ(data.GetData(30211)->GetType(), host::DA::STRING);
-  EXPECT_EQ(data.GetData(30304)->GetType(), host::DA::FILENAME);
+  EXPECT_EQ(data.GetString(KELVOTAG_VERSIONTEXT).Utf8(), "2.50");
+  EXPECT_EQ(data.GetString(KELVOTAG_FILEFOLDER).Utf8(), "/projects/house");
+  EXPECT_EQ(data.GetString(KELVOTAG_FILENAME).Utf8(), "house.kelvo");
+  EXPECT_EQ(data.GetString(KELVOTAG_HEADERTEXT).Utf8(), "Exported by the plan editor");
+  EXPECT_EQ(data.GetInt32(KELVOTAG_MATERIALPLACEMENT), KELVOTAG_MATERIALPLACEMENT_POLYGONS);
+  EXPECT_EQ(data.GetInt32(KELVOTAG_TEXTUREPROJECTION), KELVOTAG_TEXTUREPROJECTION_CUBIC);
+  EXPECT_EQ(data.GetInt32(KELVOTAG_UNITINDEX), KELVOTAG_UNITINDEX_YD);
+  EXPECT_FALSE(data.GetBool(KELVOTAG_COMMAND227OPT2077, true));
+  EXPECT_TRUE(data.GetBool(KELVOTAG_COMMAND227OPT2079, false));
+  EXPECT_FALSE(data.GetBool(KELVOTAG_COMMAND227OPT2078, true));
+  ASSERT_NE(data.GetData(KELVOTAG_NAMESEPARATOR), nullptr);
+  EXPECT_EQ(data.GetData(KELVOTAG_NAMESEPARATOR)->GetType(), host::DA::STRING);
+  EXPECT_EQ(data.GetData(KELVOTAG_TEXTUREFOLDER)->GetType(), host::DA::FILENAME);
   // Four file texts, 38 options and the origin; nothing of the options the tag does not keep.
   EXPECT_EQ(data.GetCount(), 45);
 }
@@ -258,8 +268,8 @@ TEST_F(TagsTest, AMissingSeparatorOrUnitAloneGivesItsDefault) {
   AlterEveryOption(stored);
   cLoader loader(nullptr, stored);
   ASSERT_TRUE(cTagKelvoPlugin::StoreSettings(tag.get(), stored, loader));
-  tag->GetDataInstance()->RemoveData(30211);
-  tag->GetDataInstance()->RemoveData(30511);
+  tag->GetDataInstance()->RemoveData(KELVOTAG_NAMESEPARATOR);
+  tag->GetDataInstance()->RemoveData(KELVOTAG_UNITINDEX);
   cSettings loaded;
   ASSERT_TRUE(cTagKelvoPlugin::LoadSettings(tag.get(), loaded));
   EXPECT_EQ(loaded.nameSeparator.Utf8(), "::");
@@ -304,30 +314,43 @@ const double kInf = std::numeric_limits<double>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
     Values, SettingsTagValueTest,
-    ::testing::Values(TagValueCase{"unit_entry_10", 30511, host::Value(host::Int32{30590}), false},
-                      TagValueCase{"unit_below_base", 30511, host::Value(host::Int32{30579}), false},
-                      TagValueCase{"unit_plain_index", 30511, host::Value(host::Int32{5}), false},
-                      TagValueCase{"unit_int_min", 30511, host::Value(std::numeric_limits<host::Int32>::min()), false},
-                      TagValueCase{"unit_int_max", 30511, host::Value(std::numeric_limits<host::Int32>::max()), false},
-                      TagValueCase{"unit_entry_9", 30511, host::Value(host::Int32{30589}), true},
-                      TagValueCase{"unit_entry_0", 30511, host::Value(host::Int32{30580}), true},
-                      TagValueCase{"placement_entry_2", 30208, host::Value(host::Int32{30292}), false},
-                      TagValueCase{"placement_below_base", 30208, host::Value(host::Int32{30289}), false},
-                      TagValueCase{"placement_entry_1", 30208, host::Value(host::Int32{30291}), true},
-                      TagValueCase{"projection_entry_9", 30302, host::Value(host::Int32{30399}), false},
-                      TagValueCase{"projection_below_base", 30302, host::Value(host::Int32{30389}), false},
-                      TagValueCase{"projection_entry_8", 30302, host::Value(host::Int32{30398}), true},
-                      TagValueCase{"projection_entry_0", 30302, host::Value(host::Int32{30390}), true},
-                      TagValueCase{"scale_zero", 30507, host::Value(0.0), false},
-                      TagValueCase{"scale_nan", 30507, host::Value(kNaN), false},
-                      TagValueCase{"scale_negative", 30507, host::Value(-1.0), false},
-                      TagValueCase{"scale_half", 30507, host::Value(0.5), true},
-                      TagValueCase{"unit_amount_infinite", 30510, host::Value(kInf), false},
-                      TagValueCase{"unit_amount_negative", 30510, host::Value(-3.0), false},
-                      TagValueCase{"texture_scale_negative", 30412, host::Value(-0.5), false},
-                      TagValueCase{"texture_scale_nan", 30412, host::Value(kNaN), false},
-                      TagValueCase{"texture_scale_two", 30412, host::Value(2.0), true},
-                      TagValueCase{"folder_as_integer", 30304, host::Value(host::Int32{7}), false}),
+    ::testing::Values(TagValueCase{"unit_entry_10", KELVOTAG_UNITINDEX,
+                                   host::Value(host::Int32{KELVOTAG_UNITINDEX_IN + 1}), false},
+                      TagValueCase{"unit_below_base", KELVOTAG_UNITINDEX,
+                                   host::Value(host::Int32{KELVOTAG_UNITINDEX_KM - 1}), false},
+                      TagValueCase{"unit_plain_index", KELVOTAG_UNITINDEX, host::Value(host::Int32{5}), false},
+                      TagValueCase{"unit_int_min", KELVOTAG_UNITINDEX,
+                                   host::Value(std::numeric_limits<host::Int32>::min()), false},
+                      TagValueCase{"unit_int_max", KELVOTAG_UNITINDEX,
+                                   host::Value(std::numeric_limits<host::Int32>::max()), false},
+                      TagValueCase{"unit_entry_9", KELVOTAG_UNITINDEX, host::Value(host::Int32{KELVOTAG_UNITINDEX_IN}),
+                                   true},
+                      TagValueCase{"unit_entry_0", KELVOTAG_UNITINDEX, host::Value(host::Int32{KELVOTAG_UNITINDEX_KM}),
+                                   true},
+                      TagValueCase{"placement_entry_2", KELVOTAG_MATERIALPLACEMENT,
+                                   host::Value(host::Int32{KELVOTAG_MATERIALPLACEMENT_POLYGONS + 1}), false},
+                      TagValueCase{"placement_below_base", KELVOTAG_MATERIALPLACEMENT,
+                                   host::Value(host::Int32{KELVOTAG_MATERIALPLACEMENT_GROUPS - 1}), false},
+                      TagValueCase{"placement_entry_1", KELVOTAG_MATERIALPLACEMENT,
+                                   host::Value(host::Int32{KELVOTAG_MATERIALPLACEMENT_POLYGONS}), true},
+                      TagValueCase{"projection_entry_9", KELVOTAG_TEXTUREPROJECTION,
+                                   host::Value(host::Int32{KELVOTAG_TEXTUREPROJECTION_CAMERA + 1}), false},
+                      TagValueCase{"projection_below_base", KELVOTAG_TEXTUREPROJECTION,
+                                   host::Value(host::Int32{KELVOTAG_TEXTUREPROJECTION_SPHERICAL - 1}), false},
+                      TagValueCase{"projection_entry_8", KELVOTAG_TEXTUREPROJECTION,
+                                   host::Value(host::Int32{KELVOTAG_TEXTUREPROJECTION_CAMERA}), true},
+                      TagValueCase{"projection_entry_0", KELVOTAG_TEXTUREPROJECTION,
+                                   host::Value(host::Int32{KELVOTAG_TEXTUREPROJECTION_SPHERICAL}), true},
+                      TagValueCase{"scale_zero", KELVOTAG_SCALE, host::Value(0.0), false},
+                      TagValueCase{"scale_nan", KELVOTAG_SCALE, host::Value(kNaN), false},
+                      TagValueCase{"scale_negative", KELVOTAG_SCALE, host::Value(-1.0), false},
+                      TagValueCase{"scale_half", KELVOTAG_SCALE, host::Value(0.5), true},
+                      TagValueCase{"unit_amount_infinite", KELVOTAG_UNITAMOUNT, host::Value(kInf), false},
+                      TagValueCase{"unit_amount_negative", KELVOTAG_UNITAMOUNT, host::Value(-3.0), false},
+                      TagValueCase{"texture_scale_negative", KELVOTAG_TEXTURESCALE, host::Value(-0.5), false},
+                      TagValueCase{"texture_scale_nan", KELVOTAG_TEXTURESCALE, host::Value(kNaN), false},
+                      TagValueCase{"texture_scale_two", KELVOTAG_TEXTURESCALE, host::Value(2.0), true},
+                      TagValueCase{"folder_as_integer", KELVOTAG_TEXTUREFOLDER, host::Value(host::Int32{7}), false}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 // ---- description ----
@@ -353,7 +376,7 @@ TEST_P(KelvoDescriptionTest, AddsTheStaticTextsAskedFor) {
   ASSERT_TRUE(data->BuildDescription(tag.get(), &description, flags));
   EXPECT_TRUE(host::HasFlag(flags, host::DESCFLAGS_DESC::LOADED));
   EXPECT_EQ(description.GetLoadedId(), ID_KELVO_TAG);
-  EXPECT_NE(description.Find(30507), nullptr);  // the resource's own parameters stay
+  EXPECT_NE(description.Find(KELVOTAG_SCALE), nullptr);  // the resource's own parameters stay
 
   const host::DescParameter* title = description.Find(2);
   const host::DescParameter* note = description.Find(3);
@@ -373,7 +396,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, KelvoDescriptionTest,
                          ::testing::Values(DescriptionCase{"all", -1, true, true},
                                            DescriptionCase{"title_only", 2, true, false},
                                            DescriptionCase{"note_only", 3, false, true},
-                                           DescriptionCase{"other_parameter", 30507, false, false}),
+                                           DescriptionCase{"other_parameter", KELVOTAG_SCALE, false, false}),
                          [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(TagsTest, AFailingStaticTextFailsTheDescription) {
@@ -412,8 +435,8 @@ TEST_F(TagsTest, TheSortTagLoadsTheDescriptionOfItsNameString) {
   host::DESCFLAGS_DESC flags = host::DESCFLAGS_DESC::NONE;
   EXPECT_TRUE(static_cast<host::TagData*>(tag->GetNodeData())->BuildDescription(tag.get(), &description, flags));
   EXPECT_TRUE(host::HasFlag(flags, host::DESCFLAGS_DESC::LOADED));
-  EXPECT_EQ(description.GetLoadedId(), 15002);
-  EXPECT_NE(description.Find(SORTTAG_KEEP_CHILDREN), nullptr);
+  EXPECT_EQ(description.GetLoadedId(), IDS_TAG_SORT);
+  EXPECT_NE(description.Find(SORTTAG_KEEPCHILDREN), nullptr);
 }
 
 // The tag's own description must offer exactly the drop-down entries that a load accepts, and a
@@ -437,7 +460,8 @@ TEST_F(TagsTest, ThePluginDescriptionMatchesTheOptionTable) {
     for (host::Int32 v = option.minValue; v <= option.maxValue; ++v) expected.push_back(option.tagEntryBase + v);
     EXPECT_EQ(ids, expected) << option.tagKey;
   }
-  for (host::Int32 key : {30102, 30104, 30106, 30108, 30705, 30706, 30707}) {
+  for (host::Int32 key : {KELVOTAG_VERSIONTEXT, KELVOTAG_FILEFOLDER, KELVOTAG_FILENAME, KELVOTAG_HEADERTEXT,
+                          KELVOTAG_ORIGINX, KELVOTAG_ORIGINY, KELVOTAG_ORIGINZ}) {
     EXPECT_NE(description.Find(key), nullptr) << key;
   }
 }
@@ -446,7 +470,9 @@ TEST_F(TagsTest, EveryParameterOfTheSettingsTagIsDisabled) {
   TagPtr tag = MakeKelvoTag();
   ASSERT_NE(tag, nullptr);
   auto* data = static_cast<host::TagData*>(tag->GetNodeData());
-  for (host::Int32 id : {2, 3, 30102, 30104, 30106, 30108, 30208, 30211, 30507, 30705, 30708, 0, -1}) {
+  for (host::Int32 id : {2, 3, KELVOTAG_VERSIONTEXT, KELVOTAG_FILEFOLDER, KELVOTAG_FILENAME, KELVOTAG_HEADERTEXT,
+                         KELVOTAG_MATERIALPLACEMENT, KELVOTAG_NAMESEPARATOR, KELVOTAG_SCALE, KELVOTAG_ORIGINX,
+                         KELVOTAG_CLEANAFTERUPDATE, 0, -1}) {
     EXPECT_FALSE(data->ParamEnabled(tag.get(), id)) << id;
   }
 }

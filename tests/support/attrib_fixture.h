@@ -23,6 +23,7 @@
 #include "import_c4d_Tag_NoSort.h"
 #include "import_c4d_Tag_NoUpdate.h"
 #include "import_c4d_Tag_Null.h"
+#include "kelvo_symbols.h"
 #include "loader_fixture.h"
 #include "temp_resources.h"
 
@@ -34,7 +35,10 @@ class AttribFixture : public SceneFileTest {
     SceneFileTest::SetUp();
     resources_ = std::make_unique<TempResources>(
         std::map<host::Int32, std::string>{
-            {15000, "Kelvo Tag"}, {15001, "Kelvo NewNull"}, {15002, "Kelvo No Sort"}, {15003, "Kelvo No Update"}},
+            {IDS_TAG_KELVO, "Kelvo Tag"},
+            {IDS_TAG_NEWNULL, "Kelvo NewNull"},
+            {IDS_TAG_SORT, "Kelvo No Sort"},
+            {IDS_TAG_UPDATE, "Kelvo No Update"}},
         std::map<std::string, std::string>{
             {"tsorttag", R"({"id": 15002, "parameters": [{"id": 1000, "type": "bool", "name": "Keep order"}]})"}});
     ASSERT_TRUE(resources_->Loaded());

@@ -62,7 +62,7 @@ class BuildFixture : public ImportRootTest {
     settings.importRoot = root;
     settings.nameJoiner = " :: ";
     settings.sort = false;
-    settings.materialPlacement = 1;
+    settings.materialPlacement = MaterialPlacement::kOnPolygonObjects;
     if (options) options(settings);
     settings.instancePass = false;
     settings.splitByMaterial = settings.groupByMaterial;
@@ -136,7 +136,7 @@ class BuildFixture : public ImportRootTest {
 // of Glass. No shader has a texture.
 inline testscene::SceneDesc GroupingScene() {
   testscene::SceneDesc s = testscene::EmptyScene();
-  s.materialMode = 1;
+  s.materialMode = MaterialMode::kPlain;
   s.shaders = {{"Brick", 1, 0, {0.75, 0.25, 0.125}}, {"Glass", 2, 0, {0.5, 0.5, 1.0}}};
   s.internals = {{}, {}};
   s.classes = {{4, "Walls"}, {5, "Slabs"}};

@@ -11,8 +11,9 @@ namespace host {
 //   strings_en-US/*.json   {"<id>": {"symbol": "IDS_...", "text": "..."}, ...}
 //   description/<name>.json {"id": <int>, "parameters": [{"id", "type", "name", "group", "cycle"}...]}
 // where type is "group", "bool", "int32", "real", "string" or "filename" and cycle lists the
-// drop-down entries as [{"id": <int>, "text": "..."}...]. Everything is read before anything is
-// kept: a missing string table or any malformed file leaves the resources as they were and fails.
+// drop-down entries as [{"id": <int>, "text": "..."}...]. The description, a parameter and an entry
+// may carry a "symbol" string (the plug-in's name for the id); the host does not use it. Everything is read before
+// anything is kept: a missing string table or any malformed file leaves the resources as they were and fails.
 bool InitResources(const FileName& resFolder);
 void FreeResources();
 // A string resource by id; a missing id (or one blanked by a test) gives an empty string.
