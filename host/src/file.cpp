@@ -1,5 +1,8 @@
 #include "host/file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -12,6 +15,8 @@ namespace host {
 namespace {
 
 constexpr Int64 kBufferSize = 64 * 1024;
+// Files made by Create: read and write for the owner, read for everyone else (before the umask).
+constexpr mode_t kNewFileMode = 0644;
 
 // A test's refusal of the next open, with the error it leaves.
 bool g_failNextOpen = false;
@@ -54,22 +59,42 @@ void File::Free(File*& file) { DeleteObj(file); }
 
 bool File::Open(const FileName& name, FILEOPEN mode, BYTEORDER order) {
   if (stream_ != nullptr) Close();
+  std::FILE* stream = nullptr;
+  if (!name.IsEmpty() && !g_failNextOpen) {
+    stream = std::fopen(name.Native().c_str(), mode == FILEOPEN::WRITE ? "wb" : "rb");
+  }
+  return Opened(name, mode, order, stream);
+}
+
+bool File::Create(const FileName& name, BYTEORDER order) {
+  if (stream_ != nullptr) Close();
+  std::FILE* stream = nullptr;
+  if (!name.IsEmpty() && !g_failNextOpen) {
+    // O_EXCL refuses whatever stands under the name, a link (even a dangling one) included;
+    // O_NOFOLLOW keeps links refused should the flags ever change.
+    const int fd = ::open(name.Native().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
+    if (fd >= 0) {
+      stream = ::fdopen(fd, "wb");
+      if (stream == nullptr) ::close(fd);
+    }
+  }
+  return Opened(name, FILEOPEN::WRITE, order, stream);
+}
+
+// The common tail of Open and Create: the stream (nullptr when opening failed) becomes the file's.
+bool File::Opened(const FileName& name, FILEOPEN mode, BYTEORDER order, std::FILE* stream) {
   plainRead_ = false;
   name_ = name;
   mode_ = mode;
   order_ = order;
   length_ = 0;
   bufferStart_ = bufferFill_ = bufferPos_ = 0;
-  if (name.IsEmpty()) {
-    error_ = FILEERROR::OPEN;
-    return false;
-  }
-  if (g_failNextOpen) {
+  if (g_failNextOpen && !name.IsEmpty()) {
     g_failNextOpen = false;
     error_ = g_failNextOpenError;
     return false;
   }
-  stream_ = std::fopen(name.Native().c_str(), mode == FILEOPEN::WRITE ? "wb" : "rb");
+  stream_ = stream;
   if (stream_ == nullptr) {
     error_ = FILEERROR::OPEN;
     return false;

@@ -1,5 +1,11 @@
 #include "host/filename.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -112,6 +118,48 @@ bool RenameFile(const FileName& from, const FileName& to) {
   std::error_code ec;
   std::filesystem::rename(PathOf(from), PathOf(to), ec);
   return !ec;
+}
+
+FILEKIND GetFileKind(const FileName& name) {
+  if (name.IsEmpty()) return FILEKIND::NONE;
+  struct stat info {};
+  if (::lstat(name.Native().c_str(), &info) != 0) {
+    // Only a name that is surely free counts as free; anything else might stand there.
+    return errno == ENOENT || errno == ENOTDIR ? FILEKIND::NONE : FILEKIND::OTHER;
+  }
+  if (S_ISREG(info.st_mode)) return FILEKIND::FILE;
+  if (S_ISDIR(info.st_mode)) return FILEKIND::FOLDER;
+  if (S_ISLNK(info.st_mode)) return FILEKIND::LINK;
+  return FILEKIND::OTHER;
+}
+
+bool ListFolder(const FileName& folder, std::vector<String>& names) {
+  names.clear();
+  if (folder.IsEmpty()) return false;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(PathOf(folder), ec);
+  if (ec) return false;
+  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    names.emplace_back(it->path().filename().string());
+  }
+  if (ec) {
+    names.clear();
+    return false;
+  }
+  return true;
+}
+
+bool RenameFileNoReplace(const FileName& from, const FileName& to) {
+  if (from.IsEmpty() || to.IsEmpty()) return false;
+  const std::string source = from.Native();
+  const std::string target = to.Native();
+  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the no-replace rename: a second link fails as well when the name is
+  // taken, and the old name is dropped only once the new one stands.
+  if (::link(source.c_str(), target.c_str()) != 0) return false;
+  ::unlink(source.c_str());
+  return true;
 }
 
 }  // namespace host

@@ -3,6 +3,9 @@
 // document layers, the marker tags, and the material side (texture folder, material mode,
 // materials, texture tags, extracted texture images).
 #pragma once
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "host/host.h"
@@ -57,6 +60,8 @@ class cAttrib {
   bool SetMaterialChannels(host::Material* material, host::Int32 shaderIndex);
   // Writes the named embedded image into the texture folder unless it is there already.
   // fileName receives the file's name inside the folder. True when the file exists there.
+  // Every texture record of the scene file has a file name of its own in the folder, the same on
+  // every import of the file (see TextureFiles); what others left in the folder is never replaced.
   bool ExtractTexture(const host::String& textureName, host::FileName& fileName);
   bool CheckTextureFolder();
 
@@ -84,7 +89,39 @@ class cAttrib {
   host::Object* InsertNew(host::Object* object, const host::String& name, host::Object* parent);
   void FinishMaterial(host::Material* material);
   bool UsesMaterialFile(host::Int32 k) const;
-  bool WriteTextureFile(const host::FileName& target, const unsigned char* bytes, host::Int64 count);
+
+  // The files of the embedded images in the texture folder, for one import.
+  //
+  // Names: every texture record gets a name of its own, decided from the scene file alone, so a
+  // re-import gives each image the same name and finds its earlier file: the safe form of the
+  // last component of its path, or, when an earlier record claimed that name, a numbered variant
+  // ("wood_2.jpg"). Names are compared ignoring letter case, since the folder may lie on a file
+  // system that does: "Wood.jpg" and "wood.jpg" are two names for one file there.
+  //
+  // The folder: others may write there too. A regular file under exactly the texture's name is
+  // taken as its image (an existing image is never rewritten). Anything else under the name (a
+  // link, a pipe, a folder, a device), or an entry whose name differs only in letter case, is a
+  // collision: the image then goes under the next numbered variant of its name that no other
+  // record can have, so that no later import takes it for another texture.
+  struct TextureFiles {
+    bool assigned = false;
+    std::vector<host::String> names;  // per texture record: its name from the file alone
+    std::vector<host::String> files;  // per texture record: the file found or written, once known
+    std::unordered_set<std::string> taken;                    // every name given out, letter case folded
+    std::unordered_map<std::string, host::Int32> nextNumber;  // per folded name: its next numbered variant
+    // The texture folder's entries, read once per folder (listed: they could be read).
+    host::FileName listedFolder;
+    bool listed = false;
+    std::unordered_set<std::string> entries;
+    std::unordered_map<std::string, host::Int32> foldedEntries;  // per folded name: how many entries have it
+  };
+  enum class TextureWrite { Written, Taken, Failed };
+  enum class TextureName { Ours, Taken, Free };
+  void AssignTextureNames();
+  bool PlaceTexture(host::Int32 index);
+  TextureName TextureNameState(const host::String& leaf);
+  void ListTextureFolder();
+  TextureWrite WriteTextureFile(const host::String& leaf, const unsigned char* bytes, host::Int64 count);
 
   // Seams for the material-file exchange, which is not built yet: the file is never written, so
   // Prepare never chooses mode 3; with mode 3 set, no copy is found and every shader falls back to
@@ -94,9 +131,16 @@ class cAttrib {
   host::Material* FindFileMaterial(const host::String& materialName);
 
   std::vector<bool> materialDataFilled_;
+  TextureFiles textureFiles_;
 };
 
 // The name under which an image from the scene file is written into the texture folder: the last
-// component of the given name, never a path. False (leaf empty) for a name that gives no safe file
-// name: empty, ".", "..", a device name, or control characters.
-bool SafeTextureLeafName(const host::String& name, host::String& leaf);
+// component of the given name, never a path, and never empty. What no file name may hold is
+// mended where it stands: control characters and the characters Windows refuses become '_',
+// trailing dots and spaces go, a device name gets a '_' after it ("Con.jpg" becomes "Con_.jpg"),
+// a name longer than 250 bytes is cut before its suffix, and nothing left becomes "texture".
+host::String SafeTextureLeafName(const host::String& name);
+
+// The number-th variant of a texture file name: "_<number>" before its suffix ("wood.jpg", 2 gives
+// "wood_2.jpg"), the name cut so that the variant stays within 250 bytes.
+host::String NumberedTextureName(const host::String& name, host::Int32 number);

@@ -1,7 +1,10 @@
 // Texture images of cAttrib: the texture folder, the colour, bump and alpha channels that use an
 // image, the surface channels, and the extraction of embedded images into the texture folder.
 #include <cmath>
+#include <cstring>
+#include <string>
 
+#include "host/file.h"
 #include "import_c4d_Attrib.h"
 #include "import_c4d_Loader.h"
 #include "import_c4d_Settings.h"
@@ -11,48 +14,124 @@ namespace {
 
 constexpr double kThreshold = static_cast<double>(1e-6f);
 
+// Names in the texture folder. A file name may have 255 bytes; the temporary ".part" file of the
+// longest name must fit as well.
+constexpr size_t kMaxLeafBytes = 250;
+constexpr const char* kPartSuffix = ".part";
+// A suffix longer than this (dot included) is no file type but part of the name.
+constexpr size_t kMaxSuffixBytes = 16;
+// The name of an image whose path leaves nothing usable.
+constexpr const char* kFallbackLeaf = "texture";
+// What no file name gets: the characters Windows refuses (the separators are split off before).
+constexpr const char* kForbiddenChars = "<>\"|?*";
+// Numbered names tried for one image before the import gives up on it (each one found taken by
+// something else in the folder), and temporary names tried for one write.
+constexpr host::Int32 kNameAttempts = 64;
+constexpr host::Int32 kPartAttempts = 16;
+
 void SetParam(host::Node* node, host::Int32 id, const host::Value& value) {
   node->SetParameter(host::DescID(id), value);
 }
 
-// Device names that no file may take on the writer's platforms, with or without a suffix.
-bool IsReservedName(const host::String& leaf) {
-  host::String base = leaf;
-  host::Int64 dot = 0;
-  if (base.Find(host::String("."), &dot)) base = base.Left(dot);
-  base = base.ToUpper();
+// At most max bytes of text, cut before a character rather than inside one.
+std::string CutUtf8(const std::string& text, size_t max) {
+  if (text.size() <= max) return text;
+  size_t end = max;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+// The byte offset of the name's suffix dot, or npos: a dot after the first byte with a short tail.
+size_t SuffixDot(const std::string& leaf) {
+  const size_t dot = leaf.rfind('.');
+  if (dot == std::string::npos || dot == 0 || leaf.size() - dot > kMaxSuffixBytes) return std::string::npos;
+  return dot;
+}
+
+// Cuts a name to max bytes, keeping its suffix.
+std::string CutLeaf(const std::string& leaf, size_t max) {
+  if (leaf.size() <= max) return leaf;
+  const size_t dot = SuffixDot(leaf);
+  if (dot == std::string::npos) return CutUtf8(leaf, max);
+  const std::string suffix = leaf.substr(dot);
+  return CutUtf8(leaf.substr(0, dot), max - suffix.size()) + suffix;
+}
+
+// Windows drops trailing dots and spaces from a name, so they would make two names one.
+void TrimEnd(std::string& leaf) {
+  while (!leaf.empty() && (leaf.back() == '.' || leaf.back() == ' ')) leaf.pop_back();
+}
+
+// The length of the device name that the name is, with or without a suffix (and with spaces
+// before it, which Windows ignores too); 0 when it is none.
+size_t DeviceNameLength(const std::string& leaf) {
+  std::string base = leaf.substr(0, leaf.find('.'));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  std::string upper = base;
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
   static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
   for (const char* device : kDevices) {
-    if (base == host::String(device)) return true;
+    if (upper == device) return base.size();
   }
-  if (base.Length() == 4 && (base.Left(3) == host::String("COM") || base.Left(3) == host::String("LPT"))) {
-    const char32_t digit = base.CharAt(3);
-    return digit >= U'1' && digit <= U'9';
-  }
-  return false;
+  const std::string port = upper.substr(0, 3);
+  if (port != "COM" && port != "LPT") return 0;
+  const std::string number = upper.substr(3);
+  // A digit, or a superscript one, two or three.
+  const bool digit = number.size() == 1 && number[0] >= '0' && number[0] <= '9';
+  const bool superscript = number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3";
+  return digit || superscript ? base.size() : 0;
+}
+
+// Names that differ only in letter case are one name here.
+std::string Folded(const host::String& name) { return name.ToUpper().Utf8(); }
+
+// The temporary name of the attempt-th write of an image.
+host::String PartialTextureName(const host::String& leaf, host::Int32 attempt) {
+  if (attempt <= 1) return leaf + host::String(kPartSuffix);
+  const std::string number = "." + std::to_string(attempt);
+  return host::String(CutUtf8(leaf.Utf8(), kMaxLeafBytes - number.size()) + number + kPartSuffix);
 }
 
 }  // namespace
 
-// The file name an image may take inside the texture folder: the last component of the name from
-// the scene file, after any drive letter. Empty, ".", "..", device names and names with control
-// characters are refused (false), so that the scene file never picks where a file is written.
-bool SafeTextureLeafName(const host::String& name, host::String& leaf) {
-  leaf = host::String();
-  host::Int64 start = 0;
-  const host::Int64 length = name.Length();
-  for (host::Int64 i = 0; i < length; ++i) {
-    const char32_t c = name.CharAt(i);
-    if (c == U'/' || c == U'\\' || c == U':') start = i + 1;
+host::String SafeTextureLeafName(const host::String& name) {
+  const std::string& text = name.Utf8();
+  const size_t separator = text.find_last_of("/\\:");
+  const std::string last = separator == std::string::npos ? text : text.substr(separator + 1);
+  std::string leaf;
+  leaf.reserve(last.size());
+  for (size_t i = 0; i < last.size(); ++i) {
+    const auto c = static_cast<unsigned char>(last[i]);
+    const bool control = c < 0x20 || c == 0x7F;
+    // U+0080 to U+009F, the second set of control characters, in UTF-8.
+    const bool control2 = c == 0xC2 && i + 1 < last.size() && static_cast<unsigned char>(last[i + 1]) <= 0x9F;
+    if (control || control2 || std::strchr(kForbiddenChars, c) != nullptr) {
+      leaf.push_back('_');
+      if (control2) ++i;
+      continue;
+    }
+    leaf.push_back(static_cast<char>(c));
   }
-  const host::String candidate = name.Sub(start, length - start);
-  if (candidate.IsEmpty() || candidate == host::String(".") || candidate == host::String("..")) return false;
-  for (host::Int64 i = 0; i < candidate.Length(); ++i) {
-    if (candidate.CharAt(i) < 0x20 || candidate.CharAt(i) == 0x7F) return false;
+  TrimEnd(leaf);
+  leaf = CutLeaf(leaf, kMaxLeafBytes);
+  TrimEnd(leaf);
+  if (leaf.empty()) leaf = kFallbackLeaf;
+  if (const size_t device = DeviceNameLength(leaf)) {
+    leaf.insert(device, "_");
+    leaf = CutLeaf(leaf, kMaxLeafBytes);
+    TrimEnd(leaf);
   }
-  if (IsReservedName(candidate)) return false;
-  leaf = candidate;
-  return true;
+  return host::String(std::move(leaf));
+}
+
+host::String NumberedTextureName(const host::String& name, host::Int32 number) {
+  const std::string& leaf = name.Utf8();
+  const size_t dot = SuffixDot(leaf);
+  const std::string suffix = dot == std::string::npos ? std::string() : leaf.substr(dot);
+  const std::string tail = "_" + std::to_string(number) + suffix;
+  return host::String(CutUtf8(leaf.substr(0, leaf.size() - suffix.size()), kMaxLeafBytes - tail.size()) + tail);
 }
 
 bool cAttrib::CheckTextureFolder() {
@@ -70,20 +149,136 @@ bool cAttrib::CheckTextureFolder() {
   return true;
 }
 
-// The whole image goes to a temporary name first and is renamed only when complete, so that a
-// failed or short write never leaves a truncated image that a later import would take as done.
-bool cAttrib::WriteTextureFile(const host::FileName& target, const unsigned char* bytes, host::Int64 count) {
-  if (count > 0 && bytes == nullptr) return false;
-  const host::FileName partial(target.GetString() + host::String(".part"));
+// Every record's own name, in record order: first each name to the first record that has it,
+// then numbered variants to the later ones, so that a name unique in the file is always kept.
+void cAttrib::AssignTextureNames() {
+  TextureFiles& t = textureFiles_;
+  if (t.assigned) return;
+  t.assigned = true;
+  const auto count = static_cast<size_t>(loader->textureRead > 0 ? loader->textureRead : 0);
+  t.names.resize(count);
+  t.files.resize(count);
+  std::vector<host::String> safe(count);
+  for (size_t i = 0; i < count; ++i) {
+    safe[i] = SafeTextureLeafName(loader->textures[i].path);
+    if (t.taken.insert(Folded(safe[i])).second) t.names[i] = safe[i];
+  }
+  for (size_t i = 0; i < count; ++i) {
+    if (!t.names[i].IsEmpty()) continue;
+    host::Int32& number = t.nextNumber.try_emplace(Folded(safe[i]), 2).first->second;
+    host::String candidate;
+    do {
+      candidate = NumberedTextureName(safe[i], number++);
+    } while (!t.taken.insert(Folded(candidate)).second);
+    t.names[i] = candidate;
+  }
+}
+
+void cAttrib::ListTextureFolder() {
+  TextureFiles& t = textureFiles_;
+  t.listedFolder = settings->textureFolder;
+  t.entries.clear();
+  t.foldedEntries.clear();
+  std::vector<host::String> names;
+  t.listed = host::ListFolder(t.listedFolder, names);
+  for (const host::String& name : names) {
+    t.entries.insert(name.Utf8());
+    ++t.foldedEntries[Folded(name)];
+  }
+}
+
+// What the name stands for in the texture folder. Looked at without opening anything, so that a
+// named pipe cannot stop the import and a link is never taken for the file it points at.
+cAttrib::TextureName cAttrib::TextureNameState(const host::String& leaf) {
+  TextureFiles& t = textureFiles_;
+  if (!t.listed || !(t.listedFolder == settings->textureFolder)) ListTextureFolder();
+  const host::FILEKIND kind = host::GetFileKind(settings->textureFolder + leaf);
+  const bool exact = t.entries.count(leaf.Utf8()) != 0;
+  const auto folded = t.foldedEntries.find(Folded(leaf));
+  const host::Int32 sameName = folded == t.foldedEntries.end() ? 0 : folded->second;
+  // On a file system that ignores letter case the kind may be that of an entry of another case;
+  // only the entry list tells. An unreadable folder leaves the kind alone to tell.
+  if (kind == host::FILEKIND::FILE && (exact || !t.listed)) return TextureName::Ours;
+  if (kind != host::FILEKIND::NONE || exact || sameName > 0) return TextureName::Taken;
+  return TextureName::Free;
+}
+
+// The whole image goes to a new temporary file first and gets its name only when complete, so
+// that a failed or short write never leaves a truncated image that a later import would take as
+// done. Neither step follows a link or replaces anything that stands in the folder.
+cAttrib::TextureWrite cAttrib::WriteTextureFile(const host::String& leaf, const unsigned char* bytes,
+                                                host::Int64 count) {
+  if (count > 0 && bytes == nullptr) return TextureWrite::Failed;
   host::File file;
-  if (!file.Open(partial, host::FILEOPEN::WRITE, host::BYTEORDER::LITTLE)) {
-    host::DeleteFile(partial);
-    return false;
+  host::FileName partial;
+  for (host::Int32 attempt = 1; !file.IsOpen(); ++attempt) {
+    if (attempt > kPartAttempts) return TextureWrite::Failed;
+    partial = settings->textureFolder + PartialTextureName(leaf, attempt);
+    // A temporary name that something else holds is passed over; any other failure is final.
+    if (!file.Create(partial, host::BYTEORDER::LITTLE) && host::GetFileKind(partial) == host::FILEKIND::NONE) {
+      return TextureWrite::Failed;
+    }
   }
   bool ok = count == 0 || file.WriteBytes(bytes, count);
   ok = file.Close() && ok;
-  if (ok && host::RenameFile(partial, target)) return true;
+  const host::FileName target = settings->textureFolder + leaf;
+  if (ok && host::RenameFileNoReplace(partial, target)) return TextureWrite::Written;
   host::DeleteFile(partial);
+  if (ok && host::GetFileKind(target) != host::FILEKIND::NONE) return TextureWrite::Taken;  // appeared meanwhile
+  return TextureWrite::Failed;
+}
+
+// Finds or writes the image of the record under its own name, or under the first numbered
+// variant of it that is free when something else holds the name.
+bool cAttrib::PlaceTexture(host::Int32 index) {
+  TextureFiles& t = textureFiles_;
+  const auto slot = static_cast<size_t>(index);
+  const host::String own = t.names[slot];
+  // An image already there is taken without looking at the folder itself.
+  if (TextureNameState(own) == TextureName::Ours) {
+    t.files[slot] = own;
+    return true;
+  }
+  if (!CheckTextureFolder()) return false;
+  const unsigned char* bytes = loader->textureData != nullptr ? loader->textureData[index].get() : nullptr;
+  const auto count = static_cast<host::Int64>(loader->textures[index].byteSize);
+  host::Int32 number = 1;  // the own name first, then its numbered variants from 2 on
+  for (host::Int32 attempt = 0; attempt < kNameAttempts; ++attempt) {
+    host::String leaf = own;
+    if (attempt > 0) {
+      // Numbered variants that another record has as its name are not this image's to take.
+      do {
+        leaf = NumberedTextureName(own, ++number);
+      } while (!t.taken.insert(Folded(leaf)).second);
+    }
+    switch (TextureNameState(leaf)) {
+      case TextureName::Ours:
+        t.files[slot] = leaf;
+        return true;
+      case TextureName::Taken:
+        continue;
+      case TextureName::Free:
+        break;
+    }
+    switch (WriteTextureFile(leaf, bytes, count)) {
+      case TextureWrite::Written:
+        t.files[slot] = leaf;
+        t.entries.insert(leaf.Utf8());
+        ++t.foldedEntries[Folded(leaf)];
+        return true;
+      case TextureWrite::Taken:
+        // Someone wrote the name meanwhile (another import of the same file, say): a regular
+        // file of exactly this name is as good as one written here.
+        ListTextureFolder();
+        if (TextureNameState(leaf) == TextureName::Ours) {
+          t.files[slot] = leaf;
+          return true;
+        }
+        continue;
+      case TextureWrite::Failed:
+        return false;
+    }
+  }
   return false;
 }
 
@@ -99,21 +294,11 @@ bool cAttrib::ExtractTexture(const host::String& textureName, host::FileName& fi
   }
   if (match < 0) return false;
 
-  const AcTexture& texture = loader->textures[match];
-  host::String leaf;
-  if (!SafeTextureLeafName(texture.path, leaf)) return false;
-  fileName = host::FileName(leaf);
-  const host::FileName target = settings->textureFolder + leaf;
-  {
-    host::File existing;
-    if (existing.Open(target, host::FILEOPEN::READ, host::BYTEORDER::LITTLE)) {
-      existing.Close();
-      return true;
-    }
-  }
-  if (!CheckTextureFolder()) return false;
-  const unsigned char* bytes = loader->textureData != nullptr ? loader->textureData[match].get() : nullptr;
-  return WriteTextureFile(settings->textureFolder + leaf, bytes, static_cast<host::Int64>(texture.byteSize));
+  AssignTextureNames();
+  const host::String& file = textureFiles_.files[static_cast<size_t>(match)];
+  if (file.IsEmpty() && !PlaceTexture(match)) return false;
+  fileName = host::FileName(file);
+  return true;
 }
 
 bool cAttrib::SetColorTexture(host::Material* material, host::Int32 shaderIndex) {

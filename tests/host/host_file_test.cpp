@@ -1,6 +1,8 @@
 // File names with both separators, the file-system helpers and the buffered host file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fifo_watchdog.h"
 #include "host/file.h"
 #include "host/filename.h"
 #include "host/testing.h"
@@ -461,6 +464,135 @@ TEST_F(HostFile, AllocUsesTheHostAllocator) {
   EXPECT_EQ(f, nullptr);
   EXPECT_EQ(ReadRaw("alloc"), (std::vector<unsigned char>{42, 0, 0, 0}));
   host::File::Free(f);
+}
+
+// ---- writers that share a folder with others ----
+
+// A folder holding an entry of every kind that others may leave there; the links point into
+// "outside", where "victim" is a file of someone else's.
+class SharedFolder : public TempFolder {
+ protected:
+  void SetUp() override {
+    TempFolder::SetUp();
+    fs::create_directories(dir_ / "outside");
+    std::ofstream(dir_ / "outside" / "victim") << "victim";
+    WriteRaw("file", {1, 2, 3});
+    fs::create_directory(dir_ / "folder");
+    fs::create_symlink(dir_ / "outside" / "victim", dir_ / "link");
+    fs::create_symlink(dir_ / "outside" / "new", dir_ / "dangling");
+    fs::create_symlink(dir_ / "folder", dir_ / "folder_link");
+    ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0644), 0);
+  }
+  // Guards a step that must not open the pipe: one that does fails instead of hanging.
+  kelvo_test::FifoWatchdog Watchdog() const { return kelvo_test::FifoWatchdog({(dir_ / "pipe").string()}); }
+  // Nothing was written through a link, and every planted entry is as it was.
+  void ExpectUntouched() const {
+    std::error_code ec;
+    std::vector<std::string> outside;
+    for (const auto& e : fs::directory_iterator(dir_ / "outside", ec)) outside.push_back(e.path().filename());
+    EXPECT_EQ(outside, std::vector<std::string>{"victim"});
+    std::ifstream victim(dir_ / "outside" / "victim");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "victim");
+    EXPECT_EQ(ReadRaw("file"), (std::vector<unsigned char>{1, 2, 3}));
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(dir_ / "folder")));
+    EXPECT_TRUE(fs::is_empty(dir_ / "folder"));
+    EXPECT_EQ(fs::read_symlink(dir_ / "link"), dir_ / "outside" / "victim");
+    EXPECT_EQ(fs::read_symlink(dir_ / "dangling"), dir_ / "outside" / "new");
+    EXPECT_EQ(fs::read_symlink(dir_ / "folder_link"), dir_ / "folder");
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir_ / "pipe")));
+  }
+};
+
+// Every name that something stands under, of each kind.
+const char* const kTakenNames[] = {"file", "folder", "link", "dangling", "folder_link", "pipe"};
+
+TEST_F(SharedFolder, FileKindLooksWithoutFollowingOrOpening) {
+  struct Case {
+    const char* name;
+    host::FILEKIND kind;
+  };
+  const Case cases[] = {
+      {"file", host::FILEKIND::FILE},       {"folder", host::FILEKIND::FOLDER},    {"link", host::FILEKIND::LINK},
+      {"dangling", host::FILEKIND::LINK},   {"folder_link", host::FILEKIND::LINK}, {"pipe", host::FILEKIND::OTHER},
+      {"missing", host::FILEKIND::NONE},    {"file/below", host::FILEKIND::NONE},  {"missing/below", host::FILEKIND::NONE},
+  };
+  kelvo_test::FifoWatchdog watchdog = Watchdog();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(host::GetFileKind(Path(c.name)), c.kind);
+  }
+  EXPECT_EQ(host::GetFileKind(FileName()), host::FILEKIND::NONE);
+  EXPECT_FALSE(watchdog.Stop()) << "the pipe was opened";
+  ExpectUntouched();
+}
+
+TEST_F(SharedFolder, ListFolderNamesEveryEntryAndRefusesWhatIsNoFolder) {
+  std::vector<host::String> names{host::String("stale")};
+  ASSERT_TRUE(host::ListFolder(FileName(host::String(dir_.string())), names));
+  std::vector<std::string> listed;
+  for (const host::String& n : names) listed.push_back(n.Utf8());
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"dangling", "file", "folder", "folder_link", "link", "outside", "pipe"}));
+  ASSERT_TRUE(host::ListFolder(Path("folder"), names));
+  EXPECT_TRUE(names.empty());
+  for (const char* notAFolder : {"missing", "file", "pipe", "dangling"}) {
+    SCOPED_TRACE(notAFolder);
+    names = {host::String("stale")};
+    EXPECT_FALSE(host::ListFolder(Path(notAFolder), names));
+    EXPECT_TRUE(names.empty());
+  }
+  EXPECT_FALSE(host::ListFolder(FileName(), names));
+}
+
+TEST_F(SharedFolder, CreateMakesOnlyNewFilesAndNeverFollowsALink) {
+  kelvo_test::FifoWatchdog watchdog = Watchdog();
+  host::File f;
+  for (const char* taken : kTakenNames) {
+    SCOPED_TRACE(taken);
+    EXPECT_FALSE(f.Create(Path(taken)));
+    EXPECT_FALSE(f.IsOpen());
+    EXPECT_EQ(f.GetError(), FILEERROR::OPEN);
+  }
+  EXPECT_FALSE(watchdog.Stop()) << "the pipe was opened";
+  EXPECT_FALSE(f.Create(FileName()));
+  EXPECT_FALSE(f.Create(Path("missing/below")));
+  ExpectUntouched();
+
+  ASSERT_TRUE(f.Create(Path("new"), BYTEORDER::BIG));
+  EXPECT_EQ(f.GetError(), FILEERROR::NONE);
+  ASSERT_TRUE(f.WriteInt32(0x01020304));
+  ASSERT_TRUE(f.Close());
+  EXPECT_EQ(ReadRaw("new"), (std::vector<unsigned char>{1, 2, 3, 4}));
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  struct stat info {};
+  ASSERT_EQ(::stat((dir_ / "new").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u & ~mask);
+  EXPECT_FALSE(f.Create(Path("new")));  // now taken: not truncated
+  EXPECT_EQ(ReadRaw("new"), (std::vector<unsigned char>{1, 2, 3, 4}));
+
+  // The host's refusal of the next open holds for Create too, and makes nothing.
+  host::test::FailNextFileOpen(FILEERROR::READ);
+  EXPECT_FALSE(f.Create(Path("refused")));
+  EXPECT_EQ(f.GetError(), FILEERROR::READ);
+  EXPECT_EQ(host::GetFileKind(Path("refused")), host::FILEKIND::NONE);
+}
+
+TEST_F(SharedFolder, RenameFileNoReplaceNeverReplacesAnything) {
+  WriteRaw("source", {9});
+  for (const char* taken : kTakenNames) {
+    SCOPED_TRACE(taken);
+    EXPECT_FALSE(host::RenameFileNoReplace(Path("source"), Path(taken)));
+    EXPECT_EQ(ReadRaw("source"), std::vector<unsigned char>{9});
+  }
+  ExpectUntouched();
+  EXPECT_TRUE(host::RenameFileNoReplace(Path("source"), Path("target")));
+  EXPECT_EQ(host::GetFileKind(Path("source")), host::FILEKIND::NONE);
+  EXPECT_EQ(ReadRaw("target"), std::vector<unsigned char>{9});
+  EXPECT_FALSE(host::RenameFileNoReplace(Path("source"), Path("other")));  // no longer there
+  EXPECT_EQ(host::GetFileKind(Path("other")), host::FILEKIND::NONE);
+  EXPECT_FALSE(host::RenameFileNoReplace(FileName(), Path("other")));
+  EXPECT_FALSE(host::RenameFileNoReplace(Path("target"), FileName()));
 }
 
 }  // namespace

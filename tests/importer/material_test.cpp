@@ -2,16 +2,21 @@
 // shaders in the plain and internal ways (and the fallback of the material-file way), texture tags
 // with their projection, and the images written into the texture folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "attrib_fixture.h"
+#include "fifo_watchdog.h"
 #include "host/testing_scene.h"
 #include "host/undo.h"
 #include "import_c4d_Loader.h"
@@ -603,13 +608,22 @@ TEST_F(MaterialTest, AFailedBumpShaderFailsTheMaterial) {
 // ---- extracting images ----
 
 struct LeafCase {
-  const char* name;
-  const char* path;
-  const char* leaf;  // "" for a refused name
+  std::string name;
+  std::string path;
+  std::string leaf;  // the name the image takes in the texture folder
 };
 void PrintTo(const LeafCase& c, std::ostream* os) { *os << c.name; }
 
-const LeafCase kLeafCases[] = {
+// Long names: 246 bytes before the suffix make 250 in all, the most a name may have.
+const std::string kLong246(246, 'a');
+const std::string kE = "\xC3\xA9";  // e with acute accent, two bytes
+std::string Repeat(const std::string& part, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += part;
+  return out;
+}
+
+const std::vector<LeafCase> kLeafCases = {
     {"windows_path", "C:\\textures\\brick.ppm", "brick.ppm"},
     {"forward_slashes", "C:/textures/brick.ppm", "brick.ppm"},
     {"parent_folders", "../../outside.ppm", "outside.ppm"},
@@ -617,53 +631,89 @@ const LeafCase kLeafCases[] = {
     {"absolute", "/etc/hosts", "hosts"},
     {"drive_relative", "D:outside.ppm", "outside.ppm"},
     {"plain", "brick.ppm", "brick.ppm"},
-    {"ends_in_parent", "textures/..", ""},
-    {"ends_in_dot", "textures/.", ""},
-    {"ends_in_separator", "textures/", ""},
-    {"empty", "", ""},
-    {"device", "CON", ""},
-    {"device_with_suffix", "textures/nul.ppm", ""},
-    {"numbered_device", "com1.ppm", ""},
+    {"ends_in_parent", "textures/..", "texture"},
+    {"ends_in_dot", "textures/.", "texture"},
+    {"ends_in_separator", "textures/", "texture"},
+    {"empty", "", "texture"},
+    {"only_dots_and_spaces", "lib/. . ..", "texture"},
+    {"trailing_dots_and_spaces", "lib/wood.jpg. .", "wood.jpg"},
+    {"device", "CON", "CON_"},
+    {"device_mixed_case", "Lib\\Con.jpg", "Con_.jpg"},
+    {"device_with_suffix", "textures/nul.ppm", "nul_.ppm"},
+    {"device_before_spaces", "aux .tif", "aux_ .tif"},
+    {"numbered_device", "COM1.png", "COM1_.png"},
+    {"numbered_device_zero", "lpt0.png", "lpt0_.png"},
+    {"superscript_device", "com\xC2\xB9.png", "com\xC2\xB9_.png"},
     {"not_a_device", "com10.ppm", "com10.ppm"},
-    {"control_character", "bad\nname.ppm", ""},
+    {"device_inside_a_name", "console.ppm", "console.ppm"},
+    {"control_character", "bad\nname.ppm", "bad_name.ppm"},
+    {"second_set_control", "bad\xC2\x85name.ppm", "bad_name.ppm"},
+    {"latin1_letter_kept", "caf\xC3\xA9.ppm", "caf\xC3\xA9.ppm"},
+    {"characters_windows_refuses", "a<b>c\"d|e?f*g.ppm", "a_b_c_d_e_f_g.ppm"},
+    {"longest_kept", kLong246 + ".jpg", kLong246 + ".jpg"},
+    {"too_long_cut_before_suffix", std::string(300, 'a') + ".jpg", kLong246 + ".jpg"},
+    {"too_long_cut_between_characters", Repeat(kE, 200) + ".jpg", Repeat(kE, 123) + ".jpg"},
+    {"too_long_without_suffix", std::string(300, 'b'), std::string(250, 'b')},
+    {"too_long_suffix_is_name", "a." + std::string(300, 'x'), "a." + std::string(248, 'x')},
+    {"too_long_device", "CON" + std::string(246, ' ') + ".jpg", "CON_" + std::string(242, ' ') + ".jpg"},
 };
 
 class LeafNameTest : public ::testing::TestWithParam<LeafCase> {};
 
-TEST_P(LeafNameTest, KeepsOnlyASafeLastComponent) {
-  host::String leaf("stale");
-  const bool ok = SafeTextureLeafName(host::String(GetParam().path), leaf);
-  EXPECT_EQ(ok, std::string(GetParam().leaf) != "");
+TEST_P(LeafNameTest, KeepsASafeLastComponentAndMendsTheRest) {
+  const host::String leaf = SafeTextureLeafName(host::String(GetParam().path));
   EXPECT_EQ(leaf.Utf8(), GetParam().leaf);
+  EXPECT_LE(leaf.Utf8().size(), 250u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, LeafNameTest, ::testing::ValuesIn(kLeafCases),
-                         [](const auto& tc) { return std::string(tc.param.name); });
+                         [](const auto& tc) { return tc.param.name; });
+
+TEST(NumberedTextureNameTest, PutsTheNumberBeforeTheSuffixAndStaysWithinTheLimit) {
+  struct Case {
+    std::string name;
+    int number;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"wood.jpg", 2, "wood_2.jpg"},
+      {"wood_2.jpg", 2, "wood_2_2.jpg"},
+      {"archive.tar.gz", 3, "archive.tar_3.gz"},
+      {"CON_", 2, "CON__2"},
+      {".hidden", 2, ".hidden_2"},
+      {"a." + std::string(20, 'x'), 12, "a." + std::string(20, 'x') + "_12"},
+      {kLong246 + ".jpg", 2, std::string(244, 'a') + "_2.jpg"},
+      {Repeat(kE, 123) + ".jpg", 10, Repeat(kE, 121) + "_10.jpg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(NumberedTextureName(host::String(c.name), c.number).Utf8(), c.expected);
+  }
+}
 
 class UnsafeTextureTest : public MaterialTest, public ::testing::WithParamInterface<LeafCase> {};
 
-TEST_P(UnsafeTextureTest, ImagesStayInsideTheTextureFolder) {
+TEST_P(UnsafeTextureTest, ImagesGoIntoTheTextureFolderUnderASafeName) {
   const LeafCase& c = GetParam();
   testscene::SceneDesc desc = MaterialScene({{"t", c.path, kImage}});
   desc.internals[0].textureName = c.path;
   cAttrib& attrib = Ready(desc, MaterialMode::kInternal);
   host::FileName written;
-  const bool refused = std::string(c.leaf).empty();
-  EXPECT_EQ(attrib.ExtractTexture(host::String(c.path), written), !refused);
+  EXPECT_TRUE(attrib.ExtractTexture(host::String(c.path), written));
   // Nothing lands beside the texture folder or in the test's folder.
-  EXPECT_EQ(FolderEntries(Base()), refused ? std::vector<std::string>{} : std::vector<std::string>{"textures"});
-  if (refused) return;
+  EXPECT_EQ(FolderEntries(Base()), std::vector<std::string>{"textures"});
   EXPECT_EQ(written.GetString().Utf8(), c.leaf);
   EXPECT_EQ(FolderEntries(TexFolder()), (std::vector<std::string>{c.leaf}));
   EXPECT_EQ(FileText(fs::path(TexFolder()) / c.leaf), ImageText());
-  // The material refers to the file that was written.
-  host::Material* brick = attrib.GetMaterial(0);
+  // The material refers to the file that was written, and the import goes on.
+  EXPECT_EQ(attrib.AssignMaterial(AddNull("Wall"), 0), 0);
+  host::Material* brick = doc->SearchMaterial("Brick");
   ASSERT_NE(brick, nullptr);
   EXPECT_EQ(ChannelString(brick, host::CHANNEL_COLOR, host::CHANNEL_TEXTURE_NAME).Utf8(), c.leaf);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, UnsafeTextureTest, ::testing::ValuesIn(kLeafCases),
-                         [](const auto& tc) { return std::string(tc.param.name); });
+                         [](const auto& tc) { return tc.param.name; });
 
 struct MatchCase {
   const char* name;
@@ -704,6 +754,218 @@ TEST_P(TextureMatchTest, NamesMatchPathsFirstThenFileNamesIgnoringCase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, TextureMatchTest, ::testing::ValuesIn(kMatchCases),
+                         [](const auto& tc) { return std::string(tc.param.name); });
+
+// ---- several images, and what others left in the texture folder ----
+
+// A scene whose shader k ("Material k") is textured with the image at paths[k], whose bytes are
+// the letter 'A' + k.
+testscene::SceneDesc TexturedScene(const std::vector<std::string>& paths) {
+  testscene::SceneDesc s = testscene::EmptyScene();
+  s.materialMode = 2;
+  for (size_t k = 0; k < paths.size(); ++k) {
+    s.shaders.push_back({"Material " + std::to_string(k), static_cast<int32_t>(k), 0, {0.5, 0.5, 0.5}});
+    s.textures.push_back({"t" + std::to_string(k), paths[k], {static_cast<uint8_t>('A' + k)}});
+    testscene::ShaderInternal in;
+    in.hasTexture = true;
+    in.textureName = paths[k];
+    s.internals.push_back(in);
+  }
+  return s;
+}
+
+std::string ImageOf(size_t k) { return std::string(1, static_cast<char>('A' + k)); }
+
+struct SharedNameCase {
+  std::string name;
+  std::vector<std::string> paths;
+  std::vector<std::string> files;  // the file of each texture
+};
+void PrintTo(const SharedNameCase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<SharedNameCase> kSharedNameCases = {
+    {"same_last_component", {"Lib\\Oak\\wood.jpg", "Lib\\Pine\\wood.jpg"}, {"wood.jpg", "wood_2.jpg"}},
+    {"names_that_differ_in_case", {"Lib\\Oak\\Wood.jpg", "Lib\\Pine\\wood.jpg"}, {"Wood.jpg", "wood_2.jpg"}},
+    {"three_alike", {"a/wood.jpg", "b/WOOD.JPG", "c/wood.jpg"}, {"wood.jpg", "WOOD_2.JPG", "wood_3.jpg"}},
+    {"a_unique_name_is_kept_by_its_texture",
+     {"a/wood.jpg", "b/wood.jpg", "c/wood_2.jpg"},
+     {"wood.jpg", "wood_3.jpg", "wood_2.jpg"}},
+    {"mended_names_alike", {"a/Con.jpg", "b/con_.jpg", "", "x/.."}, {"Con_.jpg", "con__2.jpg", "texture", "texture_2"}},
+};
+
+class SharedNameTest : public MaterialTest, public ::testing::WithParamInterface<SharedNameCase> {};
+
+TEST_P(SharedNameTest, EveryTextureGetsAFileOfItsOwnUnderTheSameNameOnEveryImport) {
+  const SharedNameCase& c = GetParam();
+  cAttrib& attrib = Ready(TexturedScene(c.paths), 2);
+  const size_t count = c.paths.size();
+  // Made last first: which texture gets which name does not hang on the order of use.
+  for (size_t k = count; k-- > 0;) {
+    SCOPED_TRACE(c.paths[k]);
+    ASSERT_EQ(attrib.AssignMaterial(AddNull("Object"), static_cast<host::Int32>(k)), 0);
+    host::Material* material = doc->SearchMaterial(host::String("Material " + std::to_string(k)));
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(ChannelString(material, host::CHANNEL_COLOR, host::CHANNEL_TEXTURE_NAME).Utf8(), c.files[k]);
+  }
+  std::vector<std::string> expected = c.files;
+  std::sort(expected.begin(), expected.end());
+  ASSERT_EQ(FolderEntries(TexFolder()), expected);
+  for (size_t k = 0; k < count; ++k) EXPECT_EQ(FileText(fs::path(TexFolder()) / c.files[k]), ImageOf(k)) << c.files[k];
+
+  // A second import of the file, in file order, finds the same files and writes no others.
+  cAttrib& again = MakeAttrib();
+  for (size_t k = 0; k < count; ++k) {
+    host::FileName written;
+    EXPECT_TRUE(again.ExtractTexture(host::String(c.paths[k]), written));
+    EXPECT_EQ(written.GetString().Utf8(), c.files[k]);
+  }
+  EXPECT_EQ(FolderEntries(TexFolder()), expected);
+  for (size_t k = 0; k < count; ++k) EXPECT_EQ(FileText(fs::path(TexFolder()) / c.files[k]), ImageOf(k));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SharedNameTest, ::testing::ValuesIn(kSharedNameCases),
+                         [](const auto& tc) { return tc.param.name; });
+
+// What a folder entry is, seen without following it: a changed description means the entry was
+// replaced, written or written through.
+std::string Describe(const fs::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return "missing";
+  if (S_ISLNK(info.st_mode)) return "link to " + fs::read_symlink(path).string();
+  if (S_ISFIFO(info.st_mode)) return "pipe";
+  if (S_ISDIR(info.st_mode)) return "folder";
+  std::ifstream in(path, std::ios::binary);  // unreadable without permission unless run as root
+  return "file " + std::to_string(info.st_ino) + " of " + std::to_string(info.st_size) + " bytes, changed " +
+         std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) + ": " +
+         std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> entries;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    entries[entry.path().filename().string()] = Describe(entry.path());
+  }
+  return entries;
+}
+
+void Link(const fs::path& link, const fs::path& target) { fs::create_symlink(target, link); }
+void Pipe(const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }
+void Plain(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+
+// What a test leaves in the texture folder (tex) before "brick.ppm" is extracted; outside holds
+// the user's file "victim.ppm". The image must take the name file; reused: that is the file
+// planted there, else a new one with the image.
+struct PlantedCase {
+  const char* name;
+  std::function<void(const fs::path& tex, const fs::path& outside)> plant;
+  const char* file;
+  bool reused;
+};
+void PrintTo(const PlantedCase& c, std::ostream* os) { *os << c.name; }
+
+const PlantedCase kPlantedCases[] = {
+    {"link_at_the_temporary_name",
+     [](const fs::path& tex, const fs::path& outside) { Link(tex / "brick.ppm.part", outside / "victim.ppm"); },
+     "brick.ppm", false},
+    {"dangling_link_at_the_temporary_name",
+     [](const fs::path& tex, const fs::path& outside) { Link(tex / "brick.ppm.part", outside / "new.ppm"); },
+     "brick.ppm", false},
+    {"file_at_the_temporary_name",
+     [](const fs::path& tex, const fs::path&) { Plain(tex / "brick.ppm.part", "someone's"); }, "brick.ppm", false},
+    {"link_at_the_image_name",
+     [](const fs::path& tex, const fs::path& outside) { Link(tex / "brick.ppm", outside / "victim.ppm"); },
+     "brick_2.ppm", false},
+    {"dangling_link_at_the_image_name",
+     [](const fs::path& tex, const fs::path& outside) { Link(tex / "brick.ppm", outside / "new.ppm"); },
+     "brick_2.ppm", false},
+    {"folder_at_the_image_name", [](const fs::path& tex, const fs::path&) { fs::create_directory(tex / "brick.ppm"); },
+     "brick_2.ppm", false},
+    {"pipe_at_the_image_name", [](const fs::path& tex, const fs::path&) { Pipe(tex / "brick.ppm"); }, "brick_2.ppm",
+     false},
+    {"other_letter_case_at_the_image_name",
+     [](const fs::path& tex, const fs::path&) { Plain(tex / "BRICK.PPM", "someone's"); }, "brick_2.ppm", false},
+    {"the_exact_name_beside_another_case",
+     [](const fs::path& tex, const fs::path&) {
+       Plain(tex / "BRICK.PPM", "someone's");
+       Plain(tex / "brick.ppm", "user's own");
+     },
+     "brick.ppm", true},
+    {"image_that_cannot_be_read",
+     [](const fs::path& tex, const fs::path&) {
+       Plain(tex / "brick.ppm", "user's own");
+       fs::permissions(tex / "brick.ppm", fs::perms::none);
+       // Permissions do not stop root from reading: the host's refusal of the next open stands
+       // in, so that a writer that opens the file to see whether it is there finds it missing.
+       if (::geteuid() == 0) host::test::FailNextFileOpen(host::FILEERROR::OPEN);
+     },
+     "brick.ppm", true},
+    {"numbered_name_taken_as_well",
+     [](const fs::path& tex, const fs::path& outside) {
+       Link(tex / "brick.ppm", outside / "victim.ppm");
+       Pipe(tex / "brick_2.ppm");
+     },
+     "brick_3.ppm", false},
+    {"link_at_the_numbered_temporary_name",
+     [](const fs::path& tex, const fs::path& outside) {
+       Link(tex / "brick.ppm", outside / "victim.ppm");
+       Link(tex / "brick_2.ppm.part", outside / "victim.ppm");
+     },
+     "brick_2.ppm", false},
+};
+
+class PlantedTextureTest : public MaterialTest, public ::testing::WithParamInterface<PlantedCase> {
+ protected:
+  // Extracts "brick" as an import would; a pipe that the writer opens fails the test rather than
+  // hanging it.
+  host::String Extract(cAttrib& attrib) {
+    std::vector<std::string> pipes;
+    for (const auto& entry : fs::directory_iterator(TexFolder())) {
+      if (entry.is_fifo()) pipes.push_back(entry.path().string());
+    }
+    kelvo_test::FifoWatchdog watchdog(pipes);
+    host::FileName written;
+    EXPECT_TRUE(attrib.ExtractTexture("brick", written));
+    EXPECT_FALSE(watchdog.Stop()) << "the writer opened a named pipe";
+    return written.GetString();
+  }
+};
+
+TEST_P(PlantedTextureTest, NothingInTheFolderIsFollowedOpenedOrReplaced) {
+  const PlantedCase& c = GetParam();
+  cAttrib& attrib = Ready(BrickScene(), 2);
+  const fs::path tex = TexFolder();
+  const fs::path outside = fs::path(Base()) / "outside";
+  fs::create_directories(tex);
+  fs::create_directories(outside);
+  Plain(outside / "victim.ppm", "victim");
+  c.plant(tex, outside);
+  const auto texBefore = Snapshot(tex);
+  const auto outsideBefore = Snapshot(outside);
+
+  EXPECT_EQ(Extract(attrib).Utf8(), c.file);
+  EXPECT_EQ(Snapshot(outside), outsideBefore);
+  auto texAfter = Snapshot(tex);
+  if (!c.reused) {
+    EXPECT_EQ(texBefore.count(c.file), 0u);
+    EXPECT_EQ(FileText(tex / c.file), ImageText());
+    texAfter.erase(c.file);
+  }
+  EXPECT_EQ(texAfter, texBefore);
+  // The material refers to the image's file.
+  ASSERT_EQ(attrib.AssignMaterial(AddNull("Wall"), 0), 0);
+  EXPECT_EQ(ChannelString(doc->SearchMaterial("Brick"), host::CHANNEL_COLOR, host::CHANNEL_TEXTURE_NAME).Utf8(),
+            c.file);
+
+  // A second import finds the same file and changes nothing.
+  const auto written = Snapshot(tex);
+  cAttrib& again = MakeAttrib();
+  EXPECT_EQ(Extract(again).Utf8(), c.file);
+  EXPECT_EQ(Snapshot(tex), written);
+  EXPECT_EQ(Snapshot(outside), outsideBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, PlantedTextureTest, ::testing::ValuesIn(kPlantedCases),
                          [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(MaterialTest, AnExistingImageIsNeverRewritten) {

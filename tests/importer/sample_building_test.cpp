@@ -92,6 +92,8 @@ TEST_F(SampleBuildingTest, BuildingsAreConsistentForEveryVersionAndSize) {
     EXPECT_EQ(copies["Window 90x150"], perimeter);
 
     ASSERT_EQ(s.internals.size(), s.shaders.size());
+    // Materials from the internal records, so that an import uses the embedded textures.
+    EXPECT_EQ(s.materialMode, 2);
     EXPECT_EQ(s.shaderC4Ds.size(), modern ? s.shaders.size() : 0u);
     // A shader names its texture by the path the texture was embedded from.
     std::set<std::string> textures;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -271,6 +272,69 @@ TEST_F(StandinImport, ThePictureShowsCamerasTheirTargetsAndTheViewCamera) {
   ASSERT_NE(root, nullptr);
   const std::vector<std::string> top = ChildNames(*root);
   EXPECT_NE(std::find(top.begin(), top.end(), "Cameras"), top.end()) << "the cameras' group is under the import root";
+}
+
+// The sample building asks for materials from its internal shader records: each material with an
+// embedded texture refers to its image, written into "tex" beside the scene file; with the default
+// material placement the texture tags sit on the material group nulls. A second import finds the
+// images there and writes no others.
+TEST_F(StandinImport, TheSampleBuildingsMaterialsUseItsTexturesWrittenBesideIt) {
+  testscene::BuildingOptions small;
+  small.storeys = 1;
+  small.bays = 1;
+  const testscene::SceneDesc desc = testscene::SampleBuilding(small);
+  const std::map<std::string, std::string> texturedMaterials = {{"Concrete - Smooth", "concrete.tif"},
+                                                                {"Brick - Red", "brick.tif"},
+                                                                {"Oak - Natural", "oak.tif"},
+                                                                {"Fabric - Blue", "fabric.tif"}};
+  std::vector<std::string> images;
+  for (const auto& [material, file] : texturedMaterials) images.push_back(file);
+  std::sort(images.begin(), images.end());
+
+  for (int import = 1; import <= 2; ++import) {
+    SCOPED_TRACE("import " + std::to_string(import));
+    const ProgramRun run = Standin(Args("--json " + (dir_ / "tex.json").string() + " import " + scene_));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(Has(run, "Internal Engine Material Mode!"));
+    EXPECT_TRUE(Has(run, "Project texture path:" + (dir_ / "tex").string()));
+
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(dir_ / "tex")) written.push_back(entry.path().filename());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, images);
+    for (const testscene::Texture& t : desc.textures) {
+      if (std::find(images.begin(), images.end(), t.name) == images.end()) continue;
+      std::ifstream in(dir_ / "tex" / t.name, std::ios::binary);
+      EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}), t.image) << t.name;
+    }
+
+    const Json picture = ReadJson("tex.json");
+    const Json& doc = picture["documents"][0];
+    ASSERT_GE(doc["materials"].size(), texturedMaterials.size());
+    for (const Json& material : doc["materials"]) {
+      const std::string name = material["name"].get<std::string>();
+      SCOPED_TRACE(name);
+      const auto textured = texturedMaterials.find(name);
+      if (textured == texturedMaterials.end()) {
+        EXPECT_TRUE(material["textures"].empty());
+        continue;
+      }
+      ASSERT_EQ(material["textures"].size(), 1u);
+      EXPECT_EQ(material["textures"][0]["channel"], 0);
+      EXPECT_EQ(material["textures"][0]["file"], textured->second);
+    }
+    const Json* root = FindObject(doc["objects"], "villa");
+    ASSERT_NE(root, nullptr);
+    for (const auto& [material, file] : texturedMaterials) {
+      const Json* group = FindObject((*root)["children"], material);
+      ASSERT_NE(group, nullptr) << material;
+      EXPECT_EQ(group->at("type"), 5140);
+      const Json& tags = group->at("tags");
+      EXPECT_TRUE(std::any_of(tags.begin(), tags.end(),
+                              [&](const Json& tag) { return tag["type"] == 5616 && tag["material"] == material; }))
+          << material;
+    }
+  }
 }
 
 // ---------------------------------------------------------------- the Cleaner and the Sorter

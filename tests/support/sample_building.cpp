@@ -221,7 +221,8 @@ class Generator {
     desc_.header.unitFactor = 1.0;
     desc_.header.headerNumber = 2024;
     desc_.extraValue = 1;
-    desc_.materialMode = 0;
+    // Materials from the internal shader records, so that the embedded textures are used.
+    desc_.materialMode = 2;
   }
 
   void Materials() {

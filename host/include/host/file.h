@@ -22,6 +22,10 @@ class File {
 
   // Opens for reading or writing (writing truncates). On failure the error is OPEN.
   bool Open(const FileName& name, FILEOPEN mode = FILEOPEN::READ, BYTEORDER order = BYTEORDER::LITTLE);
+  // Opens a new file for writing (read and write for the owner, read for others). Fails with
+  // OPEN when anything already stands under the name: an existing file is never truncated and a
+  // link is never followed.
+  bool Create(const FileName& name, BYTEORDER order = BYTEORDER::LITTLE);
   bool Close();  // flushes a written file; CLOSE or WRITE error when that fails
   bool IsOpen() const;
 
@@ -71,6 +75,7 @@ class File {
   bool ReadValue(T* value);
   template <typename T>
   bool WriteValue(T value);
+  bool Opened(const FileName& name, FILEOPEN mode, BYTEORDER order, std::FILE* stream);
   void Fail(FILEERROR error);
   bool Fill();
   bool FlushWrite();
