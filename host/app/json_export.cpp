@@ -10,6 +10,7 @@
 #include "host/material.h"
 #include "host/polygon.h"
 #include "host/tags.h"
+#include "host/testing.h"
 #include "host/view.h"
 #include "standin.h"
 

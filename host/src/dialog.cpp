@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "host/testing.h"
 #include "internal.h"
 
 namespace host {

@@ -8,6 +8,7 @@
 
 #include "host/container.h"
 #include "host/plugin.h"
+#include "host/testing.h"
 #include "host/thread.h"
 #include "internal.h"
 

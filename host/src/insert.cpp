@@ -1,5 +1,6 @@
 #include "host/insert.h"
 
+#include "host/testing.h"
 #include "internal.h"
 
 namespace host {

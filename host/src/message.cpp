@@ -1,6 +1,7 @@
 #include "host/message.h"
 
 #include "host/document.h"
+#include "host/testing.h"
 #include "internal.h"
 
 namespace host {

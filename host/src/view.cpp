@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "host/memory.h"
+#include "host/testing.h"
 #include "internal.h"
 
 namespace host {

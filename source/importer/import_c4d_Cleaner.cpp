@@ -21,7 +21,49 @@ bool HoldsProtected(const host::Object* object) {
   return false;
 }
 
+// Every live link in the container and the containers it holds.
+void AddLinks(const host::Container& data, cCleaner::LinkedNodes& linked) {
+  for (host::Int32 i = 0; i < data.GetCount(); ++i) {
+    const host::Value* value = data.GetIndexData(i);
+    if (const host::Node* node = value->GetLink()) {
+      linked.insert(node);
+    } else if (const host::Container* sub = value->GetContainer()) {
+      AddLinks(*sub, linked);
+    }
+  }
+}
+
+// Every tag of the objects from first on, its siblings and all their descendants; first is a
+// top-level object. The walk keeps no stack, so a deep tree costs no recursion.
+void AddTreeLinks(const host::Object* first, cCleaner::LinkedNodes& linked) {
+  for (const host::Object* o = first; o != nullptr;) {
+    for (host::Int32 i = 0; i < o->GetTagCount(); ++i) AddLinks(o->GetTagAt(i)->GetData(), linked);
+    if (o->GetDown() != nullptr) {
+      o = o->GetDown();
+      continue;
+    }
+    while (o != nullptr && o->GetNext() == nullptr) o = o->GetUp();
+    if (o != nullptr) o = o->GetNext();
+  }
+}
+
 }  // namespace
+
+cCleaner::LinkedNodes cCleaner::CollectLinks(const host::Document* doc) {
+  LinkedNodes linked;
+  if (doc != nullptr) AddTreeLinks(doc->GetFirstObject(), linked);
+  return linked;
+}
+
+cCleaner::LinkedNodes cCleaner::CollectLinks(const host::Object* object) {
+  if (object == nullptr) return {};
+  if (const host::Document* doc = object->GetDocument()) return CollectLinks(doc);
+  const host::Object* top = object;
+  while (top->GetUp() != nullptr) top = top->GetUp();
+  LinkedNodes linked;
+  AddTreeLinks(top, linked);
+  return linked;
+}
 
 void cCleaner::Reset() { *this = cCleaner(); }
 
@@ -79,19 +121,29 @@ void cCleaner::RemoveEmptyPolygons(host::Object* object) {
 
 void cCleaner::RemoveEmpty(host::Object* object, bool onlyTagged, bool polygons, bool undo) {
   if (object == nullptr) return;
+  RemoveEmpty(object, onlyTagged, polygons, undo, CollectLinks(object));
+}
+
+void cCleaner::RemoveEmpty(host::Object* object, bool onlyTagged, bool polygons, bool undo,
+                           const LinkedNodes& linked) {
+  if (object == nullptr) return;
   for (host::Object* child = object->GetDown(); child != nullptr;) {
     host::Object* next = child->GetNext();  // the child may be removed
-    RemoveEmpty(child, onlyTagged, polygons, undo);
+    RemoveEmpty(child, onlyTagged, polygons, undo, linked);
     child = next;
   }
   if (object->GetDown() != nullptr) return;
 
+  // A tag names it. The set may name nodes freed during this walk (the tags of a removed null);
+  // it is only asked about objects that were in the tree before the walk, so a freed address
+  // never matches one of them.
+  const bool inUse = linked.contains(object);
   if (object->GetType() == host::Onull) {
-    if (onlyTagged && !HasTag(object, ID_NEWNULL_TAG)) return;
+    if (inUse || (onlyTagged && !HasTag(object, ID_NEWNULL_TAG))) return;
     Delete(object, undo);
     ++removedNulls;
   } else if (object->GetType() == host::Opolygon) {
-    if (polygons && IsEmptyPolygonObject(object)) {
+    if (polygons && !inUse && IsEmptyPolygonObject(object)) {
       Delete(object, undo);
       ++removedPolygons;
     } else {
@@ -124,10 +176,12 @@ bool cCommandCleaner::Run(host::Document* doc) {
     host::StartUndo(doc);
     cCleaner cleaner;
     cleaner.document = doc;
+    // Collected once for the document: the tags of objects outside the selection count too.
+    const cCleaner::LinkedNodes linked = cCleaner::CollectLinks(doc);
     for (host::Int32 i = 0; i < count; ++i) {
       // The list does not own its objects: each entry is read once, before it may be freed.
       auto* selected = static_cast<host::Object*>(selection->GetIndex(i));
-      cleaner.RemoveEmpty(selected, /*onlyTagged=*/false, /*polygons=*/true, /*undo=*/true);
+      cleaner.RemoveEmpty(selected, /*onlyTagged=*/false, /*polygons=*/true, /*undo=*/true, linked);
     }
     if (cleaner.removedNulls > 0 || cleaner.removedPolygons > 0) {
       host::SendNodeMessage(doc, host::MSG_UPDATE);

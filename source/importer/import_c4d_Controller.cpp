@@ -71,10 +71,10 @@ host::Int32 MessageTextId(host::Int32 code) {
   return code;
 }
 
-// A stage answers its injected fault instead of running, when a test has set one.
+// A stage answers what a test's hook makes it answer instead of running; without a hook it runs.
 template <typename Work>
 host::Int32 RunStage(eImportStage stage, Work&& work) {
-  const host::Int32 fault = StageFault(stage);
+  const host::Int32 fault = gImportStageHook != nullptr ? gImportStageHook(stage) : 0;
   return fault != 0 ? fault : std::forward<Work>(work)();
 }
 

@@ -84,7 +84,9 @@ host::Document* PickTargetDocument(bool closeLoading) {
   host::Document* active = LinkedDocument(*record, HANDOVER_ACTIVE_DOCUMENT);
   host::Document* loading = LinkedDocument(*record, HANDOVER_LOADING_DOCUMENT);
   const bool merge = record->GetBool(HANDOVER_MERGE, false);
-  if (active != loading && !merge) {
+  // Both links read as none once both documents are closed (or none was active): that is no
+  // load into the active document, whatever document is active now, but a closed target.
+  if ((active != loading || active == nullptr) && !merge) {
     const bool activeOpen = host::IsDocumentOpen(active);
     // The loading document is never the target here (that is active or a new document).
     if (closeLoading && host::IsDocumentOpen(loading)) host::KillDocument(loading);

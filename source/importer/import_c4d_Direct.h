@@ -30,8 +30,9 @@ bool RunOnMainThread(host::Document* loadingDoc);
 // document, makes the target active and posts the core event that closes the loading document.
 void RunDirectImport(host::Document* loadingDoc);
 // The document to import into: the active document of the hand-over, or a new one when it has
-// been closed since (or there was none). closeLoading closes the loading document on the way,
-// while it is still open. nullptr without a hand-over record.
+// been closed since (or there was none), also when the loading document is gone as well.
+// closeLoading closes the loading document on the way, while it is still open. nullptr without a
+// hand-over record.
 host::Document* PickTargetDocument(bool closeLoading);
 
 // Plug-in message 1027289: imports the file of the last hand-over again.

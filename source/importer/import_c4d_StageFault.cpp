@@ -1,18 +1,3 @@
 #include "import_c4d_StageFault.h"
 
-#include <array>
-
-namespace {
-std::array<host::Int32, static_cast<std::size_t>(eImportStage::Count)> gFaults{};
-bool Valid(eImportStage stage) { return static_cast<int>(stage) >= 0 && stage < eImportStage::Count; }
-}  // namespace
-
-void SetStageFault(eImportStage stage, host::Int32 code) {
-  if (Valid(stage)) gFaults[static_cast<std::size_t>(stage)] = code;
-}
-
-void ClearStageFaults() { gFaults.fill(0); }
-
-host::Int32 StageFault(eImportStage stage) {
-  return Valid(stage) ? gFaults[static_cast<std::size_t>(stage)] : 0;
-}
+ImportStageHook gImportStageHook = nullptr;

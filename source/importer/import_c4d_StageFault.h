@@ -1,5 +1,7 @@
-// A test hook of the import driver: a stage can be made to answer a result code instead of
-// running, so that tests reach every failure path of the driver. Nothing sets it outside tests.
+// The import driver's stages and the hook that the driver asks before running each one. The
+// plug-in never sets the hook; the tests' stage faults (tests/support/stage_faults.h) install one
+// so that a stage answers a result code instead of running, and tests reach every failure path of
+// the driver.
 #pragma once
 #include "host/types.h"
 
@@ -22,8 +24,7 @@ enum class eImportStage : int {
   Count
 };
 
-// The stage answers code (0 lets it run again).
-void SetStageFault(eImportStage stage, host::Int32 code);
-void ClearStageFaults();
-// The code the stage is to answer, 0 when it runs.
-host::Int32 StageFault(eImportStage stage);
+// The code the stage is to answer instead of running, 0 to let it run.
+using ImportStageHook = host::Int32 (*)(eImportStage stage);
+// nullptr (every stage runs) unless a test has installed a hook.
+extern ImportStageHook gImportStageHook;

@@ -61,7 +61,7 @@ std::string Layers(const LayerObject* first) {
   for (const LayerObject* l = first; l != nullptr; l = l->GetNext()) {
     if (l->GetPred() != prev) return "broken at " + l->GetName().Utf8();
     names += l->GetName().Utf8();
-    if (l->GetDown() != nullptr) names += "[" + Layers(l->GetDown()) + "]";
+    if (l->GetDown() != nullptr) names.append("[").append(Layers(l->GetDown())).append("]");
     prev = l;
   }
   return names;

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/host.h"
@@ -14,14 +15,19 @@
 #include "import_c4d_Ids.h"
 #include "import_c4d_Tag_NoUpdate.h"
 #include "import_c4d_Tag_Null.h"
+#include "import_fixture.h"
+#include "scene_writer.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
 
-// One line per object, two blanks of indent per level: "<kind> <name> [pN] [fN] [new] [keep] [sel]".
+// One line per object, two blanks of indent per level:
+// "<kind> <name> [pN] [fN] [new] [keep] [sel] [->target] [~>target]".
 // kind is null, poly, light or camera; pN/fN give a polygon object N points/polygons; new puts a
-// NewNull tag on it, keep an UpdateTag; sel selects it.
+// NewNull tag on it, keep an UpdateTag; sel selects it; ->target gives it a target tag that links
+// to the object named target, ~>target one that holds the link in a container of its data. A
+// dump shows either link as ->target, or ->? once the target is gone.
 class TreeText {
  public:
   explicit TreeText(host::Document* doc) : doc_(doc) {}
@@ -29,6 +35,7 @@ class TreeText {
   // Builds the objects as top-level objects of the document, after those it has already.
   void Build(const Lines& lines) {
     std::vector<host::Object*> stack;  // the last object of each level
+    links_.clear();
     for (const std::string& line : lines) {
       const std::size_t indent = line.find_first_not_of(' ');
       ASSERT_NE(indent, std::string::npos) << line;
@@ -46,6 +53,20 @@ class TreeText {
       }
       stack.push_back(object);
     }
+    // Linked once every object exists: a tag may name an object further down the text.
+    for (const PendingLink& link : links_) {
+      host::Object* target = Find(link.target);
+      ASSERT_NE(target, nullptr) << "no object " << link.target;
+      host::Tag* tag = link.owner->MakeTag(host::Ttargetexpression);
+      ASSERT_NE(tag, nullptr);
+      if (link.nested) {
+        host::Container holder;
+        holder.SetLink(host::TARGETTAG_LINK, target);
+        tag->GetDataInstance()->SetContainer(kNestedLinkHolder, holder);
+      } else {
+        tag->GetDataInstance()->SetLink(host::TARGETTAG_LINK, target);
+      }
+    }
   }
 
   // The whole document in the same form (without selection).
@@ -55,11 +76,27 @@ class TreeText {
     return out;
   }
 
+  // The tree of one object in the same form.
+  static Lines Dump(const host::Object* top) {
+    Lines out;
+    Dump(top, 0, out);
+    return out;
+  }
+
   // The object of that name anywhere in the document, nullptr when there is none.
   host::Object* Find(const std::string& name) const { return Find(doc_->GetFirstObject(), name); }
 
  private:
-  static host::Object* Make(const std::string& text) {
+  // Any id of the tag's data that holds a container.
+  static constexpr host::Int32 kNestedLinkHolder = 5000;
+
+  struct PendingLink {
+    host::Object* owner;
+    std::string target;
+    bool nested;
+  };
+
+  host::Object* Make(const std::string& text) {
     std::istringstream in(text);
     std::string kind;
     std::string name;
@@ -95,6 +132,8 @@ class TreeText {
         EXPECT_NE(object->MakeTag(ID_UPDATE_TAG), nullptr);
       } else if (flag == "sel") {
         object->SetBit(host::BIT_ACTIVE);
+      } else if (flag.rfind("->", 0) == 0 || flag.rfind("~>", 0) == 0) {
+        links_.push_back({object, flag.substr(2), flag[0] == '~'});
       } else {
         ADD_FAILURE() << "unknown flag " << flag;
       }
@@ -123,6 +162,11 @@ class TreeText {
       if (type == ID_NEWNULL_TAG) line += " new";
     }
     if (o->GetTag(ID_UPDATE_TAG) != nullptr) line += " keep";
+    if (const host::Tag* tag = o->GetTag(host::Ttargetexpression)) {
+      const host::Container* holder = tag->GetData().GetContainerInstance(kNestedLinkHolder);
+      const host::Node* target = (holder != nullptr ? *holder : tag->GetData()).GetLink(host::TARGETTAG_LINK);
+      line.append(" ->").append(target != nullptr ? static_cast<const host::Object*>(target)->GetName().Utf8() : "?");
+    }
     out.push_back(line);
     for (const host::Object* c = o->GetDown(); c != nullptr; c = c->GetNext()) Dump(c, level + 1, out);
   }
@@ -136,6 +180,7 @@ class TreeText {
   }
 
   host::Document* doc_;
+  std::vector<PendingLink> links_;
 };
 
 // An undo entry as "<type> <kind id> <name>".
@@ -290,7 +335,19 @@ INSTANTIATE_TEST_SUITE_P(
                         {"null root", "  null a", "  poly p"},
                         false, true, false,
                         {},
-                        2, 1, 0, {}}),
+                        2, 1, 0, {}},
+        // The import's own pass may meet a linked null that carries the tag: in update mode a
+        // camera finds its target by name among the nulls below its group.
+        RemoveEmptyCase{"LinkedNullStaysInTheImportsPass",
+                        {"null root new", "  camera cam ->aim", "  null aim new", "  null gone new"},
+                        true, false, false,
+                        {"null root new", "  camera cam ->aim", "  null aim new"},
+                        1, 0, 0, {}},
+        RemoveEmptyCase{"LinkedEmptyPolygonObjectStays",
+                        {"null root", "  camera cam ->hollow", "  poly hollow", "  poly other"},
+                        false, true, false,
+                        {"null root", "  camera cam ->hollow", "  poly hollow"},
+                        0, 1, 1, {}}),
     CaseName<RemoveEmptyCase>);
 
 // The import's own removal keeps what the scene held before: an empty null without the tag, the
@@ -316,6 +373,16 @@ TEST_F(CleanerTest, CountersAddUpOverCallsUntilReset) {
   EXPECT_EQ(cleaner.removedNulls, 0);
   EXPECT_EQ(cleaner.removedPolygons, 0);
   EXPECT_EQ(cleaner.document, nullptr);
+}
+
+// A tree that no document holds: the links come from its own tags.
+TEST_F(CleanerTest, ATreeInNoDocumentKeepsWhatItsOwnTagsLink) {
+  host::Object* top = Build({"null root", "  camera cam ->aim", "  null aim", "  null gone"});
+  top->Remove();
+  cleaner.RemoveEmpty(top, false, false, false);
+  EXPECT_EQ(TreeText::Dump(top), (Lines{"null root", "  camera cam ->aim", "  null aim"}));
+  EXPECT_EQ(cleaner.removedNulls, 1);
+  host::Object::Free(top);
 }
 
 // ---- ClearPrevious ----
@@ -549,7 +616,30 @@ INSTANTIATE_TEST_SUITE_P(
                      "  poly p p3 f1 sel", "null d sel", "  null d1"},
                     {"camera cam", "null c", "  poly p p3 f1"},
                     6, true,
-                    {"45 5140 a", "45 5140 b2", "45 5140 b1", "45 5140 b", "45 5140 d1", "45 5140 d"}}),
+                    {"45 5140 a", "45 5140 b2", "45 5140 b1", "45 5140 b", "45 5140 d1", "45 5140 d"}},
+        // A null that a tag links to is in use: removing it would leave the tag pointing nowhere.
+        CommandCase{"CameraKeepsItsTarget",
+                    {"null set sel", "  camera cam ->cam_target", "  null cam_target"},
+                    {"null set", "  camera cam ->cam_target", "  null cam_target"},
+                    0, false, {}},
+        CommandCase{"NullLinkedFromOutsideTheSelection",
+                    {"camera cam ->aim", "null sel sel", "  null aim"},
+                    {"camera cam ->aim", "null sel", "  null aim"},
+                    0, false, {}},
+        CommandCase{"LinkedNullKeepsItsOtherwiseEmptyGroup",
+                    {"camera cam ->aim", "null group sel", "  null empty", "  null inner", "    null aim"},
+                    {"camera cam ->aim", "null group", "  null inner", "    null aim"},
+                    1, true,
+                    {"45 5140 empty"}},
+        CommandCase{"LinkInAContainerOfTheTagCounts",
+                    {"camera cam ~>aim", "null aim sel"},
+                    {"camera cam ->aim", "null aim"},
+                    0, false, {}},
+        CommandCase{"UnlinkedEmptyNullStillGoes",
+                    {"camera cam ->aim", "null aim", "null sel sel", "  null lone"},
+                    {"camera cam ->aim", "null aim"},
+                    2, true,
+                    {"45 5140 lone", "45 5140 sel"}}),
     CaseName<CommandCase>);
 
 TEST_F(CleanerTest, CommandWithNothingSelectedChangesNothing) {
@@ -592,6 +682,55 @@ TEST_F(CleanerTest, RegisteredCommandRunsOnTheDocument) {
   EXPECT_TRUE(host::CallCommand(ID_CLEANER, doc));
   EXPECT_TRUE(tree.Dump().empty());
   EXPECT_EQ(host::test::ConsoleLines(), Report(2));
+}
+
+// ---- An imported tree ----
+
+// The cameras of a tree with the null each one's target tag links to (nullptr when gone).
+std::vector<std::pair<const host::Object*, const host::Node*>> CameraTargets(const host::Object* o) {
+  std::vector<std::pair<const host::Object*, const host::Node*>> out;
+  for (; o != nullptr; o = o->GetNext()) {
+    if (o->GetType() == host::Ocamera) {
+      const host::Tag* tag = o->GetTag(host::Ttargetexpression);
+      out.emplace_back(o, tag != nullptr ? tag->GetData().GetLink(host::TARGETTAG_LINK) : nullptr);
+    }
+    const auto below = CameraTargets(o->GetDown());
+    out.insert(out.end(), below.begin(), below.end());
+  }
+  return out;
+}
+
+class CleanerOnAnImport : public kelvo_test::ImportFixture {};
+
+// The import's own clean-up and then the command on the whole import leave every camera aiming
+// at its target null.
+TEST_F(CleanerOnAnImport, EveryCameraKeepsItsTarget) {
+  const testscene::SceneDesc scene = testscene::SmallScene();
+  ASSERT_FALSE(scene.cameras.empty());
+  host::Document* doc = ShownDocument("Untitled 1");
+  host::test::QueueFileChoice(host::FileName(host::String(SaveScene(scene))));
+  ASSERT_TRUE(host::CallCommand(ID_LOADER_COMMAND, doc));
+  host::Object* root = doc->GetFirstObject();
+  ASSERT_NE(root, nullptr);
+  ASSERT_NE(root->GetTag(ID_KELVO_TAG), nullptr) << "the import root";
+
+  for (const bool afterCommand : {false, true}) {
+    SCOPED_TRACE(afterCommand ? "after the command" : "after the import");
+    if (afterCommand) {
+      doc->SetActiveObject(root);
+      host::test::ClearConsole();
+      ASSERT_TRUE(host::CallCommand(ID_CLEANER, doc));
+      EXPECT_EQ(host::test::ConsoleLines(), Report(0)) << "an imported tree holds no empty null";
+    }
+    const auto cameras = CameraTargets(root);
+    EXPECT_EQ(cameras.size(), scene.cameras.size());
+    for (const auto& [camera, target] : cameras) {
+      ASSERT_NE(target, nullptr) << camera->GetName().Utf8();
+      const auto* null = static_cast<const host::Object*>(target);
+      EXPECT_EQ(null->GetType(), host::Onull);
+      EXPECT_EQ(null->GetName().Utf8(), camera->GetName().Utf8() + " :: Target");
+    }
+  }
 }
 
 }  // namespace

@@ -17,10 +17,10 @@
 #include "import_c4d_Ids.h"
 #include "import_c4d_Loader.h"
 #include "import_c4d_Settings.h"
-#include "import_c4d_StageFault.h"
 #include "import_fixture.h"
 #include "kelvo_symbols.h"
 #include "scene_writer.h"
+#include "stage_faults.h"
 
 namespace {
 
@@ -826,11 +826,15 @@ TEST_F(ImportDriver, AMemberThatCouldNotBeMadeFailsTheRunCleanly) {
 // polygon counts and tag types.
 void Describe(const host::Object* o, int depth, std::string& out) {
   for (; o != nullptr; o = o->GetNext()) {
-    out += std::string(static_cast<size_t>(depth) * 2, ' ') + std::to_string(o->GetType()) + " " + o->GetName().Utf8();
+    // Appended piece by piece: a literal put in front of a temporary string ("x" + std::to_string(n))
+    // makes GCC 12 at -O3 report a false -Wrestrict.
+    out.append(static_cast<size_t>(depth) * 2, ' ').append(std::to_string(o->GetType())).append(" ");
+    out += o->GetName().Utf8();
     if (const host::PolygonObject* poly = host::ToPoly(o)) {
-      out += " " + std::to_string(poly->GetPointCount()) + "/" + std::to_string(poly->GetPolygonCount());
+      out.append(" ").append(std::to_string(poly->GetPointCount()));
+      out.append("/").append(std::to_string(poly->GetPolygonCount()));
     }
-    for (host::Int32 t = 0; t < o->GetTagCount(); ++t) out += " #" + std::to_string(o->GetTagAt(t)->GetType());
+    for (host::Int32 t = 0; t < o->GetTagCount(); ++t) out.append(" #").append(std::to_string(o->GetTagAt(t)->GetType()));
     out += "\n";
     Describe(o->GetDown(), depth + 1, out);
   }

@@ -323,6 +323,33 @@ TEST_F(StaleHandOver, ImportFromMessageAfterTheActiveDocumentClosedMakesANewOne)
   EXPECT_EQ(ImportRoots(docs[0]), 1);
 }
 
+// Both documents of the hand-over closed: the import goes into a new document, as for a closed
+// target, and never into a document that the user opened since.
+class BothDocumentsClosed : public StaleHandOver, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BothDocumentsClosed, ImportFromMessageMakesANewDocument) {
+  const bool otherOpen = GetParam();
+  host::KillDocument(active);
+  active = nullptr;
+  host::Document* other = otherOpen ? ShownDocument("other.c4d", "/work/other") : nullptr;
+  ASSERT_EQ(host::GetActiveDocument(), other);
+
+  EXPECT_EQ(kelvo_test::SendPluginMessage(ID_LOADER_HIDDEN, nullptr), 1);
+  const auto docs = host::GetDocuments();
+  ASSERT_EQ(docs.size(), otherOpen ? 2u : 1u);
+  host::Document* fresh = docs.back();
+  EXPECT_NE(fresh, other);
+  EXPECT_EQ(host::GetActiveDocument(), fresh);
+  EXPECT_EQ(ImportRoots(fresh), 1);
+  if (otherOpen) {
+    EXPECT_EQ(docs[0], other);
+    EXPECT_EQ(other->GetFirstObject(), nullptr) << "the document opened since stays untouched";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(DirectLoader, BothDocumentsClosed, ::testing::Bool(),
+                         [](const auto& p) { return std::string(p.param ? "another_document_open" : "none_open"); });
+
 TEST_F(StaleHandOver, CloseHostDocumentOnlyClosesAnOpenLoadingDocument) {
   EXPECT_EQ(kelvo_test::SendPluginMessage(ID_CLOSE_DOCUMENT_MESSAGE, nullptr), 0) << "already closed";
   EXPECT_EQ(host::GetDocuments(), std::vector<host::Document*>{active});

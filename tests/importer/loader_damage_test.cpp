@@ -374,9 +374,11 @@ INSTANTIATE_TEST_SUITE_P(Versions, LoaderEveryBodyCut,
                                            BodyCutCase{kV220, false, 1}, BodyCutCase{kV220, false, 2},
                                            BodyCutCase{kV250, true, 0}, BodyCutCase{kV250, true, 1},
                                            BodyCutCase{kV250, true, 2}),
+                         // Names appended to a string: "v" + std::to_string(n) makes GCC 12 at -O3 report
+                         // a false -Wrestrict.
                          [](const ::testing::TestParamInfo<BodyCutCase>& param_info) {
                            const BodyCutCase& c = param_info.param;
-                           return "v" + std::to_string(c.version) + (c.doubleReals ? "_f64" : "_f32") +
+                           return std::string("v").append(std::to_string(c.version)) + (c.doubleReals ? "_f64" : "_f32") +
                                   (c.part == 0 ? "_header_to_points" : c.part == 1 ? "_points_to_lights" : "_lights_to_end");
                          });
 
@@ -402,7 +404,8 @@ INSTANTIATE_TEST_SUITE_P(Versions, LoaderEveryCut,
                          ::testing::Values(std::pair{kV210, true}, std::pair{kV211, false}, std::pair{kV212, true},
                                            std::pair{kV213, false}, std::pair{kV220, true}, std::pair{kV250, false}),
                          [](const ::testing::TestParamInfo<std::pair<int32_t, bool>>& param_info) {
-                           return "v" + std::to_string(param_info.param.first) + (param_info.param.second ? "_f64" : "_f32");
+                           return std::string("v").append(std::to_string(param_info.param.first)) +
+                                  (param_info.param.second ? "_f64" : "_f32");
                          });
 
 // Bytes overwritten anywhere in the file: whatever the reader answers, it stays inside its
@@ -449,7 +452,7 @@ class LoaderEndBoundary : public SceneFileTest, public ::testing::WithParamInter
 TEST_P(LoaderEndBoundary, TheEndTestIsFiftyTwoBytesBeforeTheEndForEveryVersion) {
   const BoundaryCase c = GetParam();
   SceneDesc s = EmptyScene(c.version, true);
-  for (int i = 0; i < c.shaders; ++i) s.shaders.push_back({"S" + std::to_string(i), 0, 0, {}});
+  for (int i = 0; i < c.shaders; ++i) s.shaders.push_back({std::string("S").append(std::to_string(i)), 0, 0, {}});
   s.layers = {{"L"}};
   Damage d;
   if (c.extraLayer) d.Count(Section::Layer, 2);
@@ -471,7 +474,8 @@ INSTANTIATE_TEST_SUITE_P(Versions, LoaderEndBoundary,
                                            BoundaryCase{kV213, 0, true, kFileEnd}),
                          [](const ::testing::TestParamInfo<BoundaryCase>& param_info) {
                            const BoundaryCase& c = param_info.param;
-                           return "v" + std::to_string(c.version) + "_" + std::to_string(c.shaders) + "_shaders" +
+                           return std::string("v").append(std::to_string(c.version)).append("_").append(
+                                      std::to_string(c.shaders)) + "_shaders" +
                                   (c.extraLayer ? "_extra_layer" : "");
                          });
 
@@ -520,7 +524,7 @@ TEST_P(LoaderCancel, ANoGoesOnReading) {
 INSTANTIATE_TEST_SUITE_P(Versions, LoaderCancel,
                          ::testing::Values(CancelCase{kV210, 8}, CancelCase{kV220, 9}, CancelCase{kV250, 9}),
                          [](const ::testing::TestParamInfo<CancelCase>& param_info) {
-                           return "v" + std::to_string(param_info.param.version);
+                           return std::string("v").append(std::to_string(param_info.param.version));
                          });
 
 // ------------------------------------------------------------------------- failed reads

@@ -339,22 +339,21 @@ TEST_F(StandinImport, TheSampleBuildingsMaterialsUseItsTexturesWrittenBesideIt) 
 
 // ---------------------------------------------------------------- the Cleaner and the Sorter
 
-TEST_F(StandinImport, CleanRemovesTheEmptyNullsBelowTheNamedObjects) {
+TEST_F(StandinImport, CleanKeepsTheTargetNullsThatTheCamerasAimAt) {
   const std::string json = (dir_ / "clean.json").string();
   const ProgramRun run = Standin(Args("--json " + json + " clean " + scene_ + " Cameras"));
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_TRUE(Has(run, "File Opened from Plugins Menu")) << "the import runs first";
   EXPECT_TRUE(Has(run, "standin: running the Cleaner on 1 selected object")) << run.output;
 
-  // Under the cameras' group only the target nulls are childless nulls: one per camera.
+  // Under the cameras' group only the target nulls are childless nulls, and each is in use.
   const testscene::SceneDesc desc = [] {
     testscene::BuildingOptions small;
     small.storeys = 1;
     small.bays = 1;
     return testscene::SampleBuilding(small);
   }();
-  const std::string report = kSeparatorLine + std::string("\n") + kCleanerLine +
-                             std::to_string(desc.cameras.size()) + "\n" + kSeparatorLine + "\n";
+  const std::string report = kSeparatorLine + std::string("\n") + kCleanerLine + "0\n" + kSeparatorLine + "\n";
   EXPECT_EQ(After(run, "standin: running the Cleaner on 1 selected object"), report) << run.output;
 
   const Json picture = ReadJson("clean.json");
@@ -365,18 +364,21 @@ TEST_F(StandinImport, CleanRemovesTheEmptyNullsBelowTheNamedObjects) {
   std::vector<const Json*> below;
   Walk((*group)["children"], below);
   size_t cameras = 0;
+  size_t targets = 0;
   for (const Json* o : below) {
     SCOPED_TRACE((*o)["name"].get<std::string>());
-    EXPECT_FALSE((*o)["type"] == 5140 && (*o)["children"].empty()) << "no childless null is left";
+    if ((*o)["type"] == 5140 && (*o)["children"].empty()) {
+      EXPECT_NE((*o)["name"].get<std::string>().find(kCameraTarget), std::string::npos) << "only targets are childless";
+      ++targets;
+    }
     if ((*o)["type"] != 5103) continue;
     ++cameras;
     ASSERT_GE((*o)["tags"].size(), 1u);
-    EXPECT_TRUE((*o)["tags"][0]["target"].is_null()) << "the tag's target is gone";
+    EXPECT_EQ((*o)["tags"][0]["target"], (*o)["name"].get<std::string>() + kCameraTarget) << "its target stays";
   }
   EXPECT_EQ(cameras, desc.cameras.size()) << "cameras are no nulls: they stay";
-  ASSERT_GE(doc["undo"].size(), 1u);
-  EXPECT_EQ(doc["undo"].back()["type"], 45);
-  EXPECT_NE(doc["undo"].back()["name"].get<std::string>().find(kCameraTarget), std::string::npos);
+  EXPECT_EQ(targets, desc.cameras.size());
+  for (const Json& entry : doc["undo"]) EXPECT_NE(entry["type"], 45) << "nothing was deleted";
 }
 
 TEST_F(StandinImport, CleanOfAChildlessCameraKeepsItAndReportsNothingRemoved) {

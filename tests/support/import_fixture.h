@@ -11,9 +11,9 @@
 
 #include "host/host.h"
 #include "host/testing.h"
-#include "import_c4d_StageFault.h"
 #include "plugin_folder.h"
 #include "scene_writer.h"
+#include "stage_faults.h"
 
 namespace kelvo_test {
 

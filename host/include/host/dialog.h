@@ -97,24 +97,4 @@ class GeModalDialog : public GeDialog {
   bool Open(Int32 x = -1, Int32 y = -1, Int32 w = -1, Int32 h = -1);
 };
 
-namespace test {
-
-// How the scripted user answers the next modal dialog: set each gadget value in order (each
-// reported to the dialog as a use of the gadget), then press the button. Without a queued
-// answer the user presses OK.
-struct DialogAnswer {
-  std::vector<std::pair<Int32, Value>> values;
-  Int32 button = DIALOG_OK;
-};
-void QueueDialogAnswer(const DialogAnswer& answer);
-
-struct DialogRecord {
-  std::string title;
-  bool opened;  // layout and gadgets succeeded
-  bool result;
-};
-const std::vector<DialogRecord>& Dialogs();
-
-}  // namespace test
-
 }  // namespace host

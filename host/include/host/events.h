@@ -35,20 +35,4 @@ bool ProcessEvents();
 // Turns the main loop until done answers true (true) or the seconds pass (false).
 bool RunMainLoopUntil(const std::function<bool()>& done, double seconds);
 
-namespace test {
-
-struct CoreEventRecord {
-  Int32 id;
-  Int64 p1;
-  Int64 p2;
-};
-const std::vector<CoreEventRecord>& CoreEvents();  // every core event added, in order
-Int32 PendingCoreEvents();
-const std::vector<Int32>& PluginMessages();  // every broadcast, in order
-const std::vector<Int32>& HostCommands();    // every host command called, in order
-// Every stop of the background threads: bit 1 editor, 2 render, 4 other.
-const std::vector<Int32>& StopThreadCalls();
-
-}  // namespace test
-
 }  // namespace host

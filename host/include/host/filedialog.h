@@ -16,21 +16,4 @@ enum class FILESELECT : Int32 { LOAD = 0, SAVE = 1, DIRECTORY = 2 };
 bool FileSelect(FileName& name, FILESELECTTYPE type, FILESELECT mode, const String& title,
                 const String& forcedSuffix = String());
 
-namespace test {
-
-// The scripted user's next choice in a file dialog; an empty name closes the dialog without one.
-// Without a queued choice the user closes the dialog.
-void QueueFileChoice(const FileName& name);
-
-struct FileDialogRecord {
-  std::string title;
-  FILESELECTTYPE type;
-  FILESELECT mode;
-  std::string forcedSuffix;
-  std::string chosen;  // empty when none
-};
-const std::vector<FileDialogRecord>& FileDialogs();
-
-}  // namespace test
-
 }  // namespace host

@@ -12,15 +12,4 @@ namespace host {
 // Inserts object as the first top-level object of doc; false without either.
 bool InsertTopLevel(Document* doc, Object* object, bool flag1, bool flag2);
 
-namespace test {
-
-struct TopLevelInsertRecord {
-  std::string name;
-  bool flag1;
-  bool flag2;
-};
-const std::vector<TopLevelInsertRecord>& TopLevelInserts();
-
-}  // namespace test
-
 }  // namespace host

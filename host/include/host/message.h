@@ -18,16 +18,4 @@ constexpr Int32 MSG_GEOMETRY_CHANGED = 7;
 // Sends the message to the node; false without a node.
 bool SendNodeMessage(Node* node, Int32 id, void* data = nullptr);
 
-namespace test {
-
-struct NodeMessageRecord {
-  Int32 id;
-  Int32 nodeType;
-  Link node;
-  bool withData;
-};
-const std::vector<NodeMessageRecord>& NodeMessages();
-
-}  // namespace test
-
 }  // namespace host

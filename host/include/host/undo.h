@@ -24,25 +24,4 @@ bool AddUndo(Document* doc, UNDOTYPE type, Node* node);
 // Closes the innermost open group; false when none is open.
 bool EndUndo(Document* doc);
 
-namespace test {
-
-struct UndoRecord {
-  Link document;
-  Int32 group = 0;  // the outermost group of its document, counted from 1
-  UNDOTYPE type = UNDOTYPE::CHANGE;
-  Int32 nodeType = 0;
-  std::string name;  // an object's name; for a tag the name of its object
-  Link node;
-};
-// Every entry of every document, in order.
-const std::vector<UndoRecord>& UndoLog();
-// The entries of one document.
-std::vector<UndoRecord> UndoEntries(const Document* doc);
-// Groups of the document opened and not yet closed.
-Int32 OpenUndoGroups(const Document* doc);
-// Outermost groups the document has opened so far.
-Int32 UndoGroupCount(const Document* doc);
-
-}  // namespace test
-
 }  // namespace host

@@ -42,18 +42,4 @@ View* GetActiveView(Document* doc);
 // Redraws the view (all views of the active document when view is nullptr) with the draw flags.
 void DrawViews(Int32 drawFlags, View* view = nullptr);
 
-namespace test {
-
-// Every view answers the view test with locked.
-void LockViews(bool locked);
-// Documents prepared for view access, one entry per call.
-Int32 PrepareViewCalls();
-struct RedrawRecord {
-  Int32 flags;
-  Link view;
-};
-const std::vector<RedrawRecord>& Redraws();
-
-}  // namespace test
-
 }  // namespace host

@@ -1,12 +1,19 @@
 // The scripted user and the recorders: how tests (and the host program) drive the host and
-// read what a plug-in did to it.
+// read what a plug-in did to it. Not on the plug-in's include path: only the tests, fuzz targets,
+// benchmarks, examples and the host program see it.
 #pragma once
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "host/container.h"
+#include "host/dialog.h"
+#include "host/document.h"
+#include "host/filedialog.h"
 #include "host/string.h"
 #include "host/types.h"
+#include "host/undo.h"
 
 namespace host::test {
 
@@ -83,5 +90,102 @@ Int32 MenuUpdates();
 
 // Description building: adding parameters fails from the count-th call on (-1: never).
 void FailDescriptionSetParameter(Int32 fromCall);
+
+// Modal dialogs (host/dialog.h).
+
+// How the scripted user answers the next modal dialog: set each gadget value in order (each
+// reported to the dialog as a use of the gadget), then press the button. Without a queued
+// answer the user presses OK.
+struct DialogAnswer {
+  std::vector<std::pair<Int32, Value>> values;
+  Int32 button = DIALOG_OK;
+};
+void QueueDialogAnswer(const DialogAnswer& answer);
+
+struct DialogRecord {
+  std::string title;
+  bool opened;  // layout and gadgets succeeded
+  bool result;
+};
+const std::vector<DialogRecord>& Dialogs();
+
+// File dialogs (host/filedialog.h).
+
+// The scripted user's next choice in a file dialog; an empty name closes the dialog without one.
+// Without a queued choice the user closes the dialog.
+void QueueFileChoice(const FileName& name);
+
+struct FileDialogRecord {
+  std::string title;
+  FILESELECTTYPE type;
+  FILESELECT mode;
+  std::string forcedSuffix;
+  std::string chosen;  // empty when none
+};
+const std::vector<FileDialogRecord>& FileDialogs();
+
+// Core events, plug-in messages, host commands, background threads (host/events.h).
+
+struct CoreEventRecord {
+  Int32 id;
+  Int64 p1;
+  Int64 p2;
+};
+const std::vector<CoreEventRecord>& CoreEvents();  // every core event added, in order
+Int32 PendingCoreEvents();
+const std::vector<Int32>& PluginMessages();  // every broadcast, in order
+const std::vector<Int32>& HostCommands();    // every host command called, in order
+// Every stop of the background threads: bit 1 editor, 2 render, 4 other.
+const std::vector<Int32>& StopThreadCalls();
+
+// Views (host/view.h).
+
+// Every view answers the view test with locked.
+void LockViews(bool locked);
+// Documents prepared for view access, one entry per call.
+Int32 PrepareViewCalls();
+struct RedrawRecord {
+  Int32 flags;
+  Link view;
+};
+const std::vector<RedrawRecord>& Redraws();
+
+// Node messages (host/message.h).
+
+struct NodeMessageRecord {
+  Int32 id;
+  Int32 nodeType;
+  Link node;
+  bool withData;
+};
+const std::vector<NodeMessageRecord>& NodeMessages();
+
+// Top-level inserts (host/insert.h).
+
+struct TopLevelInsertRecord {
+  std::string name;
+  bool flag1;
+  bool flag2;
+};
+const std::vector<TopLevelInsertRecord>& TopLevelInserts();
+
+// Undo (host/undo.h).
+
+struct UndoRecord {
+  Link document;
+  Int32 group = 0;  // the outermost group of its document, counted from 1
+  UNDOTYPE type = UNDOTYPE::CHANGE;
+  Int32 nodeType = 0;
+  std::string name;  // an object's name; for a tag the name of its object
+  Link node;
+};
+// Every entry of every document, in order.
+const std::vector<UndoRecord>& UndoLog();
+// The entries of one document.
+std::vector<UndoRecord> UndoEntries(const Document* doc);
+// Groups of the document opened and not yet closed.
+Int32 OpenUndoGroups(const Document* doc);
+// Outermost groups the document has opened so far.
+Int32 UndoGroupCount(const Document* doc);
 
 }  // namespace host::test
