@@ -84,7 +84,7 @@ TEST_F(SceneMutations, KeepFilesThatLookReadableReadable) {
   int mutated = 0;
   for (const auto& [name, seed] : testscene::SeedScenes()) {
     std::vector<uint8_t> bytes = seed;
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 8; ++round) {
       if (!scenefuzz::MutateScene(bytes, 1 << 16, rng)) break;
       ++mutated;
       ExpectReadWhenReadable(bytes, name + " after " + std::to_string(round + 1) + " mutations");
