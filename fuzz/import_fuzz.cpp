@@ -37,8 +37,9 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -46,6 +47,8 @@
 #include <map>
 #include <random>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "host/entry.h"
@@ -123,17 +126,20 @@ Folders& Work() {
   __builtin_trap();
 }
 
-// A file's kind, size and content hash: enough to see that it was written.
+// A file's kind, size and content hash (FNV-1a): enough to see that it was written.
+constexpr uint64_t kHashStart = 1469598103934665603ull;
+constexpr uint64_t kHashPrime = 1099511628211ull;
+
 std::string Describe(const fs::path& path, const fs::file_status& status) {
   std::string text = std::to_string(static_cast<int>(status.type()));
   if (status.type() != fs::file_type::regular) return text;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return text + " unreadable";
-  uint64_t hash = 1469598103934665603ull;
+  uint64_t hash = kHashStart;
   uint64_t size = 0;
   unsigned char buffer[4096];
   for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) {
-    for (size_t i = 0; i < n; ++i) hash = (hash ^ buffer[i]) * 1099511628211ull;
+    for (size_t i = 0; i < n; ++i) hash = (hash ^ buffer[i]) * kHashPrime;
     size += n;
   }
   std::fclose(f);
@@ -185,7 +191,8 @@ void CompareOutside(const std::map<std::string, std::string>& before) {
 
 // ---------------------------------------------------------------- options
 
-// Values a user could choose for the reals and texts of the table; the default comes first.
+// Values a user could choose besides the default, for the reals and texts of the table (the
+// default is choice 0).
 const std::vector<double> kScales = {0.001, 0.0254, 0.1, 0.5, 2.0, 10.0, 1000.0};
 const std::vector<double> kAngles = {0.0, 0.001, 0.1, 0.5, 1.0, 3.141592653589793, 10.0};
 const std::vector<std::string> kSeparators = {"", "-", "/", " ", "\xC3\xA9", "::::::::::::::::", "%s%n"};
@@ -445,15 +452,22 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
   std::vector<uint8_t> scene(data, data + std::min(split.sceneSize, maxScene));
 
   // Shares of the mutations, in percent: the trailer alone, the bytes as libFuzzer changes them,
-  // and (the rest) values inside the records. An input without a trailer gets one.
+  // and (the rest) values inside the records, of which some change the trailer as well. An input
+  // without a trailer gets one. A trailer change sets the plan or an option byte, to a random
+  // value or back to the default.
   constexpr unsigned kTrailerOnly = 10;
   constexpr unsigned kRawBytes = 10;
-  const unsigned roll = static_cast<unsigned>(rng() % 100);
-  if (roll < kTrailerOnly || !split.hasTrailer || rng() % 20 == 0) {
-    const size_t changes = 1 + rng() % 3;
-    for (size_t i = 0; i < changes; ++i) {
-      const size_t at = rng() % 4 == 0 ? kPlanAt : 1 + rng() % (2 * kOptionBytes);
-      trailer[at] = rng() % 3 == 0 ? 0 : static_cast<uint8_t>(rng());
+  constexpr unsigned kTrailerToo = 5;
+  constexpr unsigned kPlanShare = 25;
+  constexpr unsigned kDefaultShare = 33;
+  constexpr unsigned kMostTrailerChanges = 3;
+  const auto percent = [&rng] { return static_cast<unsigned>(rng() % 100); };
+  const unsigned roll = percent();
+  if (roll < kTrailerOnly || !split.hasTrailer || percent() < kTrailerToo) {
+    const unsigned changes = 1 + static_cast<unsigned>(rng() % kMostTrailerChanges);
+    for (unsigned i = 0; i < changes; ++i) {
+      const size_t at = percent() < kPlanShare ? kPlanAt : kFirstOptionsAt + rng() % (2 * kOptionBytes);
+      trailer[at] = percent() < kDefaultShare ? 0 : static_cast<uint8_t>(rng());
     }
   }
   if (roll >= kTrailerOnly) {
