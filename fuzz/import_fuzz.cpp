@@ -284,8 +284,8 @@ Stats& Counted() {
 }
 
 bool ReaderRefused(host::Int32 code) {
-  const host::Int32 refusals[] = {LOADER_VERSION_TOO_OLD, LOADER_VERSION_UNKNOWN, LOADER_NOT_SCENE_FILE,
-                                  LOADER_BAD_COUNTS,      LOADER_EMPTY_FILE,      LOADER_BAD_HEADER};
+  const host::Int32 refusals[] = {IDS_ERR_VERSIONOLD, IDS_ERR_VERSIONUNKNOWN, IDS_ERR_NOSCENEFILE,
+                                  IDS_ERR_COUNTBLOCK, IDS_ERR_EMPTYFILE,      IDS_ERR_HEADER};
   // Negative codes are the host's file errors that the reader ends with.
   return code < 0 || std::find(std::begin(refusals), std::end(refusals), code) != std::end(refusals);
 }
