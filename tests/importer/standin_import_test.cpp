@@ -17,30 +17,16 @@
 
 #include "sample_building.h"
 #include "scene_writer.h"
+#include "standin_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-struct ProgramRun {
-  int exitCode = -1;
-  std::string output;  // stdout and stderr together
-};
-
-ProgramRun Standin(const std::string& args) {
-  ProgramRun run;
-  const std::string command = std::string(KELVO_STANDIN) + " " + args + " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> buffer{};
-  while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe) != nullptr) run.output += buffer.data();
-  const int status = ::pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-bool Has(const ProgramRun& run, const std::string& text) { return run.output.find(text) != std::string::npos; }
+using kelvo_test::Has;
+using kelvo_test::ProgramRun;
+using kelvo_test::Standin;
 
 // What the run printed after the first line that holds marker; empty when none does.
 std::string After(const ProgramRun& run, const std::string& marker) {
