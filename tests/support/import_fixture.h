@@ -3,6 +3,7 @@
 // writer into files of the test's own, and a shown document to import into.
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -43,7 +44,9 @@ class ImportFixture : public ::testing::Test {
     for (char& c : folder) {
       if (c == '/' || c == '\\' || c == ' ') c = '_';
     }
-    const std::string path = ::testing::TempDir() + "kelvo_" + folder + "_" + std::to_string(++serial_) + "_" + stem +
+    // The process id keeps two test programs that run the same test at once off each other's files.
+    const std::string path = ::testing::TempDir() + "kelvo_" + std::to_string(::getpid()) + "_" + folder + "_" +
+                             std::to_string(++serial_) + "_" + stem +
                              (suffix.empty() ? "" : "." + suffix);
     written_.push_back(path);
     return path;
