@@ -148,6 +148,9 @@ std::string MapChars(const std::string& s, Map map) {
   return out;
 }
 
+// The host's 8-bit form of one character: ISO-8859-1, '?' for what it cannot hold.
+char Latin1Of(char32_t c) { return c <= 0xFF ? static_cast<char>(static_cast<unsigned char>(c)) : '?'; }
+
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 std::string_view Trimmed(const std::string& s) {
@@ -347,12 +350,18 @@ Int64 String::CopyLatin1(char* buf, Int64 size) const {
   const auto* p = reinterpret_cast<const unsigned char*>(text_.data());
   size_t i = 0;
   Int64 n = 0;
-  while (i < text_.size() && n < size - 1) {
-    const char32_t c = DecodeOne(p, text_.size(), i);
-    buf[n++] = c <= 0xFF ? static_cast<char>(static_cast<unsigned char>(c)) : '?';
-  }
+  while (i < text_.size() && n < size - 1) buf[n++] = Latin1Of(DecodeOne(p, text_.size(), i));
   buf[n] = 0;
   return n;
+}
+
+std::string String::Latin1() const {
+  std::string out;
+  out.reserve(text_.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(text_.data());
+  size_t i = 0;
+  while (i < text_.size()) out.push_back(Latin1Of(DecodeOne(p, text_.size(), i)));
+  return out;
 }
 
 String& String::AppendChar(char32_t c) {

@@ -294,6 +294,27 @@ TEST_F(HostString, CopiesCutAtCharacterBoundaries) {
   EXPECT_EQ(String("abc").CopyUtf8(nullptr, 4), 0);
 }
 
+TEST_F(HostString, GivesItsWholeEightBitFormOneBytePerCharacter) {
+  struct Case {
+    const char* text;
+    std::string latin1;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"Knots", "Knots"},
+      {"caf\xC3\xA9", "caf\xE9"},
+      {"x\xE2\x82\xAC\xF0\x9F\x98\x80", "x??"},  // outside the 8-bit form
+      {"\xC3\xBF\xC2\x80", "\xFF\x80"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(String(c.text).Latin1(), c.latin1);
+  }
+  // Longer than any small buffer: nothing is cut.
+  const std::string longText(300, 'k');
+  EXPECT_EQ(String(longText + "\xC3\xA9").Latin1(), longText + "\xE9");
+}
+
 TEST_F(HostString, AppendsCharactersAndArrays) {
   String s("A");
   s.AppendChar(U'\u00E9').AppendChar(0xD800).AppendChar(0x110000).AppendChar(U'\U0001F600');

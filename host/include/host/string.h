@@ -52,6 +52,8 @@ class String {
   Int64 CopyUtf8(char* buf, Int64 size) const;
   // Zero-terminated 8-bit (ISO-8859-1) bytes; characters outside it become '?'.
   Int64 CopyLatin1(char* buf, Int64 size) const;
+  // The whole string in that 8-bit form, one byte per character, without a terminator.
+  std::string Latin1() const;
 
   String& operator+=(const String& other) { text_ += other.text_; return *this; }
   String& AppendChar(char32_t c);

@@ -1,0 +1,312 @@
+// The in-house chained hash map over host strings or int32 keys. Nodes sit in singly linked chains
+// hanging off a zero-filled bucket array; a new node goes to the tail of its chain, and the array
+// grows (4 buckets, then by half) just before an insertion that would put more nodes than buckets
+// into the map. Nothing removes single nodes: a map grows until it is cleared or destroyed.
+//
+// The map owns its nodes (key and value) and its bucket array, all from the host's allocator, and
+// frees them when it is cleared, destroyed or moved over; it moves (the source is left empty) but
+// never copies implicitly: CopyFrom makes a deep copy with the same buckets and chain order.
+// A node stays where it was allocated until the map frees it, growth only relinks it, so other
+// tables may keep pointers into nodes.
+//
+// Iteration walks the buckets from index 0 upwards and each chain from its head; every walk over
+// a map relies on this order.
+#pragma once
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <limits>
+#include <type_traits>
+#include <utility>
+
+#include "host/memory.h"
+#include "host/string.h"
+
+// Hash of a string key over its 8-bit form, each byte taken as signed: h = h * 31 + b, wrapping
+// modulo 2^64. The empty string hashes to 0.
+std::uint64_t HashString(const host::String& key);
+
+// Hash of an int32 key, taken as its unsigned 32-bit value.
+constexpr host::UInt32 HashInt(host::Int32 key) {
+  const auto k = static_cast<host::UInt32>(key);
+  const host::UInt32 c = k ^ (k >> 12) ^ (k >> 20);
+  return c ^ (c >> 4) ^ (c >> 7);
+}
+
+template <typename K, typename V>
+class velmar_Map;
+
+// One entry: the key (never changed once inserted), the value, and the key's hash cached at
+// insertion so that growth relinks the node without touching the key.
+template <typename K, typename V>
+class velmar_MapNode {
+ public:
+  velmar_MapNode(const K& k, std::uint64_t h) : key(k), value(), hash_(h) {}
+  velmar_MapNode(const velmar_MapNode&) = delete;
+  velmar_MapNode& operator=(const velmar_MapNode&) = delete;
+
+  const K key;
+  V value;
+
+  std::uint64_t Hash() const { return hash_; }
+
+ private:
+  friend class velmar_Map<K, V>;
+  std::uint64_t hash_;
+  velmar_MapNode* next_ = nullptr;
+};
+
+template <typename K, typename V>
+class velmar_Map {
+  static_assert(std::is_same_v<K, host::String> || std::is_same_v<K, host::Int32>,
+                "a map's key is a host string or an int32");
+
+ public:
+  using Node = velmar_MapNode<K, V>;
+
+  velmar_Map() = default;
+  ~velmar_Map() { Clear(); }
+  velmar_Map(const velmar_Map&) = delete;
+  velmar_Map& operator=(const velmar_Map&) = delete;
+  velmar_Map(velmar_Map&& other) noexcept
+      : count_(std::exchange(other.count_, 0)),
+        bucketCount_(std::exchange(other.bucketCount_, 0)),
+        usedBuckets_(std::exchange(other.usedBuckets_, 0)),
+        buckets_(std::exchange(other.buckets_, nullptr)) {}
+  velmar_Map& operator=(velmar_Map&& other) noexcept {
+    if (this != &other) {
+      Clear();
+      count_ = std::exchange(other.count_, 0);
+      bucketCount_ = std::exchange(other.bucketCount_, 0);
+      usedBuckets_ = std::exchange(other.usedBuckets_, 0);
+      buckets_ = std::exchange(other.buckets_, nullptr);
+    }
+    return *this;
+  }
+
+  static std::uint64_t HashKey(const K& key) {
+    if constexpr (std::is_same_v<K, host::String>) {
+      return HashString(key);
+    } else {
+      return HashInt(key);
+    }
+  }
+
+  // The node whose key equals key (string keys: the same characters, letter case included), or
+  // nullptr.
+  Node* Find(const K& key) { return FindHashed(key, HashKey(key)); }
+  const Node* Find(const K& key) const { return FindHashed(key, HashKey(key)); }
+
+  // The node of key with inserted false, or a new node at the tail of its chain, its value
+  // value-initialised, with inserted true. nullptr when the bucket array cannot be grown (the map
+  // is as it was) or the node cannot be allocated (a growth just before stays); the host's
+  // out-of-memory report has been made.
+  Node* FindOrInsert(const K& key, bool& inserted) {
+    inserted = false;
+    const std::uint64_t hash = HashKey(key);
+    if (Node* found = FindHashed(key, hash)) return found;
+    if (static_cast<host::UInt32>(count_) == bucketCount_ && !Grow()) return nullptr;
+    Node* node = host::NewObj<Node>(key, hash);
+    if (node == nullptr) return nullptr;
+    ++count_;
+    if (Append(buckets_, bucketCount_, node)) ++usedBuckets_;
+    inserted = true;
+    return node;
+  }
+
+  // FindOrInsert, then the value assigned to the node's (nothing when value is that node's own).
+  Node* Set(const K& key, const V& value)
+    requires std::is_copy_assignable_v<V>
+  {
+    bool inserted = false;
+    Node* node = FindOrInsert(key, inserted);
+    if (node != nullptr && &node->value != &value) node->value = value;
+    return node;
+  }
+  Node* Set(const K& key, V&& value)
+    requires std::is_move_assignable_v<V>
+  {
+    bool inserted = false;
+    Node* node = FindOrInsert(key, inserted);
+    if (node != nullptr && &node->value != &value) node->value = std::move(value);
+    return node;
+  }
+
+  // Frees every node, bucket by bucket in chain order, and the bucket array; the map is new again.
+  void Clear() {
+    for (host::UInt32 i = 0; i < bucketCount_; ++i) {
+      Node* node = buckets_[i];
+      while (node != nullptr) {
+        Node* next = node->next_;
+        host::DeleteObj(node);
+        node = next;
+      }
+      buckets_[i] = nullptr;
+    }
+    host::DeleteArray(buckets_);
+    count_ = 0;
+    bucketCount_ = 0;
+    usedBuckets_ = 0;
+  }
+
+  // Makes this map an independent copy of other: the same bucket count, the same chains in the
+  // same order, each value copied with its own CopyFrom when it has one (maps inside values are
+  // copied deep), by assignment otherwise. Copying a map onto itself does nothing. false when an
+  // allocation failed part way: the map then holds the nodes copied so far, each whole, and its
+  // counts agree with them.
+  bool CopyFrom(const velmar_Map& other) {
+    if (this == &other) return true;
+    Clear();
+    if (other.bucketCount_ == 0) return true;
+    buckets_ = host::NewArray<Node*>(other.bucketCount_);
+    if (buckets_ == nullptr) return false;
+    bucketCount_ = other.bucketCount_;
+    for (host::UInt32 i = 0; i < bucketCount_; ++i) {
+      Node** tail = &buckets_[i];
+      for (const Node* from = other.buckets_[i]; from != nullptr; from = from->next_) {
+        // The hash is a function of the key alone: the cached one is the one a fresh count gives.
+        Node* node = host::NewObj<Node>(from->key, from->hash_);
+        if (node == nullptr) return false;
+        if (!CopyValue(node->value, from->value)) {
+          host::DeleteObj(node);
+          return false;
+        }
+        if (tail == &buckets_[i]) ++usedBuckets_;
+        *tail = node;
+        tail = &node->next_;
+        ++count_;
+      }
+    }
+    // Whole: the chains begun count as the source counted them (insertions, not growth).
+    usedBuckets_ = other.usedBuckets_;
+    return true;
+  }
+
+  host::Int32 Count() const { return count_; }
+  host::UInt32 BucketCount() const { return bucketCount_; }
+  // Chains begun by insertions (growth does not recount them); 0 exactly when the map is empty.
+  host::Int32 UsedBuckets() const { return usedBuckets_; }
+  bool IsEmpty() const { return count_ == 0; }
+
+  // Walks the nodes bucket by bucket from index 0, each chain from its head.
+  template <bool Const>
+  class Iterator {
+   public:
+    using NodeRef = std::conditional_t<Const, const Node&, Node&>;
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Node;
+    using difference_type = std::ptrdiff_t;
+    using pointer = std::conditional_t<Const, const Node*, Node*>;
+    using reference = NodeRef;
+
+    Iterator() = default;
+    NodeRef operator*() const { return *node_; }
+    pointer operator->() const { return node_; }
+    Iterator& operator++() {
+      node_ = node_->next_;
+      if (node_ == nullptr) SkipEmpty(index_ + 1);
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++*this;
+      return before;
+    }
+    friend bool operator==(const Iterator& a, const Iterator& b) { return a.node_ == b.node_; }
+
+   private:
+    friend class velmar_Map;
+    Iterator(Node* const* buckets, host::UInt32 bucketCount, host::UInt32 from)
+        : buckets_(buckets), bucketCount_(bucketCount) {
+      SkipEmpty(from);
+    }
+    void SkipEmpty(host::UInt32 from) {
+      for (index_ = from; index_ < bucketCount_; ++index_) {
+        node_ = buckets_[index_];
+        if (node_ != nullptr) return;
+      }
+      node_ = nullptr;
+    }
+
+    Node* const* buckets_ = nullptr;
+    host::UInt32 bucketCount_ = 0;
+    host::UInt32 index_ = 0;
+    Node* node_ = nullptr;
+  };
+  using iterator = Iterator<false>;
+  using const_iterator = Iterator<true>;
+
+  iterator begin() { return iterator(buckets_, bucketCount_, 0); }
+  iterator end() { return iterator(); }
+  const_iterator begin() const { return const_iterator(buckets_, bucketCount_, 0); }
+  const_iterator end() const { return const_iterator(); }
+
+ private:
+  static constexpr host::UInt32 kFirstBucketCount = 4;
+
+  Node* FindHashed(const K& key, std::uint64_t hash) const {
+    if (bucketCount_ == 0) return nullptr;
+    for (Node* node = buckets_[hash % bucketCount_]; node != nullptr; node = node->next_) {
+      // Exact keys only: strings match by their bytes, so "Knots" and "KNOTS" are two keys.
+      if (node->hash_ == hash && node->key == key) return node;
+    }
+    return nullptr;
+  }
+
+  // Puts node at the tail of its chain; true when it began the chain.
+  static bool Append(Node** buckets, host::UInt32 bucketCount, Node* node) {
+    Node** link = &buckets[node->hash_ % bucketCount];
+    const bool began = *link == nullptr;
+    while (*link != nullptr) link = &(*link)->next_;
+    *link = node;
+    return began;
+  }
+
+  // A bucket array of 4, or half as large again (in uint32, the remainder dropped), with every
+  // node relinked in the order of the old buckets and their chains. false when the array cannot
+  // be had; the map is then as it was.
+  bool Grow() {
+    // Beyond this the int32 node count could not follow; no allocator gets there, but the counts
+    // stay sound if one did.
+    if (bucketCount_ > static_cast<host::UInt32>(std::numeric_limits<host::Int32>::max()) / 3) {
+      host::ReportOutOfMemory(0);
+      return false;
+    }
+    const host::UInt32 grown = bucketCount_ == 0 ? kFirstBucketCount : bucketCount_ * 3 / 2;
+    Node** buckets = host::NewArray<Node*>(grown);
+    if (buckets == nullptr) return false;
+    for (host::UInt32 i = 0; i < bucketCount_; ++i) {
+      Node* node = buckets_[i];
+      while (node != nullptr) {
+        Node* next = node->next_;
+        node->next_ = nullptr;
+        Append(buckets, grown, node);
+        node = next;
+      }
+      buckets_[i] = nullptr;
+    }
+    host::DeleteArray(buckets_);
+    buckets_ = buckets;
+    bucketCount_ = grown;
+    return true;
+  }
+
+  // A value's own deep copy when it has one (a map, or a record holding maps), else assignment.
+  static bool CopyValue(V& to, const V& from) {
+    if constexpr (requires { { to.CopyFrom(from) } -> std::same_as<bool>; }) {
+      return to.CopyFrom(from);
+    } else if constexpr (requires { to.CopyFrom(from); }) {
+      to.CopyFrom(from);
+      return true;
+    } else {
+      to = from;
+      return true;
+    }
+  }
+
+  host::Int32 count_ = 0;
+  host::UInt32 bucketCount_ = 0;
+  host::Int32 usedBuckets_ = 0;
+  Node** buckets_ = nullptr;
+};
