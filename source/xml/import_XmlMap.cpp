@@ -1,5 +1,8 @@
 #include "import_XmlMap.h"
 
+#include <string>
+#include <utility>
+
 #include "import_XmlValue.h"
 #include "velmar_Console.h"
 
