@@ -138,6 +138,46 @@ TEST_F(HostContainer, TypedGetsGiveTheDefaultForMissingOrOtherTypes) {
   EXPECT_EQ(c.GetData(1)->GetCustom(), nullptr);
 }
 
+// What a value holds, whatever its kind, as one text.
+std::string Describe(const Value& v) {
+  const Vector vec = v.GetVector();
+  return std::to_string(static_cast<Int32>(v.GetType())) + " " + std::to_string(v.GetInt32()) + " " +
+         std::to_string(v.GetFloat()) + " " + std::to_string(vec.x) + "," + std::to_string(vec.y) + "," +
+         std::to_string(vec.z) + " '" + v.GetString().Utf8() + "' '" + v.GetFileName().GetString().Utf8() + "'";
+}
+
+TEST_F(HostContainer, BareValuesReportTheHostsTypeNumbersAndCopyIndependently) {
+  struct Case {
+    Value value;
+    Int32 type;  // the host's number for the kind
+    const char* described;
+  };
+  const Case cases[] = {
+      {Value(), 0, "0 0 0.000000 0.000000,0.000000,0.000000 '' ''"},
+      {Value(Int32{-3}), 15, "15 -3 0.000000 0.000000,0.000000,0.000000 '' ''"},
+      {Value(2.5), 19, "19 0 2.500000 0.000000,0.000000,0.000000 '' ''"},
+      {Value(Vector{1, -2, 0.5}), 23, "23 0 0.000000 1.000000,-2.000000,0.500000 '' ''"},
+      {Value(String("")), 130, "130 0 0.000000 0.000000,0.000000,0.000000 '' ''"},
+      {Value(String("Spot")), 130, "130 0 0.000000 0.000000,0.000000,0.000000 'Spot' ''"},
+      {Value(host::FileName("tex") + String("ies/a.ies")), 131,
+       "131 0 0.000000 0.000000,0.000000,0.000000 '' 'tex/ies/a.ies'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.described);
+    EXPECT_EQ(static_cast<Int32>(c.value.GetType()), c.type);
+    EXPECT_EQ(Describe(c.value), c.described);
+    Value copy(c.value);
+    Value assigned(Container(5));  // assigned over a value of another kind
+    assigned = c.value;
+    EXPECT_EQ(Describe(copy), c.described);
+    EXPECT_EQ(Describe(assigned), c.described);
+    EXPECT_EQ(assigned.GetContainer(), nullptr);
+    copy = Value(String("changed"));
+    assigned = Value();
+    EXPECT_EQ(Describe(c.value), c.described);
+  }
+}
+
 class Marker : public host::CustomData {
  public:
   explicit Marker(int v) : value(v) {}
