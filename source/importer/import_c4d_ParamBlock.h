@@ -29,7 +29,8 @@ struct XmlParamNameT {
 constexpr host::Int32 PARAM_NONE = 0;
 constexpr host::Int32 PARAM_REAL = 1;
 constexpr host::Int32 PARAM_TEXT = 2;
-constexpr host::Int32 PARAM_TEXT_TABLE = 4;  // every other type is a table of reals
+constexpr host::Int32 PARAM_REAL_TABLE = 3;  // the reader reads every further type as one too
+constexpr host::Int32 PARAM_TEXT_TABLE = 4;
 
 template <typename Long>
 struct XmlParamT {

@@ -14,13 +14,17 @@
 #include "host/polygon.h"
 #include "host/testing_scene.h"
 #include "import_c4d_Controller.h"
+#include "import_XmlMap.h"
+#include "import_XmlValue.h"
 #include "import_c4d_Ids.h"
+#include "import_c4d_Light.h"
 #include "import_c4d_Loader.h"
 #include "import_c4d_Settings.h"
 #include "import_fixture.h"
 #include "kelvo_symbols.h"
 #include "scene_writer.h"
 #include "stage_faults.h"
+#include "xml_map_access.h"
 
 namespace {
 
@@ -370,8 +374,12 @@ TEST_F(ImportDriver, VisibleCommandPrintsItsBlocksAndTheTimes) {
 
     const auto& lines = host::test::ConsoleLines();
     ASSERT_GE(lines.size(), 20u);
-    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
-              (std::vector<std::string>{kSeparator, "File Opened from Plugins Menu", kSeparator}));
+    // The command's block, then the banner of the mapping tables that the driver's light builder
+    // makes when the driver is constructed.
+    const std::string mapperRule(43, '-');
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 7),
+              (std::vector<std::string>{kSeparator, "File Opened from Plugins Menu", kSeparator, mapperRule,
+                                        "       Xml Mapper", mapperRule, ""}));
     const auto sorting = std::find(lines.begin(), lines.end(), "Sorting....");
     ASSERT_NE(sorting, lines.end());
     EXPECT_EQ(*(sorting - 1), kSeparator);
@@ -790,36 +798,45 @@ bool MembersMade(const cController& c) {
 }
 
 // Each allocation of the constructor failing in turn: a member that is missing stops the run
-// before anything is shown or built; a helper missing inside a member ends it later; both with
-// the memory code.
+// before anything is shown or built; a helper missing inside a member (the light builder's tables
+// and converter among them) ends it later; both with the memory code. An entry that the mapping
+// tables fail to file is only left out: the run goes on.
 TEST_F(ImportDriver, AMemberThatCouldNotBeMadeFailsTheRunCleanly) {
   const std::string path = SaveScene(PlainScene());
   int missingMembers = 0;
-  for (host::Int64 skip = 0; skip < 256; ++skip) {
+  int incompleteTables = 0;
+  bool constructorFailed = true;
+  for (host::Int64 skip = 0; constructorFailed; ++skip) {
     SCOPED_TRACE(skip);
+    ASSERT_LT(skip, 4096) << "the constructor never ran out of allocations to fail";
     host::CloseAllDocuments();
     host::Document* doc = ShownDocument("Untitled 1");
     const size_t dialogsBefore = host::test::Dialogs().size();
     host::test::FailAllocations(skip, 1);
     const host::Int64 before = host::test::OutOfMemoryReports();
     cController controller;
-    const bool constructorFailed = host::test::OutOfMemoryReports() > before;
+    constructorFailed = host::test::OutOfMemoryReports() > before;
     host::test::FailAllocations(0, 0);
     if (!constructorFailed) {
       controller.Release();
       break;
     }
     const bool memberMissing = !MembersMade(controller);
-    EXPECT_EQ(controller.Run(doc, true, host::FileName(host::String(path))), IDS_ERR_MEMORY);
+    const bool tablesIncomplete = !memberMissing && controller.light->map != nullptr &&
+                                  controller.light->valueConverter != nullptr &&
+                                  !kelvo_test::XmlMapAccess::Complete(*controller.light->map);
+    EXPECT_EQ(controller.Run(doc, true, host::FileName(host::String(path))), tablesIncomplete ? 0 : IDS_ERR_MEMORY);
     controller.Release();
     if (memberMissing) {
       ++missingMembers;
       EXPECT_EQ(host::test::Dialogs().size(), dialogsBefore);
       EXPECT_EQ(doc->GetFirstObject(), nullptr);
     }
+    if (tablesIncomplete) ++incompleteTables;
     EXPECT_EQ(host::test::OpenUndoGroups(doc), 0);
   }
   EXPECT_EQ(missingMembers, 10) << "every member is made with the host's allocator";
+  EXPECT_GT(incompleteTables, 0);
 }
 
 // What a run leaves in the active document, as text: the tree with types, names, point and
