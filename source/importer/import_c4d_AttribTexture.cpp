@@ -90,7 +90,10 @@ std::string Folded(const host::String& name) { return name.ToUpper().Utf8(); }
 // The temporary name of the attempt-th write of an image.
 host::String PartialTextureName(const host::String& leaf, host::Int32 attempt) {
   if (attempt <= 1) return leaf + host::String(kPartSuffix);
-  const std::string number = "." + std::to_string(attempt);
+  // Appended rather than "literal" + std::to_string(...): GCC 12 at -O3 warns falsely (restrict)
+  // about the latter.
+  std::string number(".");
+  number += std::to_string(attempt);
   return host::String(CutUtf8(leaf.Utf8(), kMaxLeafBytes - number.size()) + number + kPartSuffix);
 }
 
@@ -130,7 +133,9 @@ host::String NumberedTextureName(const host::String& name, host::Int32 number) {
   const std::string& leaf = name.Utf8();
   const size_t dot = SuffixDot(leaf);
   const std::string suffix = dot == std::string::npos ? std::string() : leaf.substr(dot);
-  const std::string tail = "_" + std::to_string(number) + suffix;
+  std::string tail("_");  // appended, as above
+  tail += std::to_string(number);
+  tail += suffix;
   return host::String(CutUtf8(leaf.substr(0, leaf.size() - suffix.size()), kMaxLeafBytes - tail.size()) + tail);
 }
 
