@@ -2,6 +2,7 @@
 // image, the surface channels, and the extraction of embedded images into the texture folder.
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <string>
 
 #include "host/file.h"
@@ -122,7 +123,11 @@ host::String SafeTextureLeafName(const host::String& name) {
   TrimEnd(leaf);
   if (leaf.empty()) leaf = kFallbackLeaf;
   if (const size_t device = DeviceNameLength(leaf)) {
-    leaf.insert(device, "_");
+    // Built anew rather than with insert(), on which GCC 12 at -O3 warns falsely (restrict).
+    std::string marked = leaf.substr(0, device);
+    marked.push_back('_');
+    marked.append(leaf, device, std::string::npos);
+    leaf = std::move(marked);
     leaf = CutLeaf(leaf, kMaxLeafBytes);
     TrimEnd(leaf);
   }
