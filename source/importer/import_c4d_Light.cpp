@@ -57,6 +57,11 @@ cLight::~cLight() {
   map.Reset();
 }
 
+void cLight::UpdateTables() {
+  if (map != nullptr) map->Rescale(settings->fileScale);
+  if (valueConverter != nullptr) valueConverter->Update(settings->fileScale, settings->textureFolder);
+}
+
 host::Int32 cLight::CreateLights() {
   if (!settings->lights || loader->lightRead < 1) return 0;
   // Without its tables or converter the builder lacks a helper, as a member without its own does.

@@ -23,6 +23,9 @@ class cLight {
   cLight(const cLight&) = delete;
   cLight& operator=(const cLight&) = delete;
 
+  // Hands the tables and the converter the settings' final scale and texture folder; the driver
+  // calls it once those are known (after the scene service is prepared), before any light is built.
+  void UpdateTables();
   // The lights of no instance group; 0 or a result code (IDS_ERR_MEMORY without tables or converter).
   host::Int32 CreateLights();
   // The lights of one library-part element inside the object built for it; 0 or a result code.
