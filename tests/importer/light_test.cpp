@@ -141,6 +141,56 @@ TEST_F(LightBuilder, LightsKeepRecordOrderAndTheirNumbersAndElementLightsTakeThe
   EXPECT_EQ(host::test::StatusBar(), -1);  // cleared after the walk
 }
 
+// A light whose parameters were mapped takes its type from the light itself: the photometric
+// flag makes it photometric (9) whatever its type, a type that is no int32 refuses the light
+// (which is freed, not inserted), and an omni light gets no target.
+TEST_F(LightBuilder, AMappedLightTakesItsTypeFromItsParameters) {
+  struct Case {
+    const char* name;
+    host::Value type;
+    host::Value photometric;
+    Int32 code;
+    Int32 finalType;
+    bool target;
+  };
+  const Case cases[] = {
+      {"spot", host::Value(Int32{1}), host::Value(Int32{0}), 0, 1, true},
+      {"omni", host::Value(Int32{0}), host::Value(Int32{0}), 0, 0, false},
+      {"photometric omni", host::Value(Int32{0}), host::Value(Int32{1}), 0, 9, true},
+      {"photometric flag not an int32", host::Value(Int32{4}), host::Value(1.0), 0, 4, true},
+      {"type not an int32", host::Value(1.0), host::Value(Int32{1}), IDS_ERR_LIGHTTYPE, -99, false},
+      {"no type at all", host::Value(), host::Value(Int32{0}), IDS_ERR_LIGHTTYPE, -99, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host::test::Reset();
+    SetUp();
+    // The record itself says omni: a mapped light does not take the record's type.
+    ASSERT_EQ(Prepare(Scene({MakeLight("M", 1, -1)})), 0);
+    host::Container defaults;
+    if (c.type.GetType() != host::DA::NIL) defaults.SetData(host::LIGHT_TYPE, c.type);
+    defaults.SetData(host::LIGHT_PHOTOMETRIC_USE, c.photometric);
+    host::test::SetLightDefaults(defaults);
+    host::Object* light = host::Object::Alloc(host::Olight);
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(lights->PlaceLight(light, 0, /*mapped=*/true, root, -1, "M", false), c.code);
+    if (c.code != 0) {
+      EXPECT_EQ(light, nullptr);  // freed
+      EXPECT_EQ(Count(root->GetDown(), host::Olight), 0);
+    } else {
+      EXPECT_EQ(light, nullptr);  // the document owns it
+      host::Object* placed = root->GetDown();
+      ASSERT_NE(placed, nullptr);
+      ASSERT_EQ(placed->GetType(), host::Olight);
+      EXPECT_EQ(ParamInt(placed, host::LIGHT_TYPE), c.finalType);
+      EXPECT_EQ(placed->GetTag(host::Ttargetexpression) != nullptr, c.target);
+      // Mapped lights keep their mapped parameters: none of the plain light's are added.
+      EXPECT_EQ(placed->GetData().GetData(90001), nullptr);
+    }
+    TearDown();
+  }
+}
+
 TEST_F(LightBuilder, WithoutTheOptionOrWithoutLightsNoGroupIsMade) {
   ASSERT_EQ(Prepare(Scene({MakeLight("Lamp", 1, 3)}), [](cSettings& s) { s.lights = false; }), 0);
   EXPECT_EQ(lights->CreateLights(), 0);
