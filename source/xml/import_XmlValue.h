@@ -56,6 +56,11 @@ class cXmlValue {
   static bool IsFileParam(const host::String& name, const MatParamValue& param);
 
   double Scale() const { return scale_; }
+  // The import's final scale and texture folder, known only after the converter was made.
+  void Update(double scale, const host::FileName& textureFolder) {
+    scale_ = scale;
+    textureFolder_ = textureFolder;
+  }
   const host::FileName& TextureFolder() const { return textureFolder_; }
 
  private:
