@@ -56,6 +56,7 @@ class cXmlValue {
   static bool IsFileParam(const host::String& name, const MatParamValue& param);
 
   double Scale() const { return scale_; }
+  const cXmlMap* Map() const { return map_; }
   const host::FileName& TextureFolder() const { return textureFolder_; }
 
  private:
