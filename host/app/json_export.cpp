@@ -7,6 +7,7 @@
 
 #include "host/host.h"
 #include "host/layer.h"
+#include "host/light.h"
 #include "host/material.h"
 #include "host/polygon.h"
 #include "host/tags.h"
@@ -47,6 +48,23 @@ Json LinkJson(const host::Node* node) {
 
 Json ContainerJson(const host::Container& c);
 
+// A gradient: its knots in order, its parameters, and its alpha gradient when one was made.
+Json GradientJson(const host::Gradient& gradient) {
+  Json knots = Json::array();
+  for (host::Int32 i = 0; i < gradient.GetKnotCount(); ++i) {
+    const host::GradientKnot k = gradient.GetKnot(i);
+    knots.push_back(Json{{"colour", VectorJson(k.col)},
+                         {"intensity", Number(k.brightness)},
+                         {"position", Number(k.pos)},
+                         {"bias", Number(k.bias)},
+                         {"index", k.index},
+                         {"interpolation", k.interpolation}});
+  }
+  Json out{{"custom", gradient.GetType()}, {"knots", std::move(knots)}, {"values", ContainerJson(gradient.GetParameters())}};
+  if (const host::Gradient* alpha = gradient.PeekAlphaGradient()) out["alpha"] = GradientJson(*alpha);
+  return out;
+}
+
 Json ValueJson(const host::Value& v) {
   switch (v.GetType()) {
     case host::DA::NIL: return nullptr;
@@ -58,7 +76,9 @@ Json ValueJson(const host::Value& v) {
     case host::DA::FILENAME: return v.GetFileName().GetString().Utf8();
     case host::DA::CONTAINER: return ContainerJson(*v.GetContainer());
     case host::DA::LINK: return LinkJson(v.GetLink());
-    case host::DA::CUSTOM: return Json{{"custom", v.GetCustom() != nullptr ? v.GetCustom()->GetType() : 0}};
+    case host::DA::CUSTOM:
+      if (const host::Gradient* gradient = host::GetGradient(v)) return GradientJson(*gradient);
+      return Json{{"custom", v.GetCustom() != nullptr ? v.GetCustom()->GetType() : 0}};
   }
   return nullptr;
 }
@@ -104,6 +124,15 @@ Json ObjectJson(const host::Object& object) {
     out["projection"] = data.GetInt32(host::CAMERA_PROJECTION);
     out["focalLength"] = Number(data.GetFloat(host::CAMERA_FOCAL_LENGTH));
     out["aperture"] = Number(data.GetFloat(host::CAMERA_APERTURE));
+  }
+  if (object.GetType() == host::Olight) {
+    // The light's type (null when it holds no int32), every parameter set on it (gradients with
+    // their knots), and what its Target tag aims it at (null when it has none).
+    const host::Value* type = object.GetData().GetData(host::LIGHT_TYPE);
+    out["lightType"] = type != nullptr && type->GetType() == host::DA::INT32 ? Json(type->GetInt32()) : Json(nullptr);
+    out["parameters"] = ContainerJson(object.GetData());
+    const host::Tag* target = object.GetTag(host::Ttargetexpression);
+    out["target"] = target != nullptr ? LinkJson(target->GetData().GetLink(host::TARGETTAG_LINK)) : Json(nullptr);
   }
   Json tags = Json::array();
   for (host::Int32 i = 0; i < object.GetTagCount(); ++i) tags.push_back(TagJson(*object.GetTagAt(i)));

@@ -102,6 +102,7 @@ Object* Object::Alloc(Int32 type) {
     data->SetFloat(CAMERA_FOCAL_LENGTH, 36.0);
     data->SetFloat(CAMERA_APERTURE, 36.0);
   }
+  if (type == Olight) *object->GetDataInstance() = internal::NewLightParameters();
   return object;
 }
 

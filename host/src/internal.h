@@ -1,6 +1,10 @@
 // Pieces of the host that reset separately; test::Reset calls them all.
 #pragma once
 
+namespace host {
+class Container;
+}
+
 namespace host::internal {
 
 void ResetMemory();     // memory.cpp: failure injection, report count
@@ -21,5 +25,7 @@ void ResetInserts();       // insert.cpp: top-level insertions
 void ResetDialogs();       // dialog.cpp: scripted answers and shown modal dialogs
 void ResetFiles();         // file.cpp: a refused next open
 void ResetModeling();      // modeling.cpp: modelling-command log and failures
+void ResetLights();        // light.cpp: the parameters of a new light
+const Container& NewLightParameters();  // light.cpp: what a new light starts with
 
 }  // namespace host::internal

@@ -13,6 +13,7 @@ void Reset() {
   internal::ResetNodeMessages();
   internal::ResetInserts();
   internal::ResetModeling();
+  internal::ResetLights();
   internal::ResetEvents();
   internal::ResetFileDialogs();
   internal::ResetDialogs();

@@ -169,6 +169,10 @@ struct TopLevelInsertRecord {
 };
 const std::vector<TopLevelInsertRecord>& TopLevelInserts();
 
+// Lights (host/light.h): the parameters every new light starts with (after Reset: LIGHT_TYPE and
+// LIGHT_PHOTOMETRIC_USE as int32 0). A test may leave one out or give it another type.
+void SetLightDefaults(const Container& parameters);
+
 // Undo (host/undo.h).
 
 struct UndoRecord {
