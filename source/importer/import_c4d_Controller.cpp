@@ -185,6 +185,8 @@ host::Int32 cController::Import(host::Document* doc, bool fromHidden, host::File
   FixOptions();
   code = RunStage(eImportStage::Prepare, [&] { return attrib->Prepare(); });
   if (code != 0) return code;
+  // The scale and the texture folder are final now; the lights' tables were built before them.
+  light->UpdateTables();
   settings->presetFlag12106 = false;
   settings->fileNormals = false;
   if (settings->nameSeparator.IsEmpty()) settings->nameSeparator = "::";

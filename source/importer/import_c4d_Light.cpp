@@ -1,9 +1,47 @@
 #include "import_c4d_Light.h"
 
+#include <cmath>
+
 #include "import_XmlMap.h"
 #include "import_XmlValue.h"
+#include "import_c4d_Attrib.h"
+#include "import_c4d_Loader.h"
+#include "import_c4d_Progress.h"
 #include "import_c4d_Settings.h"
 #include "kelvo_symbols.h"
+#include "velmar_Console.h"
+
+namespace {
+
+// Plain-light parameters set straight from the record (the host's light description ids).
+constexpr host::Int32 kLightColour = 90000;
+constexpr host::Int32 kLightBrightness = 90001;
+constexpr host::Int32 kLightShadow = 90003;
+constexpr host::Int32 kLightOuterAngle = 90010;
+constexpr host::Int32 kLightInnerAngle = 90011;
+constexpr host::Int32 kLightAspect = 90012;
+constexpr host::Int32 kLightFalloffOn = 90018;
+constexpr host::Int32 kLightDetailsOn = 70001;
+constexpr host::Int32 kLightDetailsValue = 70004;
+constexpr host::Int32 kLightDetailsLength = 70009;
+constexpr host::Int32 kLightDetailsRadius = 70027;
+
+constexpr const char* kSeparatorLine = "-------------------------------------------------------\n";
+
+host::DescID ParamId(host::Int32 id) { return host::DescID(host::DescLevel{id, 0, 0}); }
+
+void SetParam(host::Object* light, host::Int32 id, const host::Value& value) {
+  light->SetParameter(ParamId(id), value, host::DESCFLAGS_SET::NONE);
+}
+
+// A placed size of 0 (or a broken one) scales nothing rather than dividing by it.
+double SizeFactor(double baseSize, double size) {
+  if (size == 0.0 || !std::isfinite(size) || !std::isfinite(baseSize)) return 1.0;
+  const double factor = baseSize / size;
+  return std::isfinite(factor) ? factor : 1.0;
+}
+
+}  // namespace
 
 cLight::cLight(cLoader* sceneLoader, cAttrib* sceneAttrib, cSettings* importSettings)
     : attrib(sceneAttrib), settings(importSettings), loader(sceneLoader) {
@@ -19,13 +57,179 @@ cLight::~cLight() {
   map.Reset();
 }
 
+void cLight::UpdateTables() {
+  if (map != nullptr) map->Rescale(settings->fileScale);
+  if (valueConverter != nullptr) valueConverter->Update(settings->fileScale, settings->textureFolder);
+}
+
 host::Int32 cLight::CreateLights() {
+  if (!settings->lights || loader->lightRead < 1) return 0;
   // Without its tables or converter the builder lacks a helper, as a member without its own does.
   if (map == nullptr || valueConverter == nullptr) return IDS_ERR_MEMORY;
+  host::StatusSetText(host::GetResString(IDS_STATUS_LIGHTS));
+  const host::String groupName = host::GetResString(IDS_NAME_LIGHTS);
+  if (groupName.IsEmpty()) return IDS_ERR_MISSINGTEXT;
+  host::Object* group = attrib->CreateNull(groupName, settings->importRoot);
+  if (group == nullptr) return IDS_ERR_LIGHTSGROUP;
+  // A protected group keeps every light of the earlier import as it is.
+  if (attrib->HasUpdateTag(group)) return 0;
+  // Without its sort tag the group's lights would lose their record order to the Sorter.
+  if (const host::Int32 code = attrib->AddSortTag(group, /*value=*/true); code != 0) return code;
+
+  const host::Int32 total = loader->lightRead;
+  for (host::Int32 step = 0; step < total; ++step) {
+    // From the last record to the first: with every light inserted as the first child, the lights
+    // end up in record order.
+    const host::Int32 index = total - 1 - step;
+    const AcLight& record = loader->lights[index];
+    if (record.instanceGroup == -1) {
+      host::String name = record.name;
+      if (record.number >= 0) name = name + settings->nameJoiner + host::String::FromInt(record.number);
+      // The part's name replaces the light's; PlaceLight adds the number again.
+      if (record.elementIndex >= 0 && record.elementIndex < loader->elementRead) {
+        name = loader->elements[record.elementIndex].partName;
+      }
+      if (const host::Int32 code = CreateLight(group, index, -1, name, /*base=*/false); code != 0) return code;
+      if (UserCancelled()) return IDS_CANCELLED;
+    }
+    ShowProgress(step, total);
+  }
+  host::StatusClear();
   return 0;
 }
 
-host::Int32 cLight::CreateElementLights(host::Object* /*parent*/, host::Int32 /*elementIndex*/, bool /*base*/,
-                                        const host::String& /*objectName*/) {
+host::Int32 cLight::CreateElementLights(host::Object* parent, host::Int32 elementIndex, bool base,
+                                        const host::String& objectName) {
+  if (elementIndex < 0 || elementIndex >= loader->elementRead || !loader->elements[elementIndex].hasLights) return 0;
+  if (map == nullptr || valueConverter == nullptr) return IDS_ERR_MEMORY;
+  const host::String name = objectName + settings->nameJoiner + host::GetResString(IDS_NAME_LIGHT);
+  for (host::Int32 index = loader->lightRead - 1; index >= 0; --index) {
+    if (loader->lights[index].elementIndex != elementIndex) continue;
+    if (const host::Int32 code = CreateLight(parent, index, elementIndex, name, base); code != 0) return code;
+  }
   return 0;
+}
+
+host::Int32 cLight::CreateLight(host::Object* parent, host::Int32 index, host::Int32 elementIndex,
+                                const host::String& name, bool base) {
+  if (attrib->HasUpdateTag(parent)) return 0;
+  ConsolePrint("%s", kSeparatorLine);
+  ConsolePrintString(host::String("Create Light: ") + name + "  Isbase: " + host::String::FromInt(base ? 1 : 0) +
+                     "  Element index " + host::String::FromInt(index));
+
+  // MAPPED LIGHTS: a record with typed parameters is to be built by the per-light parameter
+  // processing (cLightData), which is not in this build yet; until it is, such a record gives a
+  // plain light here, as one whose mapped light cannot be allocated does.
+  host::Object* light = host::Object::Alloc(host::Olight);
+  if (light == nullptr) return IDS_ERR_LIGHTOBJECT;
+  return PlaceLight(light, index, /*mapped=*/false, parent, elementIndex, name, base);
+}
+
+host::Int32 cLight::PlaceLight(host::Object*& light, host::Int32 index, bool mapped, host::Object* parent,
+                               host::Int32 elementIndex, const host::String& name, bool base) {
+  const AcLight& record = loader->lights[index];
+  // Until the light is inserted nothing else owns it: every early return frees it.
+  auto fail = [&light](host::Int32 code) {
+    host::Object::Free(light);
+    return code;
+  };
+
+  host::Int32 type = record.hostType;
+  if (mapped) {
+    host::Value photometric;
+    light->GetParameter(ParamId(host::LIGHT_PHOTOMETRIC_USE), photometric, host::DESCFLAGS_GET::NONE);
+    const host::Int32 usePhotometric = photometric.GetType() == host::DA::INT32 ? photometric.GetInt32() : 0;
+    host::Value typeValue;
+    light->GetParameter(ParamId(host::LIGHT_TYPE), typeValue, host::DESCFLAGS_GET::NONE);
+    if (typeValue.GetType() != host::DA::INT32) return fail(IDS_ERR_LIGHTTYPE);
+    type = typeValue.GetInt32();
+    if (usePhotometric != 0) {
+      type = host::LIGHT_TYPE_PHOTOMETRIC;
+      SetParam(light, host::LIGHT_TYPE, host::Value(type));
+    }
+  }
+
+  host::Vector position = record.position;
+  if (elementIndex < 0 && settings->moveToOrigin) {
+    position.x -= loader->centre.x;
+    position.y -= loader->centre.y;
+    position.z -= loader->centre.z;
+  }
+  const host::Vector targetPosition = record.target;
+
+  host::String fullName = name;
+  if (record.elementIndex >= 0 && record.number >= 0) {
+    fullName = fullName + settings->nameJoiner + host::String::FromInt(record.number);
+  }
+
+  host::Object* targetNull = nullptr;
+  if (type != host::LIGHT_TYPE_OMNI) {
+    const double at[3] = {targetPosition.x, targetPosition.y, targetPosition.z};
+    targetNull = attrib->CreateNullAt(fullName + settings->nameJoiner + host::GetResString(IDS_NAME_TARGET), parent, at);
+    if (targetNull == nullptr) return fail(IDS_ERR_TARGETNULL);
+    if (elementIndex >= 0) PlaceInElement(targetNull, elementIndex, base, targetPosition);
+    if (const host::Int32 code = AssignLightLayer(targetNull, index); code != 0) return fail(code);
+  }
+
+  light->SetName(fullName);
+  light->SetRelPos(position);
+  if (elementIndex >= 0) PlaceInElement(light, elementIndex, base, position);
+  if (!mapped) SetBasicParams(light, index);
+
+  settings->document->InsertObject(light, parent, nullptr);
+  host::EventAdd();
+  host::Object* inserted = light;
+  light = nullptr;  // the document owns it now
+
+  if (const host::Int32 code = AssignLightLayer(inserted, index); code != 0) return code;
+  if (type == host::LIGHT_TYPE_OMNI) return 0;
+  host::Tag* tag = inserted->MakeTag(host::Ttargetexpression, nullptr);
+  if (tag == nullptr) return IDS_ERR_TARGETTAG;
+  tag->GetDataInstance()->SetLink(host::TARGETTAG_LINK, targetNull);
+  return 0;
+}
+
+void cLight::PlaceInElement(host::Object* object, host::Int32 elementIndex, bool base, const host::Vector& point) const {
+  if (elementIndex < 0 || elementIndex >= loader->elementRead) return;
+  const AcElement& element = loader->elements[elementIndex];
+  const double dx = point.x - element.position.x;
+  const double dy = point.y - element.position.y;
+  const double dz = point.z - element.position.z;
+  const double c = std::cos(-element.angle);
+  const double s = std::sin(-element.angle);
+  double fx = SizeFactor(element.baseSizeX, element.sizeX);
+  if (base && element.mirrored) fx = -fx;
+  const double fy = SizeFactor(element.baseSizeY, element.sizeY);
+  const double fz = SizeFactor(element.baseSizeZ, element.sizeZ);
+  object->SetRelPos(host::Vector{(c * dx - s * dz) * fx, dy * fy, (s * dx + c * dz) * fz});
+}
+
+host::Int32 cLight::AssignLightLayer(host::Object* object, host::Int32 index) {
+  const AcLight& record = loader->lights[index];
+  if (!settings->groupByLayer || record.elementIndex < 0 || record.elementIndex >= loader->elementRead) return 0;
+  const host::Int32 layerIndex = loader->elements[record.elementIndex].layerIndex;
+  if (layerIndex < 0 || layerIndex >= loader->layerRead) return 0;
+  const host::String& layerName = loader->layers[layerIndex].name;
+  if (layerName.IsEmpty()) return 0;
+  return attrib->AssignLayer(object, layerName);
+}
+
+void cLight::SetBasicParams(host::Object* light, host::Int32 index) const {
+  const AcLight& record = loader->lights[index];
+  SetParam(light, host::LIGHT_TYPE, host::Value(record.hostType));
+  SetParam(light, kLightColour, host::Value(host::Vector{record.colour[0], record.colour[1], record.colour[2]}));
+  SetParam(light, kLightBrightness, host::Value(record.brightness));
+  SetParam(light, kLightShadow, host::Value(record.shadowType));
+  if (record.hostType != host::LIGHT_TYPE_OMNI) {
+    SetParam(light, kLightFalloffOn, host::Value(host::Int32{1}));
+    SetParam(light, kLightOuterAngle, host::Value(record.angle1));
+    SetParam(light, kLightAspect, host::Value(record.length1));
+    SetParam(light, kLightInnerAngle, host::Value(record.angle2));
+    SetParam(light, kLightDetailsOn, host::Value(host::Int32{1}));
+    SetParam(light, kLightDetailsValue, host::Value(record.value2));
+  } else {
+    SetParam(light, kLightDetailsOn, host::Value(host::Int32{1}));
+  }
+  SetParam(light, kLightDetailsLength, host::Value(record.length2));
+  SetParam(light, kLightDetailsRadius, host::Value(record.length3));
 }

@@ -1,5 +1,5 @@
 // cLight: the lights of the scene file, under their group null or inside the object of their
-// library-part element. For now it builds none. It owns the mapping tables and the value
+// library-part element. It owns the mapping tables and the value
 // converter of the import, one of each for all lights, built when it is constructed: with the
 // scale and texture folder that the settings hold at that moment, which is before the options
 // dialog (so 1.0 and "tex").
@@ -23,11 +23,27 @@ class cLight {
   cLight(const cLight&) = delete;
   cLight& operator=(const cLight&) = delete;
 
+  // Hands the tables and the converter the settings' final scale and texture folder; the driver
+  // calls it once those are known (after the scene service is prepared), before any light is built.
+  void UpdateTables();
   // The lights of no instance group; 0 or a result code (IDS_ERR_MEMORY without tables or converter).
   host::Int32 CreateLights();
   // The lights of one library-part element inside the object built for it; 0 or a result code.
   host::Int32 CreateElementLights(host::Object* parent, host::Int32 elementIndex, bool base,
                                   const host::String& objectName);
+
+  // Steps of the two above. index is the light record's; elementIndex is -1 for a light built
+  // under the lights group. Each answers 0 or a result code.
+  host::Int32 CreateLight(host::Object* parent, host::Int32 index, host::Int32 elementIndex, const host::String& name,
+                          bool base);
+  // Names, places, aims, inserts and layers a light; a light that ends in a failure before it is
+  // inserted is freed here (light is then nullptr).
+  host::Int32 PlaceLight(host::Object*& light, host::Int32 index, bool mapped, host::Object* parent,
+                         host::Int32 elementIndex, const host::String& name, bool base);
+  // Takes point from the world into element elementIndex's own frame and puts object there.
+  void PlaceInElement(host::Object* object, host::Int32 elementIndex, bool base, const host::Vector& point) const;
+  host::Int32 AssignLightLayer(host::Object* object, host::Int32 index);
+  void SetBasicParams(host::Object* light, host::Int32 index) const;
 
   cAttrib* attrib;
   cSettings* settings;

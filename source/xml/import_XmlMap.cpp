@@ -1,5 +1,7 @@
 #include "import_XmlMap.h"
 
+#include <cmath>
+
 #include <string>
 #include <utility>
 
@@ -313,6 +315,45 @@ void cXmlMap::ScaleDefault(const host::String& name, host::Int32 kind, host::Val
     const host::Vector v = defaultValue.GetVector();
     defaultValue = host::Value(host::Vector{v.x * scale_, v.y * scale_, v.z * scale_});
   }
+}
+
+namespace {
+
+void RescaleValue(host::Int32 kind, host::Value& v, double factor) {
+  if (kind == kKindLength && v.GetType() == host::DA::FLOAT) {
+    v = host::Value(v.GetFloat() * factor);
+  } else if (kind == kKindLengthVector && v.GetType() == host::DA::VECTOR) {
+    const host::Vector x = v.GetVector();
+    v = host::Value(host::Vector{x.x * factor, x.y * factor, x.z * factor});
+  }
+}
+
+void RescaleParams(XmlParamMap& params, double factor) {
+  for (auto& node : params) RescaleValue(node.value.kind, node.value.defaultValue, factor);
+}
+
+}  // namespace
+
+void cXmlMap::Rescale(double scale) {
+  if (scale == scale_ || !std::isfinite(scale) || !std::isfinite(scale_) || scale_ == 0.0) return;
+  const double factor = scale / scale_;
+  for (auto& family : lightChannelMaps_) {
+    for (auto& channel : family.value) RescaleParams(channel.value.params, factor);
+  }
+  for (auto& family : shaderMapStrs_) {
+    for (auto& shader : family.value) {
+      if (shader.value == nullptr) continue;
+      RescaleParams(shader.value->params, factor);
+      RescaleParams(shader.value->parentParams, factor);
+    }
+  }
+  for (auto& family : defaultMaps_) {
+    for (auto& set : family.value.sets) {
+      velmar_Vector<DefaultParam>& params = set.value.params;
+      for (host::Int32 i = 0; i < params.count; ++i) RescaleValue(params[i].kind, params[i].value, factor);
+    }
+  }
+  scale_ = scale;
 }
 
 // Lookups.

@@ -125,6 +125,10 @@ class cXmlMap {
   static const MatParamValue* FindParam(const XmlParamMap& params, const host::String& name);
 
   double Scale() const { return scale_; }
+  // Brings the length defaults from the scale they were built with to scale (the import's final
+  // scale, known only after the tables were built). Tables built with a scale of 0 or a broken
+  // one cannot be brought back and keep their defaults; so does a broken new scale.
+  void Rescale(double scale);
 
  private:
   friend class kelvo_test::XmlMapAccess;

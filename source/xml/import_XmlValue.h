@@ -57,6 +57,11 @@ class cXmlValue {
 
   double Scale() const { return scale_; }
   const cXmlMap* Map() const { return map_; }
+  // The import's final scale and texture folder, known only after the converter was made.
+  void Update(double scale, const host::FileName& textureFolder) {
+    scale_ = scale;
+    textureFolder_ = textureFolder;
+  }
   const host::FileName& TextureFolder() const { return textureFolder_; }
 
  private:

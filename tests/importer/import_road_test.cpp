@@ -187,6 +187,8 @@ TEST_F(ImportRoad, AnUpdateRebuildsTheSameTreeAndKeepsWhatIsProtected) {
   const std::vector<std::string> first = Flat(root);
   const int cameras = CountOfType(root, host::Ocamera);
   ASSERT_GT(cameras, 0);
+  const int lights = CountOfType(root, host::Olight);
+  ASSERT_GT(lights, 0);
 
   // The user's own additions: a light that the update may clear out, and a protected group.
   host::Object* lamp = host::Object::Alloc(host::Olight);
@@ -204,7 +206,8 @@ TEST_F(ImportRoad, AnUpdateRebuildsTheSameTreeAndKeepsWhatIsProtected) {
   ASSERT_EQ(run(root), 0);
 
   const auto& lines = host::test::ConsoleLines();
-  const std::string deleted = std::to_string(cameras + 1) + " Object Deleted";
+  // The file's cameras and lights, and the user's lamp.
+  const std::string deleted = std::to_string(cameras + lights + 1) + " Object Deleted";
   EXPECT_NE(std::find(lines.begin(), lines.end(), deleted), lines.end()) << "expected: " << deleted;
   EXPECT_EQ(ChildNamed(root, "desk lamp"), nullptr);
   ASSERT_EQ(ChildNamed(root, "my notes"), kept);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -180,6 +181,38 @@ INSTANTIATE_TEST_SUITE_P(
         LightParamCase{"SHA", "ANGLE", 50003, 7, host::Value(1.5707963267948966)},
         LightParamCase{"LEN", "GLOW", 80014, 211, host::Value("INACTIVE")},
         LightParamCase{"LEN", "REFLEXDISTANTSCALE", 80012, 1, host::Value(0)}));
+
+// The import's scale is known only after the tables are built: rescaled tables hold the same
+// defaults as tables built at that scale, and a broken scale changes nothing.
+TEST_F(XmlMapTest, RescaledTablesMatchTablesBuiltAtTheNewScale) {
+  struct Case {
+    double built;
+    double rescaled;
+    double expected;  // the scale the defaults end up at
+  };
+  for (const Case& c : {Case{1.0, 2.5, 2.5}, Case{0.01, 1.0, 1.0}, Case{2.0, 2.0, 2.0},
+                        Case{1.0, std::numeric_limits<double>::quiet_NaN(), 1.0}, Case{0.0, 3.0, 0.0}}) {
+    SCOPED_TRACE(testing::Message() << c.built << " -> " << c.rescaled);
+    cXmlMap rescaled(c.built);
+    rescaled.Rescale(c.rescaled);
+    EXPECT_EQ(rescaled.Scale(), c.expected);
+    const cXmlMap& reference = Build(c.expected);
+    for (const XmlLightChannelRow& channel : BuiltInLightChannels()) {
+      for (const XmlParamRow& row : channel.params) {
+        const host::String name = host::String(row.name).ToUpper();
+        const MatParamValue* got = rescaled.FindLightParam(kAll, host::String(channel.name), name);
+        const MatParamValue* want = reference.FindLightParam(kAll, host::String(channel.name), name);
+        ASSERT_NE(got, nullptr);
+        ASSERT_NE(want, nullptr);
+        if (row.kind == kKindLength) {
+          EXPECT_NEAR(got->defaultValue.GetFloat(), want->defaultValue.GetFloat(), 1e-12) << row.name;
+        } else {
+          EXPECT_TRUE(SameValue(got->defaultValue, want->defaultValue)) << channel.name << " " << row.name;
+        }
+      }
+    }
+  }
+}
 
 // Every row of the built-in tables, through the lookups, at a scale other than 1: keys and text
 // defaults upper-cased, lengths scaled.
