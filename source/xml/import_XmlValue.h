@@ -56,6 +56,7 @@ class cXmlValue {
   static bool IsFileParam(const host::String& name, const MatParamValue& param);
 
   double Scale() const { return scale_; }
+  const cXmlMap* Map() const { return map_; }
   // The import's final scale and texture folder, known only after the converter was made.
   void Update(double scale, const host::FileName& textureFolder) {
     scale_ = scale;

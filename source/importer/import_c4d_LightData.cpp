@@ -1,0 +1,122 @@
+#include "import_c4d_LightData.h"
+
+#include <cstring>
+
+#include "host/descid.h"
+#include "import_ShaderSetter.h"
+#include "import_XmlValue.h"
+#include "import_c4d_Attrib.h"
+#include "velmar_Console.h"
+
+namespace {
+
+const char* Text(const host::String& text) { return text.Utf8().c_str(); }
+
+// Parameters the mapping leaves out, and the one that names the photometric file.
+constexpr const char* kVersionMain = "C4D_VER_MAIN";
+constexpr const char* kVersionSub = "C4D_VER_SUB";
+constexpr const char* kPhotometricFile = "C4D_PHO_FILE";
+constexpr const char* kReferenceSeparator = ",";
+
+bool FullNameIs(const XmlParam& p, const char* name) {
+  return ParamFieldText(p.nameParts.fullName) == host::String(name);
+}
+
+}  // namespace
+
+cLightData::cLightData(const cXmlValue* value, cAttrib* attrib, const AcParamBlock* block, host::Int32 lightIndex)
+    : value_(value), attrib_(attrib) {
+  ConsolePrint("Process light: %d\n", static_cast<int>(lightIndex));
+  tree_ = host::NewObj<cXmlTree>(value, groups_);
+  ReadParams(block);
+  lightIndex_ = lightIndex;
+  family_ = MapFamily{};
+  if (!photometricName_.IsEmpty() && attrib_ != nullptr) {
+    // The writer names the file safely inside the texture folder; what it wrote is what the
+    // light's photometric parameter names.
+    if (!attrib_->ExtractTexture(photometricName_, photometricPath_)) photometricPath_ = host::FileName();
+  }
+  if (tree_ != nullptr) tree_->SetFamily(family_.name);
+}
+
+cLightData::~cLightData() {
+  host::DeleteObj(tree_);
+  channelTree_.shaders.Clear();
+  channelTree_.channels.Clear();
+  groups_.shaders.Clear();
+  groups_.channels.Clear();
+}
+
+void cLightData::ReadParams(const AcParamBlock* block) {
+  if (block == nullptr || block->params == nullptr || tree_ == nullptr) return;
+  for (long i = 0; i < block->paramCount; ++i) {
+    const XmlParam& p = block->params[i];
+    if (p.type == PARAM_NONE || p.nameParts.valid == 0) {
+      ConsolePrint("Warning: Parameter not valid: %s\n", Text(ParamFieldText(p.nameParts.fullName)));
+      continue;
+    }
+    if (p.nameParts.index != 0) {
+      tree_->AddToShaderGroup(p);
+      continue;
+    }
+    if (FullNameIs(p, kVersionMain) || FullNameIs(p, kVersionSub)) continue;
+    tree_->AddToChannelGroup(p);
+    if (FullNameIs(p, kPhotometricFile)) photometricName_ = ParamFieldText(p.value.text);
+  }
+}
+
+void cLightData::Build() {
+  if (tree_ != nullptr) tree_->BuildTree(channelTree_);
+  lightObject_ = host::Object::Alloc(host::Olight);
+  if (lightObject_ == nullptr) {
+    ConsolePrint("Error: cannot allocate LightObject: %d\n", static_cast<int>(lightIndex_));
+    return;
+  }
+  SetParams();
+}
+
+void cLightData::SetParam(host::Int32 c4dId, const host::Value& value) {
+  lightObject_->SetParameter(host::DescID(host::DescLevel{c4dId, 0, 0}), value, host::DESCFLAGS_SET::NONE);
+}
+
+void cLightData::SetParams() {
+  const cShaderSetter setter(value_, &channelTree_, &family_);
+  for (const auto& channel : channelTree_.channels) {
+    const char* ch = Text(channel.value.name);
+    for (const auto& param : channel.value.params) {
+      const char* n = Text(param.key);
+      const MatParamValue& m = param.value;
+      const host::Value& v = m.value;
+      const bool isText = v.GetType() == host::DA::STRING;
+      if (m.c4dId == 0) {
+        ConsolePrint("Error: parameter without ID: %s_%s\n", ch, n);
+      } else if (cXmlValue::IsFileParam(param.key, m) && !photometricPath_.IsEmpty() && value_ != nullptr) {
+        // The file the extraction wrote, whatever the parameter's text made of it.
+        SetParam(m.c4dId, host::Value(value_->TextureFolder() + photometricPath_.GetString()));
+      } else if (isText && cXmlValue::IsEnumKind(m.kind)) {
+        const host::Int32 e = value_ != nullptr ? value_->GetEnumValue(family_, m.kind, v) : -1;
+        if (e >= 0) {
+          SetParam(m.c4dId, host::Value(e));
+        } else {
+          ConsolePrint("Error: Not found enum value: %s_%s\n", ch, n);
+        }
+      } else if (isText && cXmlValue::IsShaderKind(m.kind)) {
+        const velmar_Vector<host::String> pieces = SplitToStrings(v.GetString(), host::String(kReferenceSeparator));
+        if (pieces.count == 1) {
+          const BuiltShader built = setter.BuildShader(pieces[0]);
+          if (setter.SetShader(lightObject_, m.c4dId, built) == 0) {
+            ConsolePrint("Error: Cannot set shader: %s_%s %s\n", ch, n, Text(pieces[0]));
+          }
+        } else {
+          ConsolePrint("Error: Wrong root shader count: %s_%s %u\n", ch, n, static_cast<unsigned>(pieces.count));
+        }
+      } else if (isText && cXmlValue::IsFileParam(param.key, m)) {
+        SetParam(m.c4dId, host::Value(host::FileName(v.GetString())));
+      } else if (isText) {
+        ConsolePrint("Error: Unknown string parameter: %s_%s %s\n", ch, n, Text(v.GetString()));
+      } else {
+        SetParam(m.c4dId, v);
+      }
+    }
+  }
+}

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "host/document.h"
+#include "host/host.h"
+#include "host/light.h"
+#include "host/testing.h"
+#include "host_values.h"
+#include "import_XmlMap.h"
+#include "import_XmlValue.h"
+#include "import_c4d_LightData.h"
+#include "light_tree_fixture.h"
+
+namespace {
+
+using kelvo_test::Given;
+using kelvo_test::SameValue;
+
+class LightDataTest : public ::testing::Test {
+ protected:
+  // A parameter block of the given parameters, in that order.
+  AcParamBlock Block(const std::vector<Given>& given) {
+    records_.clear();
+    for (const Given& g : given) records_.push_back(params_.Add(g));
+    AcParamBlock block{};
+    block.paramCount = static_cast<long>(records_.size());
+    block.params = records_.data();
+    return block;
+  }
+  bool HasLine(const std::string& line) const {
+    const auto& lines = host::test::ConsoleLines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+
+  cXmlMap map_{1.0};
+  cXmlValue value_{&map_, 1.0, host::FileName("/textures")};
+  kelvo_test::LightParams params_;
+  std::vector<XmlParam> records_;
+};
+
+TEST_F(LightDataTest, MappedParametersAreSetOnANewLight) {
+  const AcParamBlock block = Block({{"C4D_GEN_INTENSITY", 2.0},
+                                    {"C4D_GEN_TYPE", std::string("Spot")},
+                                    {"C4D_VER_MAIN", 3.0},
+                                    {"C4D_DET_INNERANGLE", 90.0}});
+  host::test::ClearConsole();
+  cLightData data(&value_, nullptr, &block, 4);
+  data.Build();
+  host::Object* light = data.GetLightObject();
+  ASSERT_NE(light, nullptr);
+  EXPECT_EQ(host::test::ConsoleLines().front(), "Process light: 4");
+
+  struct Case {
+    host::Int32 id;
+    host::Value expected;
+  };
+  const Case cases[] = {
+      {90001, host::Value(2.0)},
+      {90002, host::Value(host::Int32{1})},
+      {90010, host::Value(1.5707963267948966)},
+      {90015, host::Value(host::Int32{0})},  // a default of the tables
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    host::Value set;
+    ASSERT_TRUE(light->GetParameter(host::DescID(c.id), set));
+    EXPECT_TRUE(SameValue(set, c.expected));
+  }
+  host::Value gradient;
+  ASSERT_TRUE(light->GetParameter(host::DescID(100025), gradient));
+  ASSERT_NE(host::GetGradient(gradient), nullptr);
+  EXPECT_EQ(host::GetGradient(gradient)->GetKnotCount(), 2);
+  host::Object::Free(light);
+}
+
+TEST_F(LightDataTest, ProblemsOfSingleParametersAreReported) {
+  struct Case {
+    const char* title;
+    Given given;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"two references where one gradient is due", {"C4D_DET_COLOR", std::string("LIGHTGRRGB,LIGHTGRRGB")},
+       "Error: Wrong root shader count: DET_COLOR 2"},
+      {"an unknown enumeration name", {"C4D_GEN_TYPE", std::string("Laser")}, "Error: Not found enum value: GEN_TYPE"},
+      {"a name that did not parse", {"C4D_BROKEN", 1.0}, "Warning: Parameter not valid: "},
+      {"a reference the tree lacks", {"C4D_DET_COLOR", std::string("NOPE")}, "Error: Cannot set shader: DET_COLOR NOPE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    const AcParamBlock block = Block({c.given});
+    host::test::ClearConsole();
+    cLightData data(&value_, nullptr, &block, 0);
+    data.Build();
+    EXPECT_TRUE(HasLine(c.line));
+    host::Object* light = data.GetLightObject();
+    host::Object::Free(light);
+  }
+}
+
+TEST_F(LightDataTest, APhotometricFileNameIsKeptFromItsParameter) {
+  const AcParamBlock block = Block({{"C4D_PHO_FILE", std::string("lamp.ies")}});
+  cLightData data(&value_, nullptr, &block, 0);
+  EXPECT_EQ(data.PhotometricFileName().Utf8(), "lamp.ies");
+  EXPECT_TRUE(data.PhotometricFilePath().IsEmpty());  // nothing to extract it from
+}
+
+}  // namespace
