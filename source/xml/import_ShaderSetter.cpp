@@ -133,7 +133,7 @@ host::GradientKnot cShaderSetter::BuildGradientKnot(const ShaderRoot& knot) cons
     if (n == host::String("COLOR")) {
       if (v.GetType() == host::DA::FLOAT) {
         const double grey = v.GetFloat();
-        result.col = host::Vector(grey, grey, grey);
+        result.col = host::Vector{grey, grey, grey};
         ++counted;
       } else if (v.GetType() == host::DA::VECTOR) {
         result.col = v.GetVector();
