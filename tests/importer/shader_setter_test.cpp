@@ -152,20 +152,20 @@ host::GradientKnot Knot(host::Vector col, double brightness, double pos, double 
 }
 
 TEST_F(ShaderSetterTest, KnotsTakeWhatTheirRootGives) {
-  const host::Vector white(1.0, 1.0, 1.0);
+  const host::Vector white{1.0, 1.0, 1.0};
   const KnotCase cases[] = {
       {"a complete knot",
        1003,
-       {{"COLOR", 0, 12, host::Value(host::Vector(1.0, 0.0, 0.0))}, {"INTENSITY", 0, 5, host::Value(2.0)},
+       {{"COLOR", 0, 12, host::Value(host::Vector{1.0, 0.0, 0.0})}, {"INTENSITY", 0, 5, host::Value(2.0)},
         {"POSITION", 0, 5, host::Value(0.5)}, {"BIAS", 0, 5, host::Value(0.25)},
         {"INTERPOL", 0, 101, host::Value(host::Int32{7})}},
-       Knot(host::Vector(1.0, 0.0, 0.0), 2.0, 0.5, 0.25),
+       Knot(host::Vector{1.0, 0.0, 0.0}, 2.0, 0.5, 0.25),
        {}},
       {"a real colour is a grey",
        1004,
        {{"COLOR", 0, 12, host::Value(0.5)}, {"INTENSITY", 0, 5, host::Value(1.0)},
         {"POSITION", 0, 5, host::Value(0.0)}, {"BIAS", 0, 5, host::Value(0.5)}},
-       Knot(host::Vector(0.5, 0.5, 0.5), 1.0, 0.0, 0.5),
+       Knot(host::Vector{0.5, 0.5, 0.5}, 1.0, 0.0, 0.5),
        {}},
       {"an incomplete knot keeps the defaults it lacks",
        1003,
@@ -174,7 +174,7 @@ TEST_F(ShaderSetterTest, KnotsTakeWhatTheirRootGives) {
        {"Error: Cannot found all Gradient Knot parameter: KNOT"}},
       {"values of the wrong type are reported one by one",
        1003,
-       {{"COLOR", 0, 12, host::Value("red")}, {"INTENSITY", 0, 5, host::Value(host::Vector(1.0, 1.0, 1.0))},
+       {{"COLOR", 0, 12, host::Value("red")}, {"INTENSITY", 0, 5, host::Value(host::Vector{1.0, 1.0, 1.0})},
         {"POSITION", 0, 5, host::Value(host::Int32{1})}, {"BIAS", 0, 5, host::Value("half")}},
        host::GradientKnot{},
        {"Error: Wrong Gradient Knot 'COLOR' data: KNOT_COLOR", "Error: Wrong Gradient Knot 'INTESITY' data: KNOT_INTENSITY",

@@ -317,7 +317,7 @@ TEST_F(StandinImport, TheSampleBuildingsMaterialsUseItsTexturesWrittenBesideIt) 
       EXPECT_EQ(group->at("type"), 5140);
       const Json& tags = group->at("tags");
       EXPECT_TRUE(std::any_of(tags.begin(), tags.end(),
-                              [&](const Json& tag) { return tag["type"] == 5616 && tag["material"] == material; }))
+                              [&name = material](const Json& tag) { return tag["type"] == 5616 && tag["material"] == name; }))
           << material;
     }
   }

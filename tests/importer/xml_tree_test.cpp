@@ -86,16 +86,16 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, XmlTreeChannelTest,
     ::testing::Values(
         ChannelCase{"a parameter the file does not give keeps the table default",
-                    {{"C4D_GEN_INTENSITY", 2.0}}, "GEN", "COLOR", host::Value(host::Vector(1.0, 1.0, 1.0))},
+                    {{"C4D_GEN_INTENSITY", 2.0}}, "GEN", "COLOR", host::Value(host::Vector{1.0, 1.0, 1.0})},
         ChannelCase{"the file's real replaces the default", {{"C4D_GEN_INTENSITY", 2.0}}, "GEN", "INTENSITY",
                     host::Value(2.0)},
         ChannelCase{"a parameter given twice keeps the later value",
                     {{"C4D_GEN_INTENSITY", 2.0}, {"C4D_GEN_INTENSITY", 3.0}}, "GEN", "INTENSITY", host::Value(3.0)},
         ChannelCase{"a table of three reals becomes the colour",
                     {{"C4D_GEN_COLOR", std::vector<double>{0.25, 0.5, 0.75}}}, "GEN", "COLOR",
-                    host::Value(host::Vector(0.25, 0.5, 0.75))},
+                    host::Value(host::Vector{0.25, 0.5, 0.75})},
         ChannelCase{"a real where a colour is due keeps the default", {{"C4D_GEN_COLOR", 0.5}}, "GEN", "COLOR",
-                    host::Value(host::Vector(1.0, 1.0, 1.0))},
+                    host::Value(host::Vector{1.0, 1.0, 1.0})},
         ChannelCase{"a text where a real is due keeps the default", {{"C4D_GEN_INTENSITY", std::string("bright")}},
                     "GEN", "INTENSITY", host::Value(1.0)},
         ChannelCase{"an enumeration name stays its text", {{"C4D_GEN_TYPE", std::string("Spot")}}, "GEN", "TYPE",
@@ -165,7 +165,7 @@ TEST_F(XmlTreeTest, TheDefaultGradientBringsThreeRootsWithTheirKnots) {
     host::Value expected;
   };
   const KnotCase knotCases[] = {
-      {"LIGHTGRRGBKNOTS1", "COLOR", host::Value(host::Vector(1.0, 1.0, 1.0))},
+      {"LIGHTGRRGBKNOTS1", "COLOR", host::Value(host::Vector{1.0, 1.0, 1.0})},
       {"LIGHTGRRGBKNOTS1", "POSITION", host::Value(0.0)},
       {"LIGHTGRRGBKNOTS1", "INTENSITY", host::Value(1.0)},
       {"LIGHTGRRGBKNOTS1", "BIAS", host::Value(0.5)},
@@ -194,7 +194,7 @@ TEST_F(XmlTreeTest, AShaderGroupOfTheFileGivesItsKnotValues) {
   ASSERT_NE(knot, nullptr);
   EXPECT_TRUE(SameValue(knot->params.Find(host::String("POSITION"))->value.value, host::Value(0.25)));
   EXPECT_TRUE(SameValue(knot->params.Find(host::String("COLOR"))->value.value,
-                        host::Value(host::Vector(1.0, 0.0, 0.0))));
+                        host::Value(host::Vector{1.0, 0.0, 0.0})));
   // A parameter the file does not give keeps the table's default.
   EXPECT_TRUE(SameValue(knot->params.Find(host::String("BIAS"))->value.value, host::Value(0.5)));
   EXPECT_TRUE(HasLine("Error: not found ShaderParam: 'GKRGB'-'SHINE'"));
