@@ -502,7 +502,9 @@ class Generator {
     light.length3 = 6;
     light.value2 = 1;
     if (Modern()) {
-      light.params = SpotBlock(bay);
+      // Some lamps come without their typed parameters, as an exporter without their light
+      // type's tables writes them: those are built from the record alone.
+      if (bay % 4 != 2) light.params = SpotBlock(bay);
     } else {
       // Older files take the position, the colour and the target from points.
       light.positionPoint = mesh_.Point(light.position);
