@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "attrib_fixture.h"
+#include "build_fixture.h"
 #include "host/host.h"
 #include "host/testing.h"
 #include "host/testing_scene.h"
@@ -429,6 +430,77 @@ TEST_F(MaterialFileImportTest, EachImportLoadsAndUnloadsTheLibrary) {
   }
   EXPECT_EQ(CountLines("Dylib loaded: " + kBuiltLibrary.string()), 2u);
   EXPECT_EQ(CountLines("CreateMaterialFile: success"), 2u);
+}
+
+// ---- the UVW rotation of a shader from the material file ----
+
+class MaterialFileUvwTest : public BuildFixture {
+ protected:
+  void SetUp() override {
+    BuildFixture::SetUp();
+    // The built plug-in folder, so that the material library is found.
+    ASSERT_EQ(InitPlugin(KELVO_PLUGIN_DIR), host::ENTRY_OK);
+    user_ = fs::path(::testing::TempDir()) / ("kelvo_uvw_user_" + std::to_string(::getpid()));
+    host::test::SetHostFolder(host::HOSTFOLDER_USERDATA, host::FileName(host::String(user_.string())));
+  }
+  void TearDown() override {
+    BuildFixture::TearDown();
+    UnloadPlugin();
+    std::error_code ignored;
+    fs::remove_all(user_, ignored);
+  }
+  fs::path user_;
+};
+
+// Two objects of the brick shader on two layers: each polygon object's UVWs turn by the angle
+// from the material file (not by the internal record's rotation), whether its UVW tag is made
+// before the shader's material or after it.
+TEST_F(MaterialFileUvwTest, EveryObjectOfAShaderTurnsByTheFilesAngle) {
+  testscene::SceneDesc s = testscene::EmptyScene();
+  s.materialMode = MaterialMode::kMaterialFile;
+  s.shaders = {{"Brick", 1, 0, {0.75, 0.25, 0.125}}};
+  testscene::ShaderInternal internal;
+  internal.hasTexture = true;
+  internal.textureName = "none";
+  internal.rotation = 30;
+  s.internals = {internal};
+  s.shaderC4Ds = {{{Param::Real("C4D_VER_MAIN", 2), Param::Real("C4D_VER_SUB", 1),
+                    Param::Real("C4D_CHSIZE_HORSIZE", 3), Param::Real("C4D_CHSIZE_VERSIZE", 4),
+                    Param::Real("C4D_CHSIZE_DEPSIZE", 5), Param::Real("C4D_CHSIZE_ANGLE", 90),
+                    Param::Real("C4D_CHSIZE_KEEPPROP", 1), Param::Real("C4D_CHSIZE_RANDORIG", 0)}}};
+  s.classes = {{4, "Walls"}};
+  s.stories = {{0, "Ground", 0.0, 3.0}};
+  s.layers = {{"Structure"}, {"Interior"}};
+  testscene::Element outer;
+  outer.name = "Outer";
+  testscene::Element inner;
+  inner.name = "Inner";
+  inner.layerIndex = 1;
+  s.elements = {outer, inner};
+  s.points = {{0, 0, 0}, {4, 0, 0}, {4, 0, 3}, {0, 0, 3}, {8, 0, 1}};
+  s.polygons = {{0, 0, {0, 1, 2, 3}}, {0, 1, {1, 4, 2}}};
+  s.uvws = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{0.5, 0}, {1, 0.5}, {0.75, 1}}};
+  ASSERT_EQ(Prepare(s, [](cSettings& o) { o.colourTextures = false; }), 0);
+  ASSERT_EQ(attrib->Prepare(), 0);
+  ASSERT_EQ(attrib->materialMode, MaterialMode::kMaterialFile);
+  ASSERT_EQ(hierarchy->CreateObjects(), 0);
+
+  const auto objects = PolygonObjects(root);
+  ASSERT_EQ(objects.size(), 2u);
+  const double angle = std::acos(-1.0) / 2;
+  for (host::PolygonObject* poly : objects) {
+    SCOPED_TRACE(poly->GetName().Utf8());
+    const bool quad = poly->GetPolygonCount() == 1 && poly->GetPolygonR()[0].c != poly->GetPolygonR()[0].d;
+    const AcUvw& source = loader->uvws[quad ? 0 : 1];
+    const auto* tag = static_cast<const host::UVWTag*>(poly->GetTag(host::Tuvw));
+    ASSERT_NE(tag, nullptr);
+    const host::Vector b = tag->Get(0).b;
+    const host::Vector want{source.corners[1].x * std::cos(angle) - source.corners[1].y * std::sin(angle),
+                            source.corners[1].x * std::sin(angle) + source.corners[1].y * std::cos(angle), 0};
+    EXPECT_NEAR(b.x, want.x, 1e-12);
+    EXPECT_NEAR(b.y, want.y, 1e-12);
+    EXPECT_TRUE(loader->shaderC4Ds[0].fromMaterialFile);
+  }
 }
 
 }  // namespace
