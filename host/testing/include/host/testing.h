@@ -79,6 +79,10 @@ void FailNextFileOpen(FILEERROR error);
 // first, as on a full disk); -1 lifts the limit.
 void FailFileWritesAfter(Int64 bytes);
 
+// Folders: the host folder of the id (folders.h) becomes folder; an empty folder restores the
+// host's own choice.
+void SetHostFolder(Int32 id, const FileName& folder);
+
 // Icon registrations refused for this id.
 void RefuseIcon(Int32 id);
 
