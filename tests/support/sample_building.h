@@ -28,6 +28,11 @@ struct BuildingOptions {
   int32_t version = kV250;
   bool doubleReals = true;
   bool utf8Strings = true;
+  // 0: the building's eight materials. Otherwise exactly this many shaders: below eight, the
+  // first ones, every polygon on its material modulo the count; from eight on, the eight and
+  // plain copies "Material <n>", every polygon on its material or one of that material's copies
+  // in turn (copies beyond a whole multiple of eight stay unused).
+  int materials = 0;
 };
 
 SceneDesc SampleBuilding(const BuildingOptions& options = {});
