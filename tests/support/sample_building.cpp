@@ -47,7 +47,8 @@ struct Placement {
 // mode only counts them.
 class Mesh {
  public:
-  Mesh(SceneDesc& desc, bool countOnly) : desc_(desc), countOnly_(countOnly) {}
+  Mesh(SceneDesc& desc, bool countOnly, int materials)
+      : desc_(desc), countOnly_(countOnly), materials_(materials) {}
 
   int64_t polygons = 0;
   int64_t points = 0;
@@ -62,7 +63,7 @@ class Mesh {
   void Face(int32_t shader, int32_t element, std::vector<int32_t> corners, std::vector<Uv> uvs) {
     ++polygons;
     if (countOnly_) return;
-    desc_.polygons.push_back(Polygon{shader, element, std::move(corners)});
+    desc_.polygons.push_back(Polygon{MaterialOf(shader), element, std::move(corners)});
     desc_.uvws.push_back(std::move(uvs));
   }
 
@@ -133,8 +134,18 @@ class Mesh {
   }
 
  private:
+  // The shader a polygon of the building's material gets with the materials option.
+  int32_t MaterialOf(int32_t shader) {
+    if (materials_ <= 0) return shader;
+    if (materials_ < MaterialCount) return shader % materials_;
+    const int64_t copies = materials_ / MaterialCount;
+    return static_cast<int32_t>(shader + MaterialCount * (spread_++ % copies));
+  }
+
   SceneDesc& desc_;
   bool countOnly_;
+  int materials_;
+  int64_t spread_ = 0;
   const Placement* placement_ = nullptr;
 };
 
@@ -203,7 +214,7 @@ ParamBlock SunBlock() {
 
 class Generator {
  public:
-  Generator(const BuildingOptions& o, bool countOnly) : o_(o), mesh_(desc_, countOnly) {}
+  Generator(const BuildingOptions& o, bool countOnly) : o_(o), mesh_(desc_, countOnly, o.materials) {}
 
   SceneDesc Run() {
     Header();
@@ -291,6 +302,22 @@ class Generator {
       }
       desc_.internals.push_back(in);
       if (Modern()) desc_.shaderC4Ds.push_back(MaterialBlock(d.texture, d.size, i == Fabric, o_.materialFile));
+    }
+    if (o_.materials > 0 && o_.materials < MaterialCount) {
+      desc_.shaders.resize(static_cast<size_t>(o_.materials));
+      desc_.internals.resize(static_cast<size_t>(o_.materials));
+      if (Modern()) desc_.shaderC4Ds.resize(static_cast<size_t>(o_.materials));
+    }
+    for (int i = MaterialCount; i < o_.materials; ++i) {
+      const Def& d = defs[i % MaterialCount];
+      desc_.shaders.push_back(Shader{"Material " + std::to_string(i), 100 + i, i % 3, d.colour});
+      ShaderInternal in;
+      in.hasSurface = true;
+      in.surface1 = 0.8;
+      in.surfaceColourA = d.colour;
+      in.surfaceColourB = {1, 1, 1};
+      desc_.internals.push_back(in);
+      if (Modern()) desc_.shaderC4Ds.push_back(MaterialBlock("", d.size, false, o_.materialFile));
     }
     const std::string ies =
         "IESNA:LM-63-2002\n[TEST] sample downlight\nTILT=NONE\n1 1000 1 3 1 1 2 0.1 0.1 0\n1 1 60\n0 45 90\n0\n900 600 100\n";

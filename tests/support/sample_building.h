@@ -31,6 +31,11 @@ struct BuildingOptions {
   // Materials from the material file that the sibling library writes (material mode 3), with an
   // image parameter in each textured material's block; else from the internal records (mode 2).
   bool materialFile = false;
+  // 0: the building's eight materials. Otherwise exactly this many shaders: below eight, the
+  // first ones, every polygon on its material modulo the count; from eight on, the eight and
+  // plain copies "Material <n>", every polygon on its material or one of that material's copies
+  // in turn (copies beyond a whole multiple of eight stay unused).
+  int materials = 0;
 };
 
 SceneDesc SampleBuilding(const BuildingOptions& options = {});
