@@ -318,7 +318,8 @@ TEST_F(StaleHandOver, ImportFromMessageAfterTheActiveDocumentClosedMakesANewOne)
   EXPECT_EQ(kelvo_test::SendPluginMessage(ID_LOADER_HIDDEN, nullptr), 1);
   const auto docs = host::GetDocuments();
   ASSERT_EQ(docs.size(), 1u) << "the loading document is closed on the way";
-  EXPECT_NE(docs[0], loading);
+  // By name: the allocator may give the closed document's memory to the new one.
+  EXPECT_NE(docs[0]->GetDocumentName().Utf8(), "loading");
   EXPECT_EQ(host::GetActiveDocument(), docs[0]);
   EXPECT_EQ(ImportRoots(docs[0]), 1);
 }
