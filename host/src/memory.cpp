@@ -4,7 +4,6 @@
 #include <sys/mman.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -126,7 +125,9 @@ void* LargeBlock(std::size_t size) {
   const std::size_t mapped = (size + kHeader + kHugePage - 1) / kHugePage * kHugePage;
   void* block = Kept().Take(mapped);
   if (block != nullptr) {
-    std::memset(block, 0, mapped);  // a kept mapping holds what its last owner left
+    // What its last owner left goes; the pages come back zero-filled when first touched, so a
+    // large block that is hardly used costs no more than a fresh one.
+    madvise(block, mapped, MADV_DONTNEED);
   } else {
     block = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED) return nullptr;
