@@ -149,10 +149,16 @@ struct AxisCell {
 };
 
 struct Grid {
+  Grid(int base, double widened)
+      : baseTier(base), tolerance(widened), baseBound(std::ldexp(1.0, base)), baseScale(1.0 / CellSize(base)) {}
+
   int baseTier;       // the tier of every coordinate below 2^baseTier
   double tolerance;   // widened a little: a neighbour cell too many costs a lookup, one too few a weld
+  double baseBound;   // 2^baseTier
+  double baseScale;   // 1 / the base cell, a power of two: multiplying by it is exact
 
   int TierOf(double magnitude) const {
+    if (magnitude < baseBound) return baseTier;
     if (!(magnitude > 0.0)) return baseTier;
     int e = DBL_MAX_EXP;
     if (magnitude <= DBL_MAX) std::frexp(magnitude, &e);
@@ -161,9 +167,10 @@ struct Grid {
   static double CellSize(int tier) { return std::ldexp(1.0, tier - kTierSpan); }
   // Beyond +-2^62 (only where a huge tolerance overflows) every cell is one: that costs distance
   // tests, never a weld.
-  static Int64 CellIn(double v, int tier) {
+  Int64 CellIn(double v, int tier) const {
     constexpr double kLimit = 0x1p62;
-    const double q = std::floor(v / CellSize(tier));
+    const bool scaled = tier == baseTier && baseScale <= DBL_MAX;  // not for the tiniest cells
+    const double q = std::floor(scaled ? v * baseScale : v / CellSize(tier));
     if (!(q > -kLimit)) return -static_cast<Int64>(kLimit);
     if (!(q < kLimit)) return static_cast<Int64>(kLimit);
     return static_cast<Int64>(q);
@@ -175,6 +182,15 @@ struct Grid {
   // The cells of every tier that a coordinate within the tolerance of v can lie in (at most 4).
   int Around(double v, AxisCell out[4]) const {
     const double a = std::fabs(v);
+    if (a + tolerance < baseBound) {
+      // The usual case: every coordinate in reach is in the base tier.
+      const Int64 first = CellIn(v - tolerance, baseTier);
+      const Int64 last = CellIn(v + tolerance, baseTier);
+      out[0] = AxisCell{baseTier, first};
+      if (last == first) return 1;
+      out[1] = AxisCell{baseTier, last};
+      return 2;
+    }
     const int low = TierOf(std::max(a - tolerance, 0.0));
     const int high = TierOf(a + tolerance);
     int n = 0;
@@ -235,7 +251,7 @@ std::vector<Int32> WeldTargets(const Vector* points, Int32 count, double toleran
   } else {
     baseExp = DBL_MAX_EXP;
   }
-  const Grid grid{baseExp + kTierSpan, tolerance * (1.0 + 0x1p-20)};
+  const Grid grid(baseExp + kTierSpan, tolerance * (1.0 + 0x1p-20));
   const double tolerance2 = tolerance * tolerance;
 
   auto cells = MakeKeyTable([points, &grid](Int32 k) { return grid.KeyOf(points[k]); });
