@@ -26,7 +26,7 @@ constexpr std::size_t kLargestBlock = std::size_t{1} << 39;
 // The memory manager's policy, as a real host's behaves for large scenes: freed memory stays with
 // the process for the next request instead of going back to the system at once (the system's
 // fresh pages cost a fault each), and large blocks come from mappings of their own that ask for
-// huge pages, kept after their release for a later block of about their size.
+// huge pages, kept (without their pages) after their release for a later block of about their size.
 //
 // Every block starts with a header that says where it came from (not in sanitizer builds).
 constexpr std::size_t kHeader = 64;  // keeps the caller's block aligned for any type
@@ -124,11 +124,7 @@ KeptMappings& Kept() {
 void* LargeBlock(std::size_t size) {
   const std::size_t mapped = (size + kHeader + kHugePage - 1) / kHugePage * kHugePage;
   void* block = Kept().Take(mapped);
-  if (block != nullptr) {
-    // What its last owner left goes; the pages come back zero-filled when first touched, so a
-    // large block that is hardly used costs no more than a fresh one.
-    madvise(block, mapped, MADV_DONTNEED);
-  } else {
+  if (block == nullptr) {
     block = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED) return nullptr;
     madvise(block, mapped, MADV_HUGEPAGE);  // a hint: where huge pages are off, plain pages serve
@@ -176,7 +172,11 @@ void MemFree(void* block) {
   void* raw = static_cast<unsigned char*>(block) - kHeader;
   const Header header = *static_cast<Header*>(raw);
   if (header.source == Source::Mapping) {
-    if (!Kept().Keep(raw, header.mapped)) munmap(raw, header.mapped);
+    // A kept mapping gives its pages back at once (they come back zero-filled when touched), so
+    // it holds no memory while it waits and its next block needs no clearing.
+    if (madvise(raw, header.mapped, MADV_DONTNEED) != 0 || !Kept().Keep(raw, header.mapped)) {
+      munmap(raw, header.mapped);
+    }
     return;
   }
   std::free(raw);
