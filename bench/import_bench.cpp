@@ -1,38 +1,34 @@
-// Full-import benchmark: a generated building of at least a million source polygons, read and
-// built into a document by the scene builders as the import driver runs them, with the default
-// grouping (material and layer), then the optimise pass with the default values.
+// Whole-import benchmark: generated buildings imported by the import command's driver (the
+// options' defaults: material and layer groups, materials with their textures, cameras, lights,
+// the optimise pass, sorting), each in a process of its own so that its peak memory is its own.
 //
-//   import_bench [--polygons N] [--storeys N] [--detail N]
+//   import_bench                 the suite: 10k, 100k, 1M and 3M source polygons with the
+//                                building's 8 materials, and 1M with 5, 500 and 5,000 materials
+//   import_bench --polygons N [--materials M] [--storeys S] [--detail D]
+//                                one import, printed as one "result" line
+//   import_bench --polygons N [--materials M] --write-scene FILE [--write-obj FILE]
+//                                writes the building (and the same geometry as OBJ) and ends
 //
-// Printed per stage, in seconds: "read" (ReadInfo + ReadScene), "index" (the index tables),
-// "build" (the objects pass: nulls, polygon objects with their per-corner points, polygons, UVW,
-// phong and texture tags, and each object's own commands 217 and the fixed weld 227 that joins
-// the corners at the same place) and "optimise" (commands 222 and 227 with the user's values over
-// every polygon object). Then the points and polygons before and after, and the peak
-// resident memory (VmHWM) of the process over the whole import, above the resident memory
-// before the file was read.
+// Printed per import: the source polygons, the file size, the seconds of the import (from
+// opening the file to the end of the driver; the generation of the file is not counted), the
+// peak resident memory above the memory before the import (VmHWM after a reset of the mark), and
+// its ratio to the file size; then the ratios between sizes and material counts that the targets
+// name, and the allocator's policy.
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
+#include <vector>
 
+#include "bench_util.h"
 #include "host/host.h"
 #include "host/testing.h"
-#include "host/testing_scene.h"
-#include "import_c4d_Attrib.h"
-#include "import_c4d_Hierarchy.h"
-#include "import_c4d_Ids.h"
-#include "import_c4d_Light.h"
-#include "import_c4d_Loader.h"
-#include "import_c4d_Memory.h"
-#include "import_c4d_Polygon.h"
-#include "import_c4d_Settings.h"
-#include "bench_util.h"
+#include "import_c4d_Controller.h"
+#include "plugin_folder.h"
 #include "sample_building.h"
 #include "scene_writer.h"
 
@@ -43,126 +39,185 @@ using benchutil::IntArg;
 using benchutil::Seconds;
 using benchutil::StatusKb;
 
+std::string StringArg(int argc, char** argv, const char* name) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string(argv[i]) == name) return argv[i + 1];
+  }
+  return std::string();
+}
+
+testscene::BuildingOptions Building(int argc, char** argv) {
+  testscene::BuildingOptions base;
+  base.storeys = IntArg(argc, argv, "--storeys", 6);
+  base.detail = IntArg(argc, argv, "--detail", 1);
+  base.materials = IntArg(argc, argv, "--materials", 0);
+  return testscene::OptionsForPolygons(IntArg(argc, argv, "--polygons", 1000000), base);
+}
+
+// The building's geometry as OBJ: every point, its texture coordinates per corner, every polygon.
+bool WriteObj(const testscene::SceneDesc& desc, const std::string& path) {
+  std::FILE* out = std::fopen(path.c_str(), "w");
+  if (out == nullptr) return false;
+  for (const testscene::Vec3& p : desc.points) std::fprintf(out, "v %.9g %.9g %.9g\n", p.x, p.y, p.z);
+  for (const std::vector<testscene::Uv>& uvs : desc.uvws) {
+    for (const testscene::Uv& uv : uvs) std::fprintf(out, "vt %.9g %.9g\n", uv.u, uv.v);
+  }
+  long long vt = 1;
+  int shader = -1;
+  for (size_t j = 0; j < desc.polygons.size(); ++j) {
+    const testscene::Polygon& polygon = desc.polygons[j];
+    if (polygon.shaderIndex != shader) {
+      shader = polygon.shaderIndex;
+      std::fprintf(out, "usemtl m%d\n", shader);
+    }
+    std::fprintf(out, "f");
+    for (int32_t point : polygon.points) std::fprintf(out, " %d/%lld", point + 1, vt++);
+    std::fprintf(out, "\n");
+  }
+  return std::fclose(out) == 0;
+}
+
 // The file is written by a child process so that the generator's memory is not resident here.
-bool WriteFile(const testscene::BuildingOptions& options, const std::string& path) {
+bool WriteFiles(const testscene::BuildingOptions& options, const std::string& scene, const std::string& obj) {
   std::fflush(stdout);
   const pid_t child = fork();
   if (child < 0) return false;
   if (child == 0) {
     const testscene::SceneDesc desc = testscene::SampleBuilding(options);
-    std::printf("Building: %d storeys, %d x %d bays, detail %d: %zu source polygons, %zu points, %zu elements\n",
-                options.storeys, options.bays, options.bays, options.detail, desc.polygons.size(),
-                desc.points.size(), desc.elements.size());
-    std::fflush(stdout);
-    _exit(testscene::SaveScene(path, desc) ? 0 : 1);
+    const bool ok = testscene::SaveScene(scene, desc) && (obj.empty() || WriteObj(desc, obj));
+    _exit(ok ? 0 : 1);
   }
   int status = 0;
   return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void Totals(host::Object* o, long long& points, long long& polygons, int& objects) {
-  for (; o != nullptr; o = o->GetNext()) {
-    if (const host::PolygonObject* poly = host::ToPoly(o)) {
-      points += poly->GetPointCount();
-      polygons += poly->GetPolygonCount();
-      ++objects;
-    }
-    Totals(o->GetDown(), points, polygons, objects);
+// One whole import of the file into a fresh folder; prints the result line.
+int ImportOnce(const testscene::BuildingOptions& options, long long sourcePolygons) {
+  const std::string folder = "/tmp/import_bench_" + std::to_string(getpid());
+  std::filesystem::create_directories(folder);
+  const std::string path = folder + "/building.KELVO";
+  if (!WriteFiles(options, path, "")) {
+    std::fprintf(stderr, "import_bench: cannot write the scene file\n");
+    return 1;
   }
+  const auto bytes = static_cast<long long>(std::filesystem::file_size(path));
+  host::test::Reset();
+  host::test::SetConsoleEcho(nullptr);
+  host::test::SetStatusEcho(nullptr);
+  if (kelvo_test::StartPlugin(KELVO_PLUGIN_DIR) != host::ENTRY_OK) return 1;
+  host::AddModuleEntry(c4d_main);
+  host::Document* doc = host::Document::Alloc();
+  doc->SetDocumentName(host::String("Untitled 1"));
+  doc->SetDocumentPath(host::FileName(host::String(folder)));
+  host::InsertDocument(doc);
+  host::test::ClearConsole();
+
+  const long residentBefore = StatusKb("VmRSS");
+  { std::ofstream("/proc/self/clear_refs") << "5"; }
+  const auto start = Clock::now();
+  host::Int32 code = 0;
+  {
+    cController controller;
+    if (controller.settings == nullptr) return 1;
+    code = controller.Run(doc, true, host::FileName(host::String(path)));
+    controller.Release();
+  }
+  const double seconds = Seconds(start);
+  const long peakKb = StatusKb("VmHWM") - residentBefore;
+  std::filesystem::remove_all(folder);
+  if (code != 0) {
+    std::fprintf(stderr, "import_bench: the import ended with %d\n", code);
+    return 1;
+  }
+  std::printf("result %lld %d %lld %.4f %.1f\n", sourcePolygons, options.materials, bytes, seconds,
+              static_cast<double>(peakKb) / 1024.0);
+  return 0;
+}
+
+struct Result {
+  long long polygons = 0;
+  int materials = 0;
+  long long bytes = 0;
+  double seconds = 0;
+  double peakMb = 0;
+  bool ok = false;
+};
+
+Result RunChild(const char* self, long long polygons, int materials) {
+  Result r;
+  const std::string command = std::string(self) + " --polygons " + std::to_string(polygons) + " --materials " +
+                              std::to_string(materials);
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return r;
+  char line[512];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    if (std::sscanf(line, "result %lld %d %lld %lf %lf", &r.polygons, &r.materials, &r.bytes, &r.seconds,
+                    &r.peakMb) == 5) {
+      r.ok = true;
+    }
+  }
+  r.ok = pclose(pipe) == 0 && r.ok;
+  return r;
+}
+
+// A target of 0: the ratio is shown for what it says, against no target.
+void PrintRatio(const char* what, double ratio, double target, bool atMost) {
+  if (target == 0) {
+    std::printf("  %-52s %7.2f\n", what, ratio);
+    return;
+  }
+  const bool met = atMost ? ratio <= target : ratio >= target;
+  std::printf("  %-52s %7.2f  (target %s %.1f: %s)\n", what, ratio, atMost ? "at most" : "at least", target,
+              met ? "met" : "NOT met");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  testscene::BuildingOptions base;
-  base.storeys = IntArg(argc, argv, "--storeys", 6);
-  base.detail = IntArg(argc, argv, "--detail", 1);
-  const testscene::BuildingOptions options =
-      testscene::OptionsForPolygons(IntArg(argc, argv, "--polygons", 1000000), base);
-  const std::string path = "/tmp/import_bench_" + std::to_string(getpid()) + ".KELVO";
-  if (!WriteFile(options, path)) {
-    std::fprintf(stderr, "import_bench: cannot write the scene file\n");
-    return 1;
+  const std::string scene = StringArg(argc, argv, "--write-scene");
+  if (!scene.empty()) {
+    return WriteFiles(Building(argc, argv), scene, StringArg(argc, argv, "--write-obj")) ? 0 : 1;
+  }
+  if (IntArg(argc, argv, "--polygons", 0) > 0) {
+    const testscene::BuildingOptions options = Building(argc, argv);
+    return ImportOnce(options, testscene::SamplePolygonCount(options));
   }
 
-  host::test::Reset();
-  host::test::SetConsoleEcho(nullptr);
-  host::test::SetStatusEcho(nullptr);
-  for (host::Int32 id : {ID_KELVO_TAG, ID_NEWNULL_TAG, ID_UPDATE_TAG}) host::test::RegisterPlainTag(id, "tag");
-  const long residentBefore = StatusKb("VmRSS");
-  { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-  cSettings settings;
-  settings.sceneFile = host::FileName(path.c_str());
-  host::File* file = host::File::Alloc();
-  // Freed after the reader, which closes it.
-  struct FileFree {
-    void operator()(host::File* f) const { host::File::Free(f); }
+  std::printf("allocator: %s\n", host::test::MemoryPolicy());
+  std::printf("%12s %10s %12s %10s %12s %10s\n", "polygons", "materials", "file MB", "seconds", "peak MB",
+              "peak/file");
+  struct Case {
+    long long polygons;
+    int materials;
   };
-  const std::unique_ptr<host::File, FileFree> fileOwner(file);
-  if (file == nullptr || !file->Open(settings.sceneFile, host::FILEOPEN::READ, host::BYTEORDER::LITTLE)) return 1;
-  cLoader loader(file, settings);
-  auto start = Clock::now();
-  host::Int32 code = loader.ReadInfo();
-  if (code == 0) code = loader.ReadScene();
-  const double readSeconds = Seconds(start);
-  if (code != 0) {
-    std::fprintf(stderr, "import_bench: the reader refused the file with %d\n", code);
-    return 1;
+  const Case cases[] = {{10000, 0}, {100000, 0}, {1000000, 0}, {3000000, 0}, {1000000, 5}, {1000000, 500},
+                        {1000000, 5000}};
+  std::vector<Result> results;
+  for (const Case& c : cases) {
+    const Result r = RunChild(argv[0], c.polygons, c.materials);
+    if (!r.ok) {
+      std::fprintf(stderr, "import_bench: the import of %lld polygons with %d materials failed\n", c.polygons,
+                   c.materials);
+      return 1;
+    }
+    std::printf("%12lld %10s %12.1f %10.3f %12.1f %10.2f\n", r.polygons,
+                r.materials == 0 ? "8" : std::to_string(r.materials).c_str(), static_cast<double>(r.bytes) / 1048576.0,
+                r.seconds, r.peakMb, r.peakMb * 1048576.0 / static_cast<double>(r.bytes));
+    std::fflush(stdout);
+    results.push_back(r);
   }
-
-  host::Document* doc = host::Document::Alloc();
-  host::InsertDocument(doc);
-  host::Object* root = host::Object::Alloc(host::Onull);
-  root->SetName("building");
-  root->MakeTag(ID_KELVO_TAG);
-  doc->InsertObject(root);
-  settings.document = doc;
-  settings.importRoot = root;
-  settings.nameJoiner = " :: ";
-  settings.instances = false;
-  settings.materialPlacement = MaterialPlacement::kOnMaterialGroups;
-  settings.splitByMaterial = settings.groupByMaterial;
-
-  cAttrib attrib(&loader, &settings);
-  cMemory memory(loader, settings, &attrib);
-  cLight light(&loader, &attrib, &settings);
-  cPolygonStats stats;
-  start = Clock::now();
-  code = memory.BuildElementPolygons();
-  if (code == 0) code = memory.BuildShaderPolygons();
-  const double indexSeconds = Seconds(start);
-
-  cHierarchy hierarchy(&loader, &settings, &attrib, &memory, &stats, &light);
-  host::test::ClearModelingCommands();
-  start = Clock::now();
-  if (code == 0) code = hierarchy.CreateObjects();
-  const double buildSeconds = Seconds(start);
-  long long points = 0, polygons = 0;
-  int objects = 0;
-  Totals(root->GetDown(), points, polygons, objects);
-
-  start = Clock::now();
-  if (code == 0) code = hierarchy.Optimize(root, objects);
-  const double optimiseSeconds = Seconds(start);
-  long long pointsAfter = 0, polygonsAfter = 0;
-  int objectsAfter = 0;
-  Totals(root->GetDown(), pointsAfter, polygonsAfter, objectsAfter);
-  const long peakKb = StatusKb("VmHWM") - residentBefore;
-  std::remove(path.c_str());
-  if (code != 0) {
-    std::fprintf(stderr, "import_bench: the build ended with %d\n", code);
-    return 1;
-  }
-
-  std::printf("Source polygons stored: %d, corners: %d\n", loader.polygonStored, loader.cornerTotal);
-  std::printf("read      %8.3f s\n", readSeconds);
-  std::printf("index     %8.3f s\n", indexSeconds);
-  std::printf("build     %8.3f s  (%d polygon objects; %d points per corner welded to %lld; %lld polygons)\n",
-              buildSeconds, objects, stats.totalPoints, points, polygons);
-  std::printf("optimise  %8.3f s  (%lld points, %lld polygons after commands 222 and 227)\n", optimiseSeconds,
-              pointsAfter, polygonsAfter);
-  std::printf("total     %8.3f s\n", readSeconds + indexSeconds + buildSeconds + optimiseSeconds);
-  std::printf("peak resident memory above the start: %.1f MB\n", static_cast<double>(peakKb) / 1024.0);
+  std::printf("ratios:\n");
+  const auto size = [&](size_t a, size_t b) {
+    return static_cast<double>(results[a].polygons) / static_cast<double>(results[b].polygons);
+  };
+  std::printf("  (source polygons 100k / 10k: %.2f, 1M / 100k: %.2f, 3M / 1M: %.2f)\n", size(1, 0), size(2, 1),
+              size(3, 2));
+  PrintRatio("time 100k / 10k", results[1].seconds / results[0].seconds, 0, true);
+  PrintRatio("time 1M / 100k", results[2].seconds / results[1].seconds, 0, true);
+  PrintRatio("time 3M / 1M", results[3].seconds / results[2].seconds, 3.3, true);
+  PrintRatio("time 1M with 500 materials / 1M with 5", results[5].seconds / results[4].seconds, 1.3, true);
+  PrintRatio("time 1M with 5,000 materials / 1M with 5", results[6].seconds / results[4].seconds, 1.3, true);
+  PrintRatio("peak memory of the 1M import / its file size",
+             results[2].peakMb * 1048576.0 / static_cast<double>(results[2].bytes), 3.0, true);
   return 0;
 }

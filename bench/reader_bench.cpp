@@ -6,8 +6,9 @@
 //
 // Printed per file: its size; "plain s", the best time of reading the whole file into one buffer
 // (opening the file and allocating the buffer included, as the reader allocates its arrays);
+// "in use s", the best time of the read alone into a buffer already allocated and touched;
 // "reader s", the best time of ReadInfo + ReadScene (opening the file and the release of the
-// scene data not included); their ratio; and the peak resident memory of each phase: the
+// scene data not included); the ratios of the reader to both; and the peak resident memory of each phase: the
 // process's high-water mark (VmHWM) after the phase, minus the resident memory when the phase
 // began, with the high-water mark reset before the phase (/proc/self/clear_refs). Where the reset
 // is not allowed, the figures are the growth of the lifetime peak (getrusage) and say so.
@@ -76,6 +77,7 @@ class PeakMeter {
 
 struct Result {
   double plainSeconds = 1e30;
+  double inUseSeconds = 1e30;
   double readerSeconds = 1e30;
   long plainPeakKb = 0;
   long readerPeakKb = 0;
@@ -97,6 +99,22 @@ bool PlainRead(const std::string& path, double& seconds, long& peakKb) {
   std::fclose(f);
   seconds = Seconds(start);
   peakKb = meter.GrowthKb();
+  return got == bytes.size();
+}
+
+// The plain read into memory already in use: the buffer is allocated and touched before the
+// clock starts, so only the copy out of the page cache is timed.
+bool PlainReadInUse(const std::string& path, double& seconds) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  std::fseek(f, 0, SEEK_END);
+  const long size = std::ftell(f);
+  std::fseek(f, 0, SEEK_SET);
+  std::vector<unsigned char> bytes(static_cast<size_t>(size), 1);
+  const auto start = Clock::now();
+  const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
+  seconds = Seconds(start);
+  std::fclose(f);
   return got == bytes.size();
 }
 
@@ -187,6 +205,9 @@ int main(int argc, char** argv) {
     for (int run = 0; run < runs; ++run) {
       if (!PlainRead(paths[wide], s, kb)) return 1;
       r.plainSeconds = std::min(r.plainSeconds, s);
+      double inUse = 0;
+      if (!PlainReadInUse(paths[wide], inUse)) return 1;
+      r.inUseSeconds = std::min(r.inUseSeconds, inUse);
       r.plainPeakKb = std::max(r.plainPeakKb, kb);
       const host::Int32 code = ReaderRead(paths[wide], s, kb, r.polygonsStored);
       if (code != 0) {
@@ -202,14 +223,21 @@ int main(int argc, char** argv) {
   }
   for (const auto& path : paths) std::remove(path.c_str());
 
-  std::printf("\n%-8s %10s %9s %9s %7s %14s %15s %14s\n", "reals", "file MB", "plain s", "reader s", "ratio",
-              "plain peak MB", "reader peak MB", "polygons read");
+  std::printf("\n%-8s %10s %9s %9s %9s %7s %7s %14s %15s %14s\n", "reals", "file MB", "plain s", "in use s",
+              "reader s", "ratio", "ratio2", "plain peak MB", "reader peak MB", "polygons read");
+  bool met = true;
   for (int wide = 0; wide < 2; ++wide) {
     const Result& r = results[wide];
-    std::printf("%-8s %10.1f %9.3f %9.3f %7.1f %14.1f %15.1f %14d\n", wide ? "float64" : "float32",
-                r.fileBytes / 1048576.0, r.plainSeconds, r.readerSeconds, r.readerSeconds / r.plainSeconds,
-                r.plainPeakKb / 1024.0, r.readerPeakKb / 1024.0, r.polygonsStored);
+    const double inUseRatio = r.readerSeconds / r.inUseSeconds;
+    met = met && inUseRatio <= 10.0;
+    std::printf("%-8s %10.1f %9.3f %9.3f %9.3f %7.1f %7.1f %14.1f %15.1f %14d\n", wide ? "float64" : "float32",
+                r.fileBytes / 1048576.0, r.plainSeconds, r.inUseSeconds, r.readerSeconds,
+                r.readerSeconds / r.plainSeconds, inUseRatio, r.plainPeakKb / 1024.0, r.readerPeakKb / 1024.0,
+                r.polygonsStored);
   }
+  std::printf("\nratio: reader / plain read; ratio2: reader / plain read into memory already in use (target at "
+              "most 10: %s).\n", met ? "met" : "NOT met");
+  std::printf("allocator: %s\n", host::test::MemoryPolicy());
   std::printf("\nTimes: best of %d runs. Peak: resident memory high-water mark of the phase above its start%s.\n", runs,
               results[0].exactPeak ? "" : " (lifetime peak growth: the high-water mark could not be reset)");
   return 0;

@@ -1,6 +1,12 @@
 #include "host/memory.h"
 
+#include <malloc.h>
+#include <sys/mman.h>
+
 #include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "host/testing.h"
 #include "internal.h"
@@ -17,6 +23,28 @@ struct Injection {
 // callers the same clean failure everywhere (sanitizer allocators abort on such sizes instead).
 constexpr std::size_t kLargestBlock = std::size_t{1} << 39;
 
+// The memory manager's policy, as a real host's behaves for large scenes: freed memory stays with
+// the process for the next request instead of going back to the system at once (the system's
+// fresh pages cost a fault each), and large blocks come from mappings of their own that ask for
+// huge pages, kept (without their pages) after their release for a later block of about their size.
+//
+// Every block starts with a header that says where it came from (not in sanitizer builds).
+constexpr std::size_t kHeader = 64;  // keeps the caller's block aligned for any type
+constexpr std::size_t kLargeBlock = std::size_t{4} << 20;
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kKeptLargeBytes = std::size_t{1} << 30;  // released large mappings kept at most
+constexpr std::size_t kKeptLargeCount = 16;
+constexpr int kHeapTrimThreshold = 256 << 20;  // freed heap memory kept before any goes back
+constexpr int kHeapMmapThreshold = 4 << 20;    // below the large blocks: the heap serves them
+
+enum class Source : std::uint32_t { Heap = 0x48454150, Mapping = 0x4D415050 };
+
+struct Header {
+  std::size_t mapped;  // bytes of the mapping (Mapping only)
+  Source source;
+};
+static_assert(sizeof(Header) <= kHeader);
+
 Injection g_injection;
 Int64 g_reports = 0;
 
@@ -30,6 +58,83 @@ bool InjectedFailure() {
   return true;
 }
 
+bool SanitizedBuild() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+  return true;
+#else
+  return false;
+#endif
+#else
+  return false;
+#endif
+}
+
+// The policy is chosen once: KELVO_HOST_MEMORY=plain gives the plain one (every block from the
+// C library, released at once), as does a sanitizer build, whose allocator must see every block.
+bool Managed() {
+  static const bool managed = [] {
+    const char* choice = std::getenv("KELVO_HOST_MEMORY");
+    if (SanitizedBuild() || (choice != nullptr && std::string(choice) == "plain")) return false;
+    mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold);
+    mallopt(M_MMAP_THRESHOLD, kHeapMmapThreshold);
+    return true;
+  }();
+  return managed;
+}
+
+// Released large mappings, for reuse by a request they fit without wasting more than half.
+class KeptMappings {
+ public:
+  void* Take(std::size_t mapped) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::size_t best = kept_.size();
+    for (std::size_t i = 0; i < kept_.size(); ++i) {
+      const std::size_t size = kept_[i].second;
+      if (size >= mapped && size / 2 <= mapped && (best == kept_.size() || size < kept_[best].second)) best = i;
+    }
+    if (best == kept_.size()) return nullptr;
+    void* block = kept_[best].first;
+    bytes_ -= kept_[best].second;
+    kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(best));
+    return block;
+  }
+  // False when the mapping is not kept (the caller unmaps it).
+  bool Keep(void* block, std::size_t mapped) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (kept_.size() >= kKeptLargeCount || bytes_ + mapped > kKeptLargeBytes) return false;
+    kept_.emplace_back(block, mapped);
+    bytes_ += mapped;
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::pair<void*, std::size_t>> kept_;
+  std::size_t bytes_ = 0;
+};
+
+KeptMappings& Kept() {
+  static KeptMappings* kept = new KeptMappings();  // lives to the end: blocks may be freed at exit
+  return *kept;
+}
+
+void* LargeBlock(std::size_t size) {
+  const std::size_t mapped = (size + kHeader + kHugePage - 1) / kHugePage * kHugePage;
+  void* block = Kept().Take(mapped);
+  if (block == nullptr) {
+    block = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) return nullptr;
+    madvise(block, mapped, MADV_HUGEPAGE);  // a hint: where huge pages are off, plain pages serve
+  }
+  auto* header = static_cast<Header*>(block);
+  header->mapped = mapped;
+  header->source = Source::Mapping;
+  return static_cast<unsigned char*>(block) + kHeader;
+}
+
 }  // namespace
 
 void* MemAlloc(std::size_t size) {
@@ -38,12 +143,44 @@ void* MemAlloc(std::size_t size) {
     return nullptr;
   }
   // A zero-sized request still gets a distinct block, as callers test the pointer.
-  void* block = std::calloc(size == 0 ? 1 : size, 1);
+  if (SanitizedBuild()) {
+    // The sanitizer's allocator sees the caller's block exactly, without a header in front.
+    void* plain = std::calloc(size == 0 ? 1 : size, 1);
+    if (plain == nullptr) ReportOutOfMemory(size);
+    return plain;
+  }
+  void* block = nullptr;
+  if (Managed() && size >= kLargeBlock) {
+    block = LargeBlock(size);
+  } else {
+    void* raw = std::calloc(kHeader + size, 1);
+    if (raw != nullptr) {
+      static_cast<Header*>(raw)->source = Source::Heap;
+      block = static_cast<unsigned char*>(raw) + kHeader;
+    }
+  }
   if (block == nullptr) ReportOutOfMemory(size);
   return block;
 }
 
-void MemFree(void* block) { std::free(block); }
+void MemFree(void* block) {
+  if (block == nullptr) return;
+  if (SanitizedBuild()) {
+    std::free(block);
+    return;
+  }
+  void* raw = static_cast<unsigned char*>(block) - kHeader;
+  const Header header = *static_cast<Header*>(raw);
+  if (header.source == Source::Mapping) {
+    // A kept mapping gives its pages back at once (they come back zero-filled when touched), so
+    // it holds no memory while it waits and its next block needs no clearing.
+    if (madvise(raw, header.mapped, MADV_DONTNEED) != 0 || !Kept().Keep(raw, header.mapped)) {
+      munmap(raw, header.mapped);
+    }
+    return;
+  }
+  std::free(raw);
+}
 
 void ReportOutOfMemory(std::size_t /*size*/) { ++g_reports; }
 
@@ -60,6 +197,10 @@ void FailAllocations(Int64 skip, Int64 count) {
   g_injection.fail = count < 0 ? 0 : count;
 }
 Int64 OutOfMemoryReports() { return g_reports; }
+const char* MemoryPolicy() {
+  return Managed() ? "managed: freed memory kept for reuse, blocks of 4 MB and more in huge-page mappings"
+                   : "plain: every block from the C library's calloc, released at once";
+}
 }  // namespace test
 
 }  // namespace host

@@ -1,9 +1,12 @@
 // Command 227: welding points, removing degenerate polygons and unused points; and the
 // compaction of points and polygons that the commands share.
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include "modeling_internal.h"
 #include "scene_internal.h"
@@ -18,54 +21,67 @@ double Distance2(const Vector& a, const Vector& b) {
   return dx * dx + dy * dy + dz * dz;
 }
 
-UInt32 Key(std::uint64_t x, std::uint64_t y, std::uint64_t z) {
-  std::uint64_t h = x * 0x9E3779B97F4A7C15ULL;
-  h ^= y * 0xC2B2AE3D27D4EB4FULL;
-  h ^= z * 0x165667B19E3779F9ULL;
+// A place or a grid cell: three 64-bit words. Places are the coordinates' bits; a cell is, per
+// axis, its tier and its index in that tier (below).
+struct PlaceKey {
+  std::uint64_t x = 0, y = 0, z = 0;
+  bool operator==(const PlaceKey&) const = default;
+};
+
+// The seed of the hash of keys, different in every run, so that no file can choose places whose
+// keys collide: the keys themselves are compared in full, but colliding hashes would still pile
+// them into one probe sequence.
+std::uint64_t HashSeed() {
+  static std::atomic<std::uint64_t> counter{0};
+  const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  std::uint64_t seed = now ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ULL);
+  static const std::uint64_t process = [] {
+    std::random_device device;
+    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+  }();
+  return seed ^ process;
+}
+
+std::uint64_t Mix(std::uint64_t h) {
   h ^= h >> 33;
   h *= 0xFF51AFD7ED558CCDULL;
   h ^= h >> 33;
-  return static_cast<UInt32>(h >> 32);
+  h *= 0xC4CEB9FE1A85EC53ULL;
+  h ^= h >> 33;
+  return h;
 }
 
-UInt32 CellKey(Int64 x, Int64 y, Int64 z) {
-  return Key(static_cast<std::uint64_t>(x), static_cast<std::uint64_t>(y), static_cast<std::uint64_t>(z));
-}
-
-// The key of a place: adding 0.0 turns -0.0 into 0.0, the same place.
-UInt32 PlaceKey(const Vector& p) {
-  const auto bits = [](double v) {
-    v += 0.0;
-    std::uint64_t b = 0;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-  };
-  return Key(bits(p.x), bits(p.y), bits(p.z));
-}
-
-// Grid cells by key, each the head of a list (through next) of the points kept in it. Two cells
-// with the same key share a list; that costs a few distance tests and nothing else, as every
-// candidate's distance is tested anyway.
-class CellTable {
+// Kept points by key, each key the head of a list (through next) of the points kept under it.
+// A slot holds the head and a tag from the hash; the key of a slot is worked out from its head
+// point (keyOf), so the table stays small and different keys never share a list.
+template <typename KeyOf>
+class KeyTable {
  public:
-  Int32 Find(UInt32 key) const {
+  explicit KeyTable(KeyOf keyOf) : keyOf_(keyOf), seed_(HashSeed()) {}
+
+  Int32 Find(const PlaceKey& key) const {
     if (slots_.empty()) return -1;
-    for (std::size_t i = key & mask_;; i = (i + 1) & mask_) {
-      if (slots_[i].head < 0) return -1;
-      if (slots_[i].key == key) return slots_[i].head;
+    const std::uint64_t h = Hash(key);
+    const auto tag = static_cast<UInt32>(h >> 32);
+    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+      const Slot& slot = slots_[i];
+      if (slot.head < 0) return -1;
+      if (slot.tag == tag && keyOf_(slot.head) == key) return slot.head;
     }
   }
-  // Puts the point at the head of the cell's list.
-  void Add(UInt32 key, Int32 point, std::vector<Int32>& next) {
+  // Puts the point at the head of the list of its key.
+  void Add(const PlaceKey& key, Int32 point, std::vector<Int32>& next) {
     if ((used_ + 1) * 2 > slots_.size()) Grow();
-    for (std::size_t i = key & mask_;; i = (i + 1) & mask_) {
+    const std::uint64_t h = Hash(key);
+    const auto tag = static_cast<UInt32>(h >> 32);
+    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
       Slot& slot = slots_[i];
       if (slot.head < 0) {
-        slot = Slot{key, point};
+        slot = Slot{tag, point};
         ++used_;
         return;
       }
-      if (slot.key == key) {
+      if (slot.tag == tag && keyOf_(slot.head) == key) {
         next[static_cast<std::size_t>(point)] = slot.head;
         slot.head = point;
         return;
@@ -75,53 +91,136 @@ class CellTable {
 
  private:
   struct Slot {
-    UInt32 key = 0;
+    UInt32 tag = 0;
     Int32 head = -1;
   };
+  std::uint64_t Hash(const PlaceKey& key) const {
+    std::uint64_t h = Mix(key.x ^ seed_);
+    h = Mix(h ^ key.y ^ (seed_ << 1));
+    return Mix(h ^ key.z ^ (seed_ >> 1));
+  }
   void Grow() {
     std::vector<Slot> old = std::move(slots_);
     slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
     mask_ = slots_.size() - 1;
     for (const Slot& slot : old) {
       if (slot.head < 0) continue;
-      std::size_t i = slot.key & mask_;
+      std::size_t i = Hash(keyOf_(slot.head)) & mask_;
       while (slots_[i].head >= 0) i = (i + 1) & mask_;
       slots_[i] = slot;
     }
   }
+  KeyOf keyOf_;
+  std::uint64_t seed_;
   std::vector<Slot> slots_;
   std::size_t mask_ = 0;
   std::size_t used_ = 0;
 };
 
-// The cell of one coordinate and which neighbour cells may hold a point within the tolerance.
-struct Axis {
+template <typename KeyOf>
+KeyTable<KeyOf> MakeKeyTable(KeyOf keyOf) {
+  return KeyTable<KeyOf>(keyOf);
+}
+
+std::uint64_t Bits(double v) {
+  v += 0.0;  // -0.0 and 0.0 are the same place
+  std::uint64_t b = 0;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+PlaceKey PlaceOf(const Vector& p) { return PlaceKey{Bits(p.x), Bits(p.y), Bits(p.z)}; }
+
+// The grid of the weld with a tolerance, one axis at a time. Cells are powers of two: the smallest
+// one at least twice the tolerance (2^baseExp) for coordinates below 2^(baseExp + kTierSpan), and
+// for larger coordinates 2^(e - kTierSpan) in the tier e of the coordinates in [2^(e-1), 2^e).
+// So a cell adapts to the points actually there: one point far away leaves the others in cells of
+// their own size; a coordinate's place in its tier is an exact integer below 2^51; and a cell holds
+// few kept points on every axis (few distinct coordinates fit in a cell of a high tier, and kept
+// points of the base tier lie more than the tolerance apart).
+constexpr int kTierSpan = 50;
+constexpr int kTierBits = 12;  // tiers are exponents, offset to be positive
+constexpr int kTierOffset = 1100;
+constexpr std::uint64_t kCellMask = (std::uint64_t{1} << (64 - kTierBits)) - 1;
+
+struct AxisCell {
+  int tier;
   Int64 cell;
-  int low;   // -1 when the cell below may hold one, else 0
-  int high;  // +1 when the cell above may hold one, else 0
 };
 
-Axis Place(double coordinate, double cellSize, double reach) {
-  // Division rounds, so a point may sit a hair outside the cell its quotient names; the slack
-  // (far above that error for quotients up to 2^40) makes such a point look at both neighbours.
-  constexpr double kSlack = 0x1p-10;
-  const double q = coordinate / cellSize;
-  const double cell = std::floor(q);
-  const double within = q - cell;
-  return Axis{static_cast<Int64>(cell), within <= reach + kSlack ? -1 : 0, within >= 1.0 - reach - kSlack ? 1 : 0};
-}
+struct Grid {
+  Grid(int base, double widened)
+      : baseTier(base), tolerance(widened), baseBound(std::ldexp(1.0, base)), baseScale(1.0 / CellSize(base)) {}
+
+  int baseTier;       // the tier of every coordinate below 2^baseTier
+  double tolerance;   // widened a little: a neighbour cell too many costs a lookup, one too few a weld
+  double baseBound;   // 2^baseTier
+  double baseScale;   // 1 / the base cell, a power of two: multiplying by it is exact
+
+  int TierOf(double magnitude) const {
+    if (magnitude < baseBound) return baseTier;
+    if (!(magnitude > 0.0)) return baseTier;
+    int e = DBL_MAX_EXP;
+    if (magnitude <= DBL_MAX) std::frexp(magnitude, &e);
+    return std::max(e, baseTier);
+  }
+  static double CellSize(int tier) { return std::ldexp(1.0, tier - kTierSpan); }
+  // Beyond +-2^62 (only where a huge tolerance overflows) every cell is one: that costs distance
+  // tests, never a weld.
+  Int64 CellIn(double v, int tier) const {
+    constexpr double kLimit = 0x1p62;
+    const bool scaled = tier == baseTier && baseScale <= DBL_MAX;  // not for the tiniest cells
+    const double q = std::floor(scaled ? v * baseScale : v / CellSize(tier));
+    if (!(q > -kLimit)) return -static_cast<Int64>(kLimit);
+    if (!(q < kLimit)) return static_cast<Int64>(kLimit);
+    return static_cast<Int64>(q);
+  }
+  AxisCell Own(double v) const {
+    const int tier = TierOf(std::fabs(v));
+    return AxisCell{tier, CellIn(v, tier)};
+  }
+  // The cells of every tier that a coordinate within the tolerance of v can lie in (at most 4).
+  int Around(double v, AxisCell out[4]) const {
+    const double a = std::fabs(v);
+    if (a + tolerance < baseBound) {
+      // The usual case: every coordinate in reach is in the base tier.
+      const Int64 first = CellIn(v - tolerance, baseTier);
+      const Int64 last = CellIn(v + tolerance, baseTier);
+      out[0] = AxisCell{baseTier, first};
+      if (last == first) return 1;
+      out[1] = AxisCell{baseTier, last};
+      return 2;
+    }
+    const int low = TierOf(std::max(a - tolerance, 0.0));
+    const int high = TierOf(a + tolerance);
+    int n = 0;
+    for (int tier = low; tier <= high && n < 4; ++tier) {
+      const Int64 first = CellIn(v - tolerance, tier);
+      const Int64 last = CellIn(v + tolerance, tier);
+      for (Int64 c = first; c <= last && n < 4; ++c) out[n++] = AxisCell{tier, c};
+    }
+    return n;
+  }
+  static std::uint64_t Word(const AxisCell& c) {
+    return (static_cast<std::uint64_t>(c.tier + kTierOffset) << (64 - kTierBits)) |
+           (static_cast<std::uint64_t>(c.cell) & kCellMask);
+  }
+  PlaceKey KeyOf(const Vector& p) const {
+    return PlaceKey{Word(Own(p.x)), Word(Own(p.y)), Word(Own(p.z))};
+  }
+};
 
 // Tolerance 0: points weld with the kept point at the same place, found by the place itself.
 void WeldSamePlace(const Vector* points, std::vector<Int32>& target) {
   const std::size_t n = target.size();
-  CellTable places;
+  auto places = MakeKeyTable([points](Int32 k) { return PlaceOf(points[k]); });
   std::vector<Int32> next(n, -1);
   for (std::size_t i = 0; i < n; ++i) {
     const Vector& p = points[i];
     if (!Finite(p)) continue;
-    const UInt32 key = PlaceKey(p);
-    Int32 same = places.Find(key);
-    while (same >= 0 && !(Distance2(p, points[same]) <= 0.0)) same = next[static_cast<std::size_t>(same)];
+    const PlaceKey key = PlaceOf(p);
+    // A list holds only points of exactly this place, the first one kept.
+    const Int32 same = places.Find(key);
     if (same >= 0) {
       target[i] = same;
     } else {
@@ -142,36 +241,32 @@ std::vector<Int32> WeldTargets(const Vector* points, Int32 count, double toleran
     return target;
   }
 
-  // Cells at least twice the tolerance wide, so that a point reaches at most one neighbour per
-  // axis; and no more than 2^40 cells across the largest coordinate, so that a point's place in
-  // its cell is known well enough to tell which neighbours to look at. Kept points in one cell are
-  // more than the tolerance apart, so a cell holds a few of them, unless the tolerance is below
-  // 2^-41 of the largest coordinate: then the cells are wider than the tolerance needs.
-  double largest = 0.0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const Vector& p = points[i];
-    if (!Finite(p)) continue;
-    largest = std::max({largest, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+  // The base cell: the smallest power of two at least twice the tolerance (the largest double's
+  // exponent when twice the tolerance overflows).
+  int baseExp = 0;
+  const double twice = 2.0 * tolerance;
+  if (std::isfinite(twice)) {
+    const double fraction = std::frexp(twice, &baseExp);
+    if (fraction == 0.5) baseExp -= 1;  // already a power of two
+  } else {
+    baseExp = DBL_MAX_EXP;
   }
-  double cellSize = std::max({2.0 * tolerance, largest * 0x1p-40, DBL_MIN * 0x1p40});
-  if (!std::isfinite(cellSize)) cellSize = DBL_MAX;
-  const double reach = std::min(0.5, tolerance / cellSize);
+  const Grid grid(baseExp + kTierSpan, tolerance * (1.0 + 0x1p-20));
   const double tolerance2 = tolerance * tolerance;
 
-  CellTable cells;
+  auto cells = MakeKeyTable([points, &grid](Int32 k) { return grid.KeyOf(points[k]); });
   std::vector<Int32> next(n, -1);
   for (std::size_t i = 0; i < n; ++i) {
     const Vector& p = points[i];
     if (!Finite(p)) continue;
-    const Axis ax = Place(p.x, cellSize, reach);
-    const Axis ay = Place(p.y, cellSize, reach);
-    const Axis az = Place(p.z, cellSize, reach);
+    AxisCell ax[4], ay[4], az[4];
+    const int nx = grid.Around(p.x, ax), ny = grid.Around(p.y, ay), nz = grid.Around(p.z, az);
     Int32 best = -1;
-    for (int dx = ax.low; dx <= ax.high; ++dx) {
-      for (int dy = ay.low; dy <= ay.high; ++dy) {
-        for (int dz = az.low; dz <= az.high; ++dz) {
-          for (Int32 k = cells.Find(CellKey(ax.cell + dx, ay.cell + dy, az.cell + dz)); k >= 0;
-               k = next[static_cast<std::size_t>(k)]) {
+    for (int a = 0; a < nx; ++a) {
+      for (int b = 0; b < ny; ++b) {
+        for (int c = 0; c < nz; ++c) {
+          const PlaceKey key{Grid::Word(ax[a]), Grid::Word(ay[b]), Grid::Word(az[c])};
+          for (Int32 k = cells.Find(key); k >= 0; k = next[static_cast<std::size_t>(k)]) {
             if ((best < 0 || k < best) && Distance2(p, points[k]) <= tolerance2) best = k;
           }
         }
@@ -180,7 +275,7 @@ std::vector<Int32> WeldTargets(const Vector* points, Int32 count, double toleran
     if (best >= 0) {
       target[i] = best;
     } else {
-      cells.Add(CellKey(ax.cell, ay.cell, az.cell), static_cast<Int32>(i), next);
+      cells.Add(grid.KeyOf(p), static_cast<Int32>(i), next);
     }
   }
   return target;

@@ -121,8 +121,16 @@ host::Int32 cAttrib::AssignLayer(host::Object* object, host::String layerName) {
   host::Document* doc = settings->document;
   host::LayerRoot* root = doc != nullptr ? doc->GetLayerObjectRoot() : nullptr;
   if (root == nullptr) return IDS_ERR_LAYERROOT;
-  host::LayerObject* layer = root->GetFirst();
-  while (layer != nullptr && layer->GetName() != layerName) layer = layer->GetNext();
+  if (doc != layersDocument_) {
+    // The document's layers are listed once; the first of two with one name is the one found.
+    layersByName_.clear();
+    layersDocument_ = doc;
+    for (host::LayerObject* l = root->GetFirst(); l != nullptr; l = l->GetNext()) {
+      layersByName_.emplace(l->GetName().Utf8(), l);
+    }
+  }
+  const auto known = layersByName_.find(layerName.Utf8());
+  host::LayerObject* layer = known != layersByName_.end() ? known->second : nullptr;
   if (layer == nullptr) {
     layer = host::LayerObject::Alloc();
     if (layer == nullptr) return IDS_ERR_LAYER;
@@ -132,6 +140,7 @@ host::Int32 cAttrib::AssignLayer(host::Object* object, host::String layerName) {
     host::EventAdd();
     if (settings->undo) host::AddUndo(doc, host::UNDOTYPE::NEWOBJ, layer);
   }
+  layersByName_.emplace(layerName.Utf8(), layer);
   if (object != nullptr) object->SetLayerObject(layer);
   return 0;
 }

@@ -136,6 +136,10 @@ class cAttrib {
 
   std::vector<bool> materialDataFilled_;
   TextureFiles textureFiles_;
+  // The layers AssignLayer found or made, by name: an import assigns a layer to every object, so a
+  // walk over the document's layers each time would cost layers times objects.
+  std::unordered_map<std::string, host::LayerObject*> layersByName_;
+  host::Document* layersDocument_ = nullptr;  // the document whose layers those are
 };
 
 // The name under which an image from the scene file is written into the texture folder: the last

@@ -9,6 +9,47 @@
 
 namespace {
 constexpr host::Int32 kMaterial = 0, kStory = 1, kClass = 2, kLayer = 3, kElement = 4;
+
+// The keys of the grouping order (cMemory::BuildGroupOrder): the levels switched on.
+cGroupKeys GroupKeysOf(const cSettings& settings) {
+  return {settings.groupByMaterial && settings.importMaterials, settings.groupByStory, settings.groupByClass,
+          settings.groupByLayer};
+}
+
+// Whether the run is one group of the whole order: every key switched on is given, so that the
+// polygons in it stand in element order.
+bool WholeGroup(const cGroupKeys& keys, host::Int32 shader, host::Int32 story, host::Int32 cls, host::Int32 layer) {
+  return (!keys.shader || shader != -1) && (!keys.story || story != -1) && (!keys.cls || cls != -1) &&
+         (!keys.layer || layer != -1);
+}
+
+// What FindGroupRun answers when the grouping order cannot answer the question; the caller then
+// walks the elements as before.
+constexpr host::Int32 kNoRun = -1;
+
+// The run of the grouping order with the given keys (-1: any), the order built first when needed:
+// 0, kNoRun, or IDS_ERR_MEMORY when the order cannot be built.
+host::Int32 FindGroupRun(cMemory& memory, const cSettings& settings, host::Int32 shader, host::Int32 story,
+                         host::Int32 cls, host::Int32 layer, cGroupRun& run) {
+  if (memory.loader.polygonStored > 0 && memory.elementPolygons == nullptr) return kNoRun;
+  if (memory.BuildGroupOrder(GroupKeysOf(settings)) != 0) return IDS_ERR_MEMORY;
+  return memory.GroupRange(shader, story, cls, layer, run) ? 0 : kNoRun;
+}
+
+// Calls visit(value, run) for every value of the key present in the run, in ascending order, until
+// a visit answers non-zero; that answer (or 0) is returned. The key must be the next key of the
+// order after those that made the run.
+template <typename Visit>
+host::Int32 ForEachKeyRun(const cMemory& memory, const cGroupRun& within, int key, Visit&& visit) {
+  for (host::Int32 from = within.begin; from < within.end;) {
+    const host::Int32 to = memory.KeyRunEnd(within, from, key);
+    const host::Int32 result = visit(memory.GroupKey(memory.groupOrder[from], key), cGroupRun{from, to});
+    if (result != 0) return result;
+    from = to;
+  }
+  return 0;
+}
+
 }  // namespace
 
 cHierarchy::cHierarchy(cLoader* sceneLoader, cSettings* importSettings, cAttrib* sceneAttrib, cMemory* indexTables,
@@ -98,6 +139,18 @@ bool cHierarchy::ElementMatches(host::Int32 element, host::Int32 story, host::In
 }
 
 void cHierarchy::CollectElements(host::Int32 story, host::Int32 cls, host::Int32 layer, host::Int32 shader) {
+  // One run of the grouping order holds the group's polygons in element order. Without any key the
+  // group is every element, which one walk over the elements gives as well.
+  const bool anyKey = story != -1 || cls != -1 || layer != -1 || shader != -1;
+  cGroupRun run;
+  if (anyKey && WholeGroup(GroupKeysOf(*settings), shader, story, cls, layer) &&
+      FindGroupRun(*memory, *settings, shader, story, cls, layer, run) == 0) {
+    for (host::Int32 i = run.begin; i < run.end; ++i) {
+      const host::Int32 p = memory->groupOrder[i];
+      if (loader->elements[loader->polygons[p].elementIndex].instanceGroup == -1) Append(p);
+    }
+    return;
+  }
   for (host::Int32 e = 0; e < loader->elementRead; ++e) {
     if (ElementMatches(e, story, cls, layer)) AppendElement(e, shader);
   }
@@ -106,6 +159,9 @@ void cHierarchy::CollectElements(host::Int32 story, host::Int32 cls, host::Int32
 host::Int32 cHierarchy::BuildLeaf(const ElementFilter& filter, host::Int32 polygonCount, host::Int32 cornerCount,
                                   const host::String& name, const host::String& layerName,
                                   const std::function<host::Object*()>& holder) {
+  // The grouping order comes before the work list, so that its failure leaves nothing behind.
+  cGroupRun whole;
+  if (FindGroupRun(*memory, *settings, -1, -1, -1, -1, whole) == IDS_ERR_MEMORY) return IDS_ERR_MEMORY;
   host::Int32 result = memory->AllocPolygonList(polygonCount);
   if (result != 0) return result;
   CollectElements(filter.story, filter.cls, filter.layer, filter.shader);
@@ -213,19 +269,28 @@ host::Int32 cHierarchy::GroupByStory(host::Object* parent, bool makeGroupNulls) 
 host::Int32 cHierarchy::GroupByClass(host::Object* parent, bool makeGroupNulls, const host::String& prefix,
                                      host::Int32 story) {
   const bool leaf = IsLeaf(kClass);
-  for (host::Int32 g = 0; g < loader->classRead; ++g) {
+  const auto visit = [&](host::Int32 g) -> host::Int32 {
     const AcClass& cls = loader->classes[g];
-    if (cls.polygonCount == 0) continue;
+    if (cls.polygonCount == 0) return 0;
     const host::String joined = JoinName(prefix, cls.name);
-    host::Int32 result = 0;
     if (leaf) {
-      result = BuildLeaf({story, g, -1, -1}, cls.polygonCount, cls.cornerCount, joined, host::String(),
-                         [&] { return parent; });
-    } else {
-      host::Object* below = parent;
-      if (makeGroupNulls && (below = attrib->CreateNull(cls.name, parent)) == nullptr) return IDS_ERR_GROUPNULL;
-      result = NextLevel(kClass, below, makeGroupNulls, joined, story, g);
+      return BuildLeaf({story, g, -1, -1}, cls.polygonCount, cls.cornerCount, joined, host::String(),
+                       [&] { return parent; });
     }
+    host::Object* below = parent;
+    if (makeGroupNulls && (below = attrib->CreateNull(cls.name, parent)) == nullptr) return IDS_ERR_GROUPNULL;
+    return NextLevel(kClass, below, makeGroupNulls, joined, story, g);
+  };
+  // Without group nulls only the classes of the story's polygons can make anything.
+  cGroupRun within;
+  const host::Int32 found =
+      leaf || !makeGroupNulls ? FindGroupRun(*memory, *settings, -1, story, -1, -1, within) : kNoRun;
+  if (found == IDS_ERR_MEMORY) return found;
+  if (found == 0) {
+    return ForEachKeyRun(*memory, within, kGroupClass, [&](host::Int32 g, const cGroupRun&) { return visit(g); });
+  }
+  for (host::Int32 g = 0; g < loader->classRead; ++g) {
+    const host::Int32 result = visit(g);
     if (result != 0) return result;
   }
   return 0;
@@ -234,17 +299,25 @@ host::Int32 cHierarchy::GroupByClass(host::Object* parent, bool makeGroupNulls, 
 host::Int32 cHierarchy::GroupByLayer(host::Object* parent, bool makeGroupNulls, const host::String& prefix,
                                      host::Int32 story, host::Int32 cls) {
   const bool leaf = IsLeaf(kLayer);
-  for (host::Int32 g = 0; g < loader->layerRead; ++g) {
+  const auto visit = [&](host::Int32 g) -> host::Int32 {
     const AcLayer& layer = loader->layers[g];
-    if (layer.polygonCount == 0) continue;
+    if (layer.polygonCount == 0) return 0;
     const host::String joined = JoinName(prefix, layer.name);
-    host::Int32 result = 0;
     if (leaf) {
-      result = BuildLeaf({story, cls, g, -1}, layer.polygonCount, layer.cornerCount, joined, layer.name,
-                         [&] { return parent; });
-    } else {
-      result = GroupByElement(parent, makeGroupNulls, joined, story, cls, g);
+      return BuildLeaf({story, cls, g, -1}, layer.polygonCount, layer.cornerCount, joined, layer.name,
+                       [&] { return parent; });
     }
+    return GroupByElement(parent, makeGroupNulls, joined, story, cls, g);
+  };
+  // A layer makes objects only from polygons of the story and class given.
+  cGroupRun within;
+  const host::Int32 found = FindGroupRun(*memory, *settings, -1, story, cls, -1, within);
+  if (found == IDS_ERR_MEMORY) return found;
+  if (found == 0) {
+    return ForEachKeyRun(*memory, within, kGroupLayer, [&](host::Int32 g, const cGroupRun&) { return visit(g); });
+  }
+  for (host::Int32 g = 0; g < loader->layerRead; ++g) {
+    const host::Int32 result = visit(g);
     if (result != 0) return result;
   }
   return 0;
@@ -253,17 +326,34 @@ host::Int32 cHierarchy::GroupByLayer(host::Object* parent, bool makeGroupNulls, 
 host::Int32 cHierarchy::GroupByElement(host::Object* parent, bool /*makeGroupNulls*/, const host::String& prefix,
                                        host::Int32 story, host::Int32 cls, host::Int32 layer) {
   const host::String layerName = LayerName(layer);
-  for (host::Int32 e = 0; e < loader->elementRead; ++e) {
+  // fill appends the element's polygons to the work list.
+  const auto visit = [&](host::Int32 e, const auto& fill) -> host::Int32 {
     const AcElement& element = loader->elements[e];
-    if (element.polygonCount == 0 || !ElementMatches(e, story, cls, layer)) continue;
+    if (element.polygonCount == 0 || !ElementMatches(e, story, cls, layer)) return 0;
     host::Int32 result = memory->AllocPolygonList(element.polygonCount);
     if (result != 0) return result;
-    AppendElement(e, -1);
+    fill();
     if (memory->polygonList.count > 0) {
       result = CreatePolygonObjects(JoinName(prefix, element.name), layerName, parent, element.cornerCount,
                                     element.polygonCount, -1, -1, /*base=*/false);
     }
     memory->FreePolygonList();
+    return result;
+  };
+  // The elements of the group are the element runs of its run of the grouping order.
+  cGroupRun within;
+  const host::Int32 found =
+      WholeGroup(GroupKeysOf(*settings), -1, story, cls, layer) ? FindGroupRun(*memory, *settings, -1, story, cls, layer, within) : kNoRun;
+  if (found == IDS_ERR_MEMORY) return found;
+  if (found == 0) {
+    return ForEachKeyRun(*memory, within, kGroupElement, [&](host::Int32 e, const cGroupRun& run) {
+      return visit(e, [&] {
+        for (host::Int32 i = run.begin; i < run.end; ++i) Append(memory->groupOrder[i]);
+      });
+    });
+  }
+  for (host::Int32 e = 0; e < loader->elementRead; ++e) {
+    const host::Int32 result = visit(e, [&] { AppendElement(e, -1); });
     if (result != 0) return result;
   }
   return 0;
@@ -275,24 +365,28 @@ host::Int32 cHierarchy::GroupByStoryInMaterial(host::Object* materialNull, host:
   if (attrib->IsUpdateProtected(materialNull)) return 0;
   const bool leaf = IsLeaf(kStory);
   const host::String& shaderName = loader->shaders[shader].name;
-  for (host::Int32 g = 0; g < loader->storyRead; ++g) {
-    if (ShaderCountIn(memory->storyShaderCounts, loader->storyRead, g, shader) == 0) continue;
+  const auto visit = [&](host::Int32 g) -> host::Int32 {
+    if (ShaderCountIn(memory->storyShaderCounts, loader->storyRead, g, shader) == 0) return 0;
     const AcStory& story = loader->stories[g];
-    host::Int32 result = 0;
     if (leaf) {
-      result = BuildLeaf({g, -1, -1, shader}, story.polygonCount, story.cornerCount, JoinName(story.name, shaderName),
-                         host::String(), [&] { return attrib->CreateNull(story.name, materialNull); });
-    } else {
-      host::Object* storyNull = attrib->CreateNull(story.name, materialNull);
-      if (storyNull == nullptr) return IDS_ERR_GROUPNULL;
-      if (settings->groupByClass) {
-        result = GroupByClassInMaterial(storyNull, story.name, shader, g);
-      } else if (settings->groupByLayer) {
-        result = GroupByLayerInMaterial(storyNull, story.name, shader, g, -1);
-      } else {
-        result = GroupByElementInMaterial(storyNull, story.name, shader, g, -1, -1);
-      }
+      return BuildLeaf({g, -1, -1, shader}, story.polygonCount, story.cornerCount, JoinName(story.name, shaderName),
+                       host::String(), [&] { return attrib->CreateNull(story.name, materialNull); });
     }
+    host::Object* storyNull = attrib->CreateNull(story.name, materialNull);
+    if (storyNull == nullptr) return IDS_ERR_GROUPNULL;
+    if (settings->groupByClass) return GroupByClassInMaterial(storyNull, story.name, shader, g);
+    if (settings->groupByLayer) return GroupByLayerInMaterial(storyNull, story.name, shader, g, -1);
+    return GroupByElementInMaterial(storyNull, story.name, shader, g, -1, -1);
+  };
+  // The stories that hold polygons of the shader are those of its run of the grouping order.
+  cGroupRun within;
+  const host::Int32 found = FindGroupRun(*memory, *settings, shader, -1, -1, -1, within);
+  if (found == IDS_ERR_MEMORY) return found;
+  if (found == 0) {
+    return ForEachKeyRun(*memory, within, kGroupStory, [&](host::Int32 g, const cGroupRun&) { return visit(g); });
+  }
+  for (host::Int32 g = 0; g < loader->storyRead; ++g) {
+    const host::Int32 result = visit(g);
     if (result != 0) return result;
   }
   return 0;
@@ -303,20 +397,29 @@ host::Int32 cHierarchy::GroupByClassInMaterial(host::Object* parent, const host:
   if (attrib->IsUpdateProtected(parent)) return 0;
   const bool leaf = IsLeaf(kClass);
   const host::String& shaderName = loader->shaders[shader].name;
-  for (host::Int32 g = 0; g < loader->classRead; ++g) {
-    if (ShaderCountIn(memory->classShaderCounts, loader->classRead, g, shader) == 0) continue;
+  const auto visit = [&](host::Int32 g) -> host::Int32 {
+    if (ShaderCountIn(memory->classShaderCounts, loader->classRead, g, shader) == 0) return 0;
     const AcClass& cls = loader->classes[g];
     const host::String joined = JoinName(prefix, cls.name);
-    host::Int32 result = 0;
     if (leaf) {
-      result = BuildLeaf({story, g, -1, shader}, cls.polygonCount, cls.cornerCount, JoinName(joined, shaderName),
-                         host::String(), [&] { return attrib->CreateNull(cls.name, parent); });
-    } else {
-      host::Object* classNull = attrib->CreateNull(cls.name, parent);
-      if (classNull == nullptr) return IDS_ERR_GROUPNULL;
-      result = settings->groupByLayer ? GroupByLayerInMaterial(classNull, joined, shader, story, g)
-                                      : GroupByElementInMaterial(classNull, joined, shader, story, g, -1);
+      return BuildLeaf({story, g, -1, shader}, cls.polygonCount, cls.cornerCount, JoinName(joined, shaderName),
+                       host::String(), [&] { return attrib->CreateNull(cls.name, parent); });
     }
+    host::Object* classNull = attrib->CreateNull(cls.name, parent);
+    if (classNull == nullptr) return IDS_ERR_GROUPNULL;
+    return settings->groupByLayer ? GroupByLayerInMaterial(classNull, joined, shader, story, g)
+                                  : GroupByElementInMaterial(classNull, joined, shader, story, g, -1);
+  };
+  // A leaf makes something only from the polygons of its story; a class null stands for every
+  // class of the shader, whatever its story.
+  cGroupRun within;
+  const host::Int32 found = leaf ? FindGroupRun(*memory, *settings, shader, story, -1, -1, within) : kNoRun;
+  if (found == IDS_ERR_MEMORY) return found;
+  if (found == 0) {
+    return ForEachKeyRun(*memory, within, kGroupClass, [&](host::Int32 g, const cGroupRun&) { return visit(g); });
+  }
+  for (host::Int32 g = 0; g < loader->classRead; ++g) {
+    const host::Int32 result = visit(g);
     if (result != 0) return result;
   }
   return 0;
@@ -327,17 +430,25 @@ host::Int32 cHierarchy::GroupByLayerInMaterial(host::Object* parent, const host:
   if (attrib->IsUpdateProtected(parent)) return 0;
   const bool leaf = IsLeaf(kLayer);
   const host::String& shaderName = loader->shaders[shader].name;
-  for (host::Int32 g = 0; g < loader->layerRead; ++g) {
+  const auto visit = [&](host::Int32 g) -> host::Int32 {
     const AcLayer& layer = loader->layers[g];
-    if (layer.polygonCount == 0) continue;
+    if (layer.polygonCount == 0) return 0;
     const host::String joined = JoinName(prefix, layer.name);
-    host::Int32 result = 0;
     if (leaf) {
-      result = BuildLeaf({story, cls, g, shader}, layer.polygonCount, layer.cornerCount, JoinName(joined, shaderName),
-                         layer.name, [&] { return parent; });
-    } else {
-      result = GroupByElementInMaterial(parent, joined, shader, story, cls, g);
+      return BuildLeaf({story, cls, g, shader}, layer.polygonCount, layer.cornerCount, JoinName(joined, shaderName),
+                       layer.name, [&] { return parent; });
     }
+    return GroupByElementInMaterial(parent, joined, shader, story, cls, g);
+  };
+  // Only the layers of the shader's polygons in the story and class can make anything.
+  cGroupRun within;
+  const host::Int32 found = FindGroupRun(*memory, *settings, shader, story, cls, -1, within);
+  if (found == IDS_ERR_MEMORY) return found;
+  if (found == 0) {
+    return ForEachKeyRun(*memory, within, kGroupLayer, [&](host::Int32 g, const cGroupRun&) { return visit(g); });
+  }
+  for (host::Int32 g = 0; g < loader->layerRead; ++g) {
+    const host::Int32 result = visit(g);
     if (result != 0) return result;
   }
   return 0;
@@ -348,12 +459,13 @@ host::Int32 cHierarchy::GroupByElementInMaterial(host::Object* parent, const hos
   if (attrib->IsUpdateProtected(parent)) return 0;
   const host::String& shaderName = loader->shaders[shader].name;
   const host::String layerName = LayerName(layer);
-  for (host::Int32 e = 0; e < loader->elementRead; ++e) {
+  // fill appends the element's polygons of the shader to the work list.
+  const auto visit = [&](host::Int32 e, const auto& fill) -> host::Int32 {
     const AcElement& element = loader->elements[e];
-    if (element.polygonCount == 0 || !ElementMatches(e, story, cls, layer)) continue;
+    if (element.polygonCount == 0 || !ElementMatches(e, story, cls, layer)) return 0;
     host::Int32 result = memory->AllocPolygonList(element.polygonCount);
     if (result != 0) return result;
-    AppendElement(e, shader);
+    fill();
     if (memory->polygonList.count > 0) {
       host::Object* elementNull = attrib->CreateNull(element.name, parent);
       if (elementNull == nullptr) {
@@ -367,6 +479,22 @@ host::Int32 cHierarchy::GroupByElementInMaterial(host::Object* parent, const hos
       }
     }
     memory->FreePolygonList();
+    return result;
+  };
+  // The elements with polygons of the shader in the group are the element runs of its run.
+  cGroupRun within;
+  const host::Int32 found =
+      WholeGroup(GroupKeysOf(*settings), shader, story, cls, layer) ? FindGroupRun(*memory, *settings, shader, story, cls, layer, within) : kNoRun;
+  if (found == IDS_ERR_MEMORY) return found;
+  if (found == 0) {
+    return ForEachKeyRun(*memory, within, kGroupElement, [&](host::Int32 e, const cGroupRun& run) {
+      return visit(e, [&] {
+        for (host::Int32 i = run.begin; i < run.end; ++i) Append(memory->groupOrder[i]);
+      });
+    });
+  }
+  for (host::Int32 e = 0; e < loader->elementRead; ++e) {
+    const host::Int32 result = visit(e, [&] { AppendElement(e, shader); });
     if (result != 0) return result;
   }
   return 0;

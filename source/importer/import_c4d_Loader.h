@@ -149,6 +149,14 @@ class cLoader {
   // (valid until the next text read); nullptr after a failed or impossible read.
   const char* ReadTextBytes(host::Int32& count);
   bool GrowScratch(host::Int64 bytes);
+  // The records that the Uvw or Polygon section at the file position stores, from its corner
+  // counts (each after before bytes, its corners cornerBytes each); the position stays.
+  host::Int64 ScanFanRecords(host::Int32 sourceCount, host::Int64 before, host::Int64 cornerBytes);
+  // Allocates the array once for stored records at the capacity that growing would reach.
+  template <typename T>
+  bool Presize(velmar_OwnedArray<T>& items, host::Int32 sourceCount, host::Int64 stored, host::Int32& capacity);
+  host::Int32 ReadUvwRecords(host::Int64 pairBytes);
+  host::Int32 ReadPolygonRecords();
   bool StoreUvw(const AcUvw& uvw);
   bool StorePolygon(const AcPolygon& polygon);
   host::Int32 CountBlockSize() const;

@@ -1,6 +1,8 @@
 // cLoader: the large sections (points, texture coordinates, normals, polygons) with the fan
 // splitting of records of more than four corners. The loops read straight into the record
 // arrays; the corners of one source record go into the reader's reused scratch buffer.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -30,7 +32,72 @@ bool Grow(velmar_OwnedArray<T>& items, host::Int32 stored, host::Int32& capacity
   return true;
 }
 
+// The capacity that growing by kGrowth from the source count reaches for this many stored
+// records: the source count while nothing is stored (no array), else the first step that holds them.
+host::Int64 GrownCapacity(host::Int32 sourceCount, host::Int64 stored) {
+  if (stored <= 0) return sourceCount;
+  host::Int64 capacity = static_cast<host::Int64>(sourceCount) + kGrowth;
+  if (stored > capacity) capacity += (stored - capacity + kGrowth - 1) / kGrowth * kGrowth;
+  return capacity;
+}
+
+// Little-endian int32 from four bytes of the file.
+host::Int32 Int32At(const unsigned char* p) {
+  const std::uint32_t v = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+                          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+  return static_cast<host::Int32>(v);
+}
+
+// Records that one source record of m corners stores: itself for 3 or 4, a fan of m - 2
+// triangles above, nothing below.
+host::Int64 StoredFor(host::Int32 m) { return m < 3 ? 0 : (m <= 4 ? 1 : static_cast<host::Int64>(m) - 2); }
+
 }  // namespace
+
+host::Int64 cLoader::ScanFanRecords(host::Int32 sourceCount, host::Int64 before, host::Int64 cornerBytes) {
+  // Walks the section's records by their corner counts alone, through a window of the file, and
+  // goes back to where it started; the walk stops where a count is impossible or the file ends,
+  // as the read will. Nothing of the file's state changes.
+  const host::Int64 start = file->GetPosition();
+  const host::FILEERROR error = file->GetError();
+  const host::Int64 end = file->GetLength();
+  constexpr host::Int64 kWindow = 1 << 16;
+  unsigned char window[kWindow];
+  host::Int64 windowStart = start, windowFill = 0;
+  const auto int32At = [&](host::Int64 at, host::Int32& value) {
+    if (at < windowStart || at + 4 > windowStart + windowFill) {
+      if (at + 4 > end || !file->Seek(at)) return false;
+      windowStart = at;
+      windowFill = file->ReadBytes(window, std::min(kWindow, end - at), /*justTry=*/true);
+      if (windowFill < 4) return false;
+    }
+    value = Int32At(window + (at - windowStart));
+    return true;
+  };
+  host::Int64 stored = 0;
+  host::Int64 at = start;
+  for (host::Int32 i = 0; i < sourceCount; ++i) {
+    host::Int32 m = 0;
+    if (!int32At(at + before, m)) break;
+    at += before + 4;
+    if (m < 0 || m > (end - at) / cornerBytes) break;
+    at += static_cast<host::Int64>(m) * cornerBytes;
+    stored += StoredFor(m);
+  }
+  file->Seek(start);
+  file->SetError(error);
+  return stored;
+}
+
+template <typename T>
+bool cLoader::Presize(velmar_OwnedArray<T>& items, host::Int32 sourceCount, host::Int64 stored, host::Int32& capacity) {
+  if (stored <= 0) return true;
+  const host::Int64 size = GrownCapacity(sourceCount, stored);
+  if (size > std::numeric_limits<host::Int32>::max()) return true;  // the read reports it as it grows
+  if (!items.Allocate(size)) return false;
+  capacity = static_cast<host::Int32>(size);
+  return true;
+}
 
 bool cLoader::StoreUvw(const AcUvw& uvw) {
   if ((uvws == nullptr || uvwStored >= uvwCapacity) && !Grow(uvws, uvwStored, uvwCapacity)) return false;
@@ -85,6 +152,17 @@ host::Int32 cLoader::ReadPoints() {
 host::Int32 cLoader::ReadUvws() {
   uvwCapacity = uvwCount;
   const host::Int64 pairBytes = doubleReals ? 16 : 8;
+  // The array is sized once for the records the section stores, so that it never grows while
+  // reading; the capacity it reports is the one that growing in steps would have reached.
+  if (!Presize(uvws, uvwCount, ScanFanRecords(uvwCount, 0, pairBytes), uvwCapacity)) return kOutOfMemory;
+  const host::Int32 result = ReadUvwRecords(pairBytes);
+  uvwCapacity = static_cast<host::Int32>(std::min<host::Int64>(
+      GrownCapacity(uvwCount, uvwStored), uvws != nullptr ? uvws.size() : uvwCount));
+  if (uvwStored == 0) uvws.Reset();  // nothing stored, no array
+  return result;
+}
+
+host::Int32 cLoader::ReadUvwRecords(host::Int64 pairBytes) {
   const double uScale = textureScale_;
   const double vScale = -textureScale_;
   for (host::Int32 i = 0; i < uvwCount; ++i) {
@@ -142,6 +220,20 @@ host::Int32 cLoader::ReadNormals() {
 
 host::Int32 cLoader::ReadPolygons() {
   polygonCapacity = polygonCount;
+  constexpr host::Int64 kIndexBytes = 4;
+  constexpr host::Int64 kShaderAndElementBytes = 8;
+  if (!Presize(polygons, polygonCount, ScanFanRecords(polygonCount, kShaderAndElementBytes, kIndexBytes),
+               polygonCapacity)) {
+    return kOutOfMemory;
+  }
+  const host::Int32 result = ReadPolygonRecords();
+  polygonCapacity = static_cast<host::Int32>(std::min<host::Int64>(
+      GrownCapacity(polygonCount, polygonStored), polygons != nullptr ? polygons.size() : polygonCount));
+  if (polygonStored == 0) polygons.Reset();
+  return result;
+}
+
+host::Int32 cLoader::ReadPolygonRecords() {
   for (host::Int32 i = 0; i < polygonCount; ++i) {
     if (polygonStored % kCheckEvery == 0) {
       const host::Int32 result = CheckProgress();

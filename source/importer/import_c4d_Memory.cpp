@@ -2,8 +2,10 @@
 // The reader has checked every index of the records, so the tables follow them directly.
 #include "import_c4d_Memory.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "import_c4d_Ids.h"
 
@@ -213,4 +215,106 @@ void cMemory::FreePolygonList() {
   polygonList.items.Reset();
   polygonList.count = 0;
   polygonList.capacity = 0;
+}
+
+host::Int32 cMemory::GroupKey(host::Int32 polygon, int key) const {
+  const AcPolygon& p = loader.polygons[polygon];
+  if (key == kGroupShader) return p.shaderIndex;
+  const AcElement& element = loader.elements[p.elementIndex];
+  switch (key) {
+    case kGroupStory: return element.storyIndex;
+    case kGroupClass: return element.classIndex;
+    case kGroupLayer: return element.layerIndex;
+    default: return p.elementIndex;
+  }
+}
+
+host::Int32 cMemory::BuildGroupOrder(const cGroupKeys& keys) {
+  if (groupOrderBuilt && groupKeys == keys) return 0;
+  groupOrderBuilt = false;
+  groupOrder.Reset();
+  const host::Int32 n = loader.polygonStored;
+  if (n <= 0) {
+    groupKeys = keys;
+    groupOrderBuilt = true;
+    return 0;
+  }
+  velmar_OwnedArray<host::Int32> other;
+  if (!groupOrder.Allocate(n) || !other.Allocate(n)) return IDS_ERR_MEMORY;
+  for (host::Int32 i = 0; i < n; ++i) groupOrder[i] = i;
+  // Stable counting sorts from the last key to the first: the element, then the switched-on keys.
+  const host::Int32 ranges[5] = {loader.shaderRead, loader.storyRead, loader.classRead, loader.layerRead,
+                                 loader.elementRead};
+  const bool used[5] = {keys.shader, keys.story, keys.cls, keys.layer, true};
+  velmar_OwnedArray<host::Int32> starts;
+  for (int key = kGroupElement; key >= kGroupShader; --key) {
+    if (!used[key]) continue;
+    const host::Int32 range = ranges[key];
+    if (!starts.Allocate(static_cast<host::Int64>(range) + 1)) return IDS_ERR_MEMORY;
+    for (host::Int32 i = 0; i < n; ++i) starts[GroupKey(groupOrder[i], key) + 1] += 1;
+    for (host::Int32 k = 0; k < range; ++k) starts[k + 1] += starts[k];
+    for (host::Int32 i = 0; i < n; ++i) {
+      const host::Int32 p = groupOrder[i];
+      other[starts[GroupKey(p, key)]++] = p;
+    }
+    std::swap(groupOrder, other);
+  }
+  groupKeys = keys;
+  groupOrderBuilt = true;
+  return 0;
+}
+
+bool cMemory::GroupRange(host::Int32 shader, host::Int32 story, host::Int32 cls, host::Int32 layer,
+                         cGroupRun& run) const {
+  if (!groupOrderBuilt) return false;
+  const host::Int32 given[4] = {shader, story, cls, layer};
+  const bool used[4] = {groupKeys.shader, groupKeys.story, groupKeys.cls, groupKeys.layer};
+  // The given keys must be the first keys of the order, each one that is switched on.
+  int keys[4] = {};
+  int count = 0;
+  bool ended = false;
+  for (int k = 0; k < 4; ++k) {
+    if (given[k] == -1) {
+      ended = ended || used[k];
+      continue;
+    }
+    if (!used[k] || ended) return false;
+    keys[count++] = k;
+  }
+  const auto less = [&](host::Int32 polygon, bool polygonFirst) {
+    for (int i = 0; i < count; ++i) {
+      const host::Int32 a = GroupKey(polygon, keys[i]);
+      const host::Int32 b = given[keys[i]];
+      if (a != b) return polygonFirst ? a < b : b < a;
+    }
+    return false;
+  };
+  const host::Int32* first = groupOrder.get();
+  const host::Int32 n = first != nullptr ? loader.polygonStored : 0;
+  const host::Int32* low = std::partition_point(first, first + n, [&](host::Int32 p) { return less(p, true); });
+  const host::Int32* high = std::partition_point(low, first + n, [&](host::Int32 p) { return !less(p, false); });
+  run.begin = static_cast<host::Int32>(low - first);
+  run.end = static_cast<host::Int32>(high - first);
+  return true;
+}
+
+host::Int32 cMemory::KeyRunEnd(const cGroupRun& within, host::Int32 from, int key) const {
+  const host::Int32 value = GroupKey(groupOrder[from], key);
+  // Galloping, then halving: a run costs the logarithm of its length, however long the walk.
+  host::Int32 known = from;  // its key equals value
+  host::Int32 step = 1;
+  while (known + step < within.end && GroupKey(groupOrder[known + step], key) == value) {
+    known += step;
+    step *= 2;
+  }
+  host::Int32 high = known + step < within.end ? known + step : within.end;  // first unequal or the end
+  while (high - known > 1) {
+    const host::Int32 mid = known + (high - known) / 2;
+    if (GroupKey(groupOrder[mid], key) == value) {
+      known = mid;
+    } else {
+      high = mid;
+    }
+  }
+  return high;
 }

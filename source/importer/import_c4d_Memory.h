@@ -42,6 +42,25 @@ struct cPolygonList {
 // Lists of int32 per owner (element, shader), or the rows of a count table.
 using cInt32Lists = velmar_OwnedArray<velmar_OwnedArray<host::Int32>>;
 
+// Which keys order the grouping order, in this order: shader (material groups), story, class,
+// layer; then always the element and the polygon's place in the file.
+struct cGroupKeys {
+  bool shader = false;
+  bool story = false;
+  bool cls = false;
+  bool layer = false;
+  bool operator==(const cGroupKeys&) const = default;
+};
+
+// The keys of a polygon in the grouping order, as cMemory::GroupKey numbers them.
+enum cGroupKeyId : int { kGroupShader = 0, kGroupStory = 1, kGroupClass = 2, kGroupLayer = 3, kGroupElement = 4 };
+
+// A run [begin, end) of the grouping order.
+struct cGroupRun {
+  host::Int32 begin = 0;
+  host::Int32 end = 0;
+};
+
 class cMemory {
  public:
   // attrib may be null until the shared scene service exists.
@@ -58,6 +77,17 @@ class cMemory {
   host::Int32 BuildClassShaderCounts();
   host::Int32 AllocPolygonList(host::Int32 n);
   void FreePolygonList();
+  // The grouping order: every stored polygon, sorted stably by the keys and then by element and
+  // place in the file, so that each group of the hierarchy is one run of it and the builders never
+  // walk the elements once per group. Built once per set of keys; 0 or IDS_ERR_MEMORY.
+  host::Int32 BuildGroupOrder(const cGroupKeys& keys);
+  // The run of the polygons whose keys equal the given ones; -1 ends the given keys (the keys after
+  // it must be -1 too). False when the order is not built for keys that allow the question.
+  bool GroupRange(host::Int32 shader, host::Int32 story, host::Int32 cls, host::Int32 layer, cGroupRun& run) const;
+  // The key (cGroupKeyId) of a polygon.
+  host::Int32 GroupKey(host::Int32 polygon, int key) const;
+  // The end of the run of equal key that starts at from, within the run.
+  host::Int32 KeyRunEnd(const cGroupRun& within, host::Int32 from, int key) const;
 
   cLoader& loader;
   cSettings& settings;
@@ -78,6 +108,9 @@ class cMemory {
   host::Int32 objectGroupCount = 0;
   host::Int32 instanceGroupCount = 0;
   host::Int32 groupPolygons = 0;
+  velmar_OwnedArray<host::Int32> groupOrder;  // polygon indices, polygonStored of them once built
+  cGroupKeys groupKeys;                        // what groupOrder is sorted by
+  bool groupOrderBuilt = false;
 
  private:
   host::Int32 BuildPolygonLists(cInt32Lists& lists, host::Int32 owners, bool byElement);

@@ -64,6 +64,9 @@ host::Int32 cPolygon::CreatePolygonObject(const host::String& name, const host::
     result = ElementLights(name, built, parent, elementIndex, base);
     if (result != 0) return result;
   }
+  // The buffers go with the object they were sized for: a large group's buffers are not held
+  // through the rest of the import.
+  data->Free();
   return 0;
 }
 

@@ -18,8 +18,9 @@ class cPolygonData {
   cPolygonData(const cPolygonData&) = delete;
   cPolygonData& operator=(const cPolygonData&) = delete;
 
-  // Room for the points and polygons of one object, counts back to 0; 0 or IDS_ERR_MEMORY. Buffers that
-  // are large enough already are kept, so the objects of one import share them.
+  // Room for the points and polygons of one object, counts back to 0; 0 or IDS_ERR_MEMORY. The
+  // builder frees the buffers after each object; buffers still held (after an early return) are
+  // kept when they are large enough.
   host::Int32 Allocate(host::Int32 pointRoom, host::Int32 polygonRoom);
   // Frees both arrays; the counts stay.
   void Free();

@@ -77,11 +77,18 @@ host::Int32 cSorter::SortChildren(host::Object* object) {
   const host::Int32 result = CollectChildren(movable, object->GetDown());
   if (result != 0) return result;
   SortItems();
+  // Each object goes behind the one placed before it; only the first looks for the last child.
+  host::Object* placedLast = nullptr;
   for (host::Int32 i = 0; i < count; ++i) {
     SortItem& item = items[i];
     if (item.placed) continue;
     item.placed = true;
-    item.object->InsertUnderLast(object);
+    if (placedLast != nullptr) {
+      item.object->InsertAfter(placedLast);
+    } else {
+      item.object->InsertUnderLast(object);
+    }
+    placedLast = item.object;
     host::EventAdd();
   }
   return 0;
@@ -129,12 +136,17 @@ host::Int32 cSorter::SortSelection(host::AtomArray* selection, bool undo) {
   if (undo && parent != nullptr) host::AddUndo(document, host::UNDOTYPE::CHANGE, parent);
   for (host::Int32 i = 0; i < count; ++i) items[i].object->Remove();
   SortItems();
+  host::Object* placedLast = nullptr;
   for (host::Int32 i = 0; i < count; ++i) {
     SortItem& item = items[i];
     if (item.placed) continue;
     item.placed = true;
-    if (parent != nullptr) {
+    if (parent != nullptr && placedLast != nullptr) {
+      item.object->InsertAfter(placedLast);  // behind the one placed before it: no walk to the end
+      placedLast = item.object;
+    } else if (parent != nullptr) {
       item.object->InsertUnderLast(parent);
+      placedLast = item.object;
     } else if (top != nullptr) {
       top->InsertObject(item.object, nullptr, LastTopLevelObject(top));
     }

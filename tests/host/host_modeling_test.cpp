@@ -249,15 +249,22 @@ TEST_F(HostModeling, WeldingFindsEveryPointTheSlowRuleFinds) {
     double tolerance;
     double offset;  // moves the whole cloud, so cells are numbered far from zero
     double spread;
+    bool farPoint;   // one more point at 1e300, which must not put the others into one cell
+    bool scattered;  // each point scaled by a power of two from 2^-30 to 2^60: cells of many sizes
   };
   const Cloud clouds[] = {
-      {"exact duplicates", 0.0, 0.0, 1.0},
-      {"small tolerance", 1e-3, 0.0, 1.0},
-      {"cells of many points", 0.05, -3.0, 1.0},
-      {"tolerance near the spread", 0.3, 0.0, 1.0},
-      {"far from the origin", 0.01, 1.0e6, 1.0},
-      {"tiny tolerance, large coordinates", 1e-9, 5.0e4, 1.0},
-      {"cells wider than the tolerance needs", 1e-12, 1.0e3, 1.0},
+      {"exact duplicates", 0.0, 0.0, 1.0, false, false},
+      {"small tolerance", 1e-3, 0.0, 1.0, false, false},
+      {"cells of many points", 0.05, -3.0, 1.0, false, false},
+      {"tolerance near the spread", 0.3, 0.0, 1.0, false, false},
+      {"far from the origin", 0.01, 1.0e6, 1.0, false, false},
+      {"tiny tolerance, large coordinates", 1e-9, 5.0e4, 1.0, false, false},
+      {"cells wider than the tolerance needs", 1e-12, 1.0e3, 1.0, false, false},
+      {"one point very far away", 0.01, 0.0, 1.0, true, false},
+      {"one point very far away, exact duplicates", 0.0, 0.0, 1.0, true, false},
+      {"across the bound of the smallest cells", 0.01, 0x1p44, 1.0, false, false},
+      {"coordinates of every magnitude", 0.01, 0.0, 1.0, false, true},
+      {"coordinates of every magnitude, exact duplicates", 0.0, 0.0, 1.0, false, true},
   };
   for (const Cloud& cloud : clouds) {
     SCOPED_TRACE(cloud.name);
@@ -265,8 +272,11 @@ TEST_F(HostModeling, WeldingFindsEveryPointTheSlowRuleFinds) {
     std::uniform_real_distribution<double> where(-cloud.spread, cloud.spread);
     std::uniform_real_distribution<double> near(-1.0, 1.0);
     std::vector<Vector> points;
+    std::uniform_int_distribution<int> power(-30, 60);
+    if (cloud.farPoint) points.push_back({1e300, 0.0, 0.0});
     while (points.size() < 3000) {
-      const Vector p{cloud.offset + where(random), cloud.offset + where(random), where(random)};
+      Vector p{cloud.offset + where(random), cloud.offset + where(random), where(random)};
+      if (cloud.scattered) p = Vector{std::ldexp(p.x, power(random)), std::ldexp(p.y, power(random)), p.z};
       points.push_back(p);
       // Neighbours just inside and just outside the tolerance, and exact copies.
       const double t = cloud.tolerance;

@@ -68,6 +68,9 @@ void RefuseRegistration(Int32 id);
 // Allocations: the next count allocations after skip successful ones fail.
 void FailAllocations(Int64 skip, Int64 count = 1);
 Int64 OutOfMemoryReports();
+// The allocator's policy in words, for the benchmarks to print (KELVO_HOST_MEMORY=plain chooses
+// the plain one; sanitizer builds always use it).
+const char* MemoryPolicy();
 
 // Resources: a blanked string reads as empty.
 void BlankString(Int32 id);

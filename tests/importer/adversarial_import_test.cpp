@@ -1,0 +1,94 @@
+// Scenes that once made the import slow far out of proportion to their size (their benchmark is
+// bench/adversarial_bench) still give the right result: the grouping of many shaders, layers and
+// elements, corners at places that all had one key of the weld's former hash, one point very far
+// away, and a texture name of many thousand bytes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "adversarial_scenes.h"
+#include "build_fixture.h"
+#include "host/host.h"
+#include "host/testing.h"
+#include "import_c4d_Controller.h"
+#include "import_c4d_Hierarchy.h"
+#include "import_fixture.h"
+
+namespace {
+
+using kelvo_test::BuildFixture;
+
+TEST_F(BuildFixture, ManyShadersLayersAndElementsMakeOneObjectPerMaterialAndLayerPair) {
+  constexpr int kGroups = 12, kElements = 60;
+  ASSERT_EQ(Prepare(testscene::ManyGroupsScene(kGroups, kElements)), 0);
+  ASSERT_EQ(hierarchy->CreateObjects(), 0);
+  // Each new group goes in as the first child: the last shader's group stands first.
+  std::vector<std::string> want;
+  for (int g = kGroups - 1; g >= 0; --g) {
+    want.push_back("N S" + std::to_string(g));
+    want.push_back("  P L" + std::to_string(g) + " :: S" + std::to_string(g) + " +tex @L" + std::to_string(g));
+  }
+  EXPECT_EQ(Tree(root), want);
+  for (host::PolygonObject* object : PolygonObjects(root)) {
+    EXPECT_EQ(object->GetPolygonCount(), kElements / kGroups) << object->GetName().Utf8();
+  }
+}
+
+TEST_F(BuildFixture, CornersWhosePlacesOnceSharedAHashKeyStayApart) {
+  constexpr int kQuads = 50;
+  ASSERT_EQ(Prepare(testscene::CollidingPointsScene(kQuads), [](cSettings& s) { s.groupByLayer = false; }), 0);
+  ASSERT_EQ(hierarchy->CreateObjects(), 0);
+  const std::vector<host::PolygonObject*> objects = PolygonObjects(root);
+  ASSERT_EQ(objects.size(), 1u);
+  // Every corner is at a place of its own: the weld of the build joins none of them.
+  EXPECT_EQ(objects[0]->GetPointCount(), 4 * kQuads);
+  EXPECT_EQ(objects[0]->GetPolygonCount(), kQuads);
+}
+
+class AdversarialImport : public kelvo_test::ImportFixture {
+ protected:
+  host::Int32 Import(const testscene::SceneDesc& desc) {
+    const std::string path = SaveScene(desc, "adversarial");
+    host::Document* doc = ShownDocument("Untitled 1");
+    cController controller;
+    const host::Int32 code = controller.Run(doc, true, host::FileName(host::String(path)));
+    controller.Release();
+    return code;
+  }
+  static void Points(const host::Object* o, std::vector<host::Vector>& out) {
+    for (; o != nullptr; o = o->GetNext()) {
+      if (const host::PolygonObject* poly = host::ToPoly(o)) {
+        out.insert(out.end(), poly->GetPointR(), poly->GetPointR() + poly->GetPointCount());
+      }
+      Points(o->GetDown(), out);
+    }
+  }
+};
+
+TEST_F(AdversarialImport, OnePointVeryFarAwayKeepsItsPlaceAndTheOthersWeldAsBefore) {
+  testscene::BuildingOptions options;
+  const testscene::SceneDesc far = testscene::FarPointBuilding(options);
+  ASSERT_EQ(Import(far), 0);
+  std::vector<host::Vector> points;
+  Points(host::GetActiveDocument()->GetFirstObject(), points);
+  const auto farAway = std::count_if(points.begin(), points.end(), [](const host::Vector& p) { return p.x > 1e299; });
+  EXPECT_EQ(farAway, 1) << "the far point is one point of its object, welded with nothing";
+  // Its neighbours still weld: the building keeps far fewer points than corners.
+  size_t corners = 0;
+  for (const testscene::Polygon& polygon : far.polygons) corners += polygon.points.size();
+  EXPECT_LT(points.size(), corners / 2);
+}
+
+TEST_F(AdversarialImport, ATextureNameOfManyThousandBytesGivesAShortFileName) {
+  ASSERT_EQ(Import(testscene::LongTextureNameScene(200000)), 0);
+  ASSERT_NE(host::GetActiveDocument()->GetFirstMaterial(), nullptr);
+  host::Material* colourOf = host::GetActiveDocument()->GetFirstMaterial();
+  const std::string file = colourOf->GetChannel(host::CHANNEL_COLOR)->GetData().GetString(host::CHANNEL_TEXTURE_NAME).Utf8();
+  EXPECT_FALSE(file.empty());
+  EXPECT_LE(file.size(), 255u);
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+#include "adversarial_scenes.h"
+
+#include <cstring>
+#include <string>
+
+namespace testscene {
+
+namespace {
+
+// One quad of the given shader in the given element over four new points at p + corners.
+void AddQuad(SceneDesc& s, int32_t shader, int32_t element, const Vec3 corners[4]) {
+  const auto first = static_cast<int32_t>(s.points.size());
+  for (int k = 0; k < 4; ++k) s.points.push_back(corners[k]);
+  s.polygons.push_back(Polygon{shader, element, {first, first + 1, first + 2, first + 3}});
+  s.uvws.push_back({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+}
+
+SceneDesc Base() {
+  SceneDesc s = EmptyScene(kV250, true);
+  s.materialMode = 2;
+  s.classes = {{4, "Walls"}};
+  s.stories = {{0, "Ground floor", 0, 3}};
+  return s;
+}
+
+// The former weld hash of a place: the coordinates' bits mixed, then cut to their top 32 bits.
+constexpr uint64_t kMulX = 0x9E3779B97F4A7C15ULL, kMulY = 0xC2B2AE3D27D4EB4FULL, kMulZ = 0x165667B19E3779F9ULL;
+constexpr uint64_t kMix = 0xFF51AFD7ED558CCDULL;
+
+uint64_t Inverse(uint64_t odd) {
+  uint64_t x = odd;  // Newton's iteration doubles the correct low bits each step
+  for (int i = 0; i < 6; ++i) x *= 2 - odd * x;
+  return x;
+}
+
+// The mixed value whose finish (xor-shift, multiply, xor-shift) gives h.
+uint64_t Unfinish(uint64_t h) {
+  h ^= h >> 33;
+  h *= Inverse(kMix);
+  h ^= h >> 33;
+  return h;
+}
+
+uint64_t Bits(double v) {
+  uint64_t b = 0;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+double FromBits(uint64_t b) {
+  double v = 0;
+  std::memcpy(&v, &b, sizeof v);
+  return v;
+}
+
+}  // namespace
+
+SceneDesc ManyGroupsScene(int groups, int elements) {
+  SceneDesc s = Base();
+  for (int i = 0; i < groups; ++i) {
+    s.shaders.push_back(Shader{"S" + std::to_string(i), i, 0, {0.5, 0.5, 0.5}});
+    s.internals.push_back(ShaderInternal{});
+    s.layers.push_back(Layer{"L" + std::to_string(i)});
+  }
+  for (int e = 0; e < elements; ++e) {
+    Element element;
+    element.layerIndex = e % groups;
+    element.name = "E" + std::to_string(e);
+    s.elements.push_back(element);
+    const double x = e * 2.0;
+    const Vec3 corners[4] = {{x, 0, 0}, {x + 1, 0, 0}, {x + 1, 1, 0}, {x, 1, 0}};
+    AddQuad(s, e % groups, e, corners);
+  }
+  return s;
+}
+
+SceneDesc LongTextureNameScene(int nameBytes) {
+  SceneDesc s = Base();
+  s.layers = {{"Layer"}};
+  s.shaders.push_back(Shader{"Long", 1, 0, {0.5, 0.5, 0.5}});
+  std::string name = "C:\\Textures\\";
+  const std::string piece = "abcdefghij\xC3\xA9";  // whole characters, one of two bytes
+  while (static_cast<int>(name.size() + piece.size()) + 4 <= nameBytes) name += piece;
+  name += ".tif";
+  ShaderInternal in;
+  in.hasTexture = true;
+  in.textureName = name;
+  s.internals.push_back(in);
+  s.textures.push_back(Texture{"long.tif", name, std::vector<uint8_t>(64, 7)});
+  Element element;
+  element.name = "Wall";
+  s.elements.push_back(element);
+  const Vec3 corners[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  AddQuad(s, 0, 0, corners);
+  return s;
+}
+
+SceneDesc FarPointBuilding(const BuildingOptions& options) {
+  SceneDesc s = SampleBuilding(options);
+  if (!s.points.empty()) s.points[0] = {1e300, 0, 0};
+  return s;
+}
+
+std::vector<Vec3> CollidingPlaces(int count) {
+  std::vector<Vec3> places;
+  const uint64_t key = 0x5EED5EEDULL << 32;
+  const uint64_t inverseX = Inverse(kMulX);
+  for (uint64_t low = 0; static_cast<int>(places.size()) < count; ++low) {
+    // y and z ordinary coordinates; x the one that makes the key.
+    const double y = 1.0 + static_cast<double>(low % 97), z = 2.0 + static_cast<double>(low % 89);
+    const uint64_t mixed = Unfinish(key | low);
+    const uint64_t xBits = (mixed ^ (Bits(y) * kMulY) ^ (Bits(z) * kMulZ)) * inverseX;
+    const double x = FromBits(xBits);
+    if (!(x - x == 0.0) || x == 0.0) continue;  // not finite, or a zero whose sign the hash folds
+    places.push_back(Vec3{x, y, z});
+  }
+  return places;
+}
+
+SceneDesc CollidingPointsScene(int quads) {
+  SceneDesc s = Base();
+  s.layers = {{"Layer"}};
+  s.shaders.push_back(Shader{"Plain", 1, 0, {0.5, 0.5, 0.5}});
+  s.internals.push_back(ShaderInternal{});
+  Element element;
+  element.name = "Crafted";
+  s.elements.push_back(element);
+  const std::vector<Vec3> places = CollidingPlaces(4 * quads);
+  for (int q = 0; q < quads; ++q) AddQuad(s, 0, 0, &places[static_cast<size_t>(4 * q)]);
+  return s;
+}
+
+}  // namespace testscene

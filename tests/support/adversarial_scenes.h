@@ -1,0 +1,34 @@
+// Scene files that the reader accepts and that once made parts of an import slow far out of
+// proportion to their size: many shaders, layers and elements for the grouping; a very long
+// texture name; a building with one point very far away; points crafted to share one key of the
+// weld's former hash. The benchmark times them against ordinary buildings of the same size, the
+// tests import small ones and check the result.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "sample_building.h"
+#include "scene_writer.h"
+
+namespace testscene {
+
+// groups shaders, groups layers and elements elements; element e on layer e % groups holds one
+// quad of shader e % groups, so that every shader and every layer has polygons (the grouping once
+// walked every element for every pair of shader and layer).
+SceneDesc ManyGroupsScene(int groups, int elements);
+
+// One shader whose texture name (and its embedded texture's path) is nameBytes long, and a quad.
+SceneDesc LongTextureNameScene(int nameBytes);
+
+// The building with its first point moved to (1e300, 0, 0).
+SceneDesc FarPointBuilding(const BuildingOptions& options);
+
+// One element of quads whose corners, every one at a place of its own, all had one key in the
+// weld's former hash of a place (the coordinates' bits mixed and cut to 32 bits).
+SceneDesc CollidingPointsScene(int quads);
+
+// The 64-bit patterns of doubles as that former hash took them, for tests of the weld: count
+// places (x, y, z), all finite and different, sharing one key.
+std::vector<Vec3> CollidingPlaces(int count);
+
+}  // namespace testscene
