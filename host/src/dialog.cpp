@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "host/testing.h"
+#include "host/treeview.h"
 #include "internal.h"
 
 namespace host {
@@ -11,6 +12,8 @@ CustomGadget* GeDialog::AddCustomGui(Int32 id, Int32 type) {
   std::unique_ptr<CustomGadget> gadget;
   if (type == CUSTOMGUI_HYPERLINK) {
     gadget = std::make_unique<HyperLinkGadget>();
+  } else if (type == CUSTOMGUI_TREEVIEW) {
+    gadget = std::make_unique<TreeViewGadget>();
   } else {
     gadget = std::make_unique<CustomGadget>(type);
   }
@@ -75,6 +78,15 @@ bool GeModalDialog::Open(Int32, Int32, Int32, Int32) {
   }
   for (const auto& [id, value] : answer.values) {
     if (!open_) break;
+    // A tree view takes the user's action itself; the core event that its callbacks post goes
+    // to the open dialog, as the host delivers it while the dialog runs.
+    if (auto* tree = static_cast<TreeViewGadget*>(FindCustomGui(id, CUSTOMGUI_TREEVIEW))) {
+      if (value.GetType() == DA::STRING) tree->UserAction(value.GetString());
+      for (Int32 n = internal::TakePendingCoreEvents(EVMSG_CHANGE_TREE); n > 0 && open_; --n) {
+        OnCoreEvent(EVMSG_CHANGE_TREE, Container());
+      }
+      continue;
+    }
     SetGadgetValue(id, value);
     Container message;
     message.SetData(DIALOG_ACTION_VALUE, value);

@@ -10,6 +10,7 @@
 #include "host/filename.h"
 #include "host/insert.h"
 #include "host/layer.h"
+#include "host/listnode.h"
 #include "host/light.h"
 #include "host/material.h"
 #include "host/memory.h"
