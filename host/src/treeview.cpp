@@ -1,6 +1,7 @@
 #include "host/treeview.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "host/bitmap.h"
@@ -16,6 +17,13 @@ constexpr Int32 kHeaderHeight = TreeViewArea::kFontHeight + 4;
 constexpr Int32 kHostIcons[] = {Onull, Opolygon, Olight, Ocamera, Oinstance};
 
 std::string Num(Int32 v) { return std::to_string(v); }
+
+// Dialogs make their tree-view gadgets through this maker.
+const bool kTreeViewMaker = [] {
+  RegisterCustomGadgetMaker(CUSTOMGUI_TREEVIEW,
+                            []() -> std::unique_ptr<CustomGadget> { return std::make_unique<TreeViewGadget>(); });
+  return true;
+}();
 
 }  // namespace
 

@@ -1,5 +1,8 @@
 #include "import_c4d_DlgInstance.h"
 
+#include <iterator>
+#include <utility>
+
 #include "import_c4d_Ids.h"
 #include "import_c4d_Memory.h"
 #include "kelvo_symbols.h"
@@ -40,9 +43,8 @@ cDlgInstance::~cDlgInstance() {
 
 bool cDlgInstance::BuildLayout() {
   if (!GeModalDialog::BuildLayout()) return false;
-  // The dialog's resource gadgets: the tree view is the custom gadget that the dialog needs.
-  AddCustomGui(IDC_INSTANCE_TREE, host::CUSTOMGUI_TREEVIEW);
-  treeView = static_cast<host::TreeViewGadget*>(FindCustomGui(IDC_INSTANCE_TREE, host::CUSTOMGUI_TREEVIEW));
+  if (!LoadDialogResource(DLG_KELVO_INSTANCE)) return false;
+  treeView = dynamic_cast<host::TreeViewGadget*>(FindCustomGui(IDC_INSTANCE_TREE, host::CUSTOMGUI_TREEVIEW));
   if (treeView == nullptr) return false;
   host::Container layout;
   for (const ColumnRow& c : kColumns) layout.SetInt32(c.id, c.kind);

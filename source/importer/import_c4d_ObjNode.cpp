@@ -203,7 +203,7 @@ void FunctionObj::PaintCell(void* root, void* userData, void* row, host::Int32 c
   host::TreeViewArea& area = *info->area;
   if (column == COL_COUNT) {
     const bool selected = RowSelected(root, userData, row);
-    area.SetTextColour(selected ? host::COLOR_TEXTFOCUS : host::COLOR_TEXT, host::COLOR_BG);
+    area.SetTextColour(selected ? host::COLOR_TEXTFOCUS : host::COLOR_TEXT, host::COLOR_BGLIST);
     area.Text(host::String::FromInt(RowValue(node, ROW_COUNT)), info->x, info->y);
     return;
   }

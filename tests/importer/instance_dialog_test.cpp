@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,13 +31,20 @@ class InstanceDialog : public BuildFixture {
     BuildFixture::SetUp();
     resources_ = std::make_unique<kelvo_test::TempResources>(std::map<Int32, std::string>{
         {IDS_COLUMN_OBJECT, "O"}, {IDS_COLUMN_INSTANCE, "I"}, {IDS_COLUMN_UPDATE, "U"},
-        {IDS_COLUMN_NAME, "Name"}, {IDS_COLUMN_TYPE, "T"}, {IDS_COLUMN_COUNT, "Count"}});
+        {IDS_COLUMN_NAME, "Name"}, {IDS_COLUMN_TYPE, "T"}, {IDS_COLUMN_COUNT, "Count"}},
+        std::map<std::string, std::string>{}, std::map<std::string, std::string>{{"dlg_kelvo_instance", DialogResource()}});
     ASSERT_TRUE(resources_->Loaded());
     ASSERT_TRUE(RegisterObjNode());
   }
   void TearDown() override {
     BuildFixture::TearDown();
     resources_.reset();
+  }
+
+  // The plug-in's own resource of the dialog.
+  static std::string DialogResource() {
+    std::ifstream in(std::string(KELVO_SOURCE_DIR) + "/res/dialogs/dlg_kelvo_instance.json");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
   // Parts in file order: "Window 120x150" three times (class 6), "Door 90", "Chair" twice,

@@ -39,7 +39,7 @@ struct Placement {
     const double z = p.z * scale.z;
     const double a = angleDeg * kPi / 180.0;
     const double c = std::cos(a), s = std::sin(a);
-    return {position.x + x * c + z * s, position.y + y, position.z - x * s + z * c};
+    return {position.x + x * c - z * s, position.y + y, position.z + x * s + z * c};
   }
 };
 
@@ -169,10 +169,18 @@ ParamBlock SpotBlock(int bay) {
                   Param::Text("C4D_DET_FALLOFF", "InverseSquare"),
                   Param::Real("C4D_DET_RADIUS", 6),
                   Param::Real("C4D_PHO_USEIES", bay % 2),
-                  Param::Text("C4D_PHO_FILE", "downlight.ies"),
+                  Param::Text("C4D_PHO_FILE", "C:\\Users\\Architect\\IES\\downlight.ies"),
                   Param::Text("C4D_PHO_UNIT", "cd"),
                   Param::TextTable("C4D_SHA_NOTES", 2, 0, {"ceiling", "downlight"}),
-                  Param::None("Exporter comment")};
+                  Param::None("Exporter comment"),
+                  // A warm glow towards the edge of the visible cone: a gradient of two knots.
+                  Param::Real("C4D_VIS_USEGRADIENT", 1),
+                  Param::Text("C4D_VIS_COLOR", "1"),
+                  Param::Text("C4D_GRADIENTRGB_KNOTS_1", "2,3"),
+                  Param::Real("C4D_GKRGB_POSITION_2", 0),
+                  Param::RealTable("C4D_GKRGB_COLOR_2", 3, 1, {1.0, 0.95, 0.85}),
+                  Param::Real("C4D_GKRGB_POSITION_3", 1),
+                  Param::RealTable("C4D_GKRGB_COLOR_3", 3, 1, {0.9, 0.55, 0.2})};
   return block;
 }
 
@@ -389,6 +397,11 @@ class Generator {
           chair.mirrored = c % 2 == 1;
           Chair("Chair " + at + "-" + std::to_string(c), s, chair);
         }
+        // A rug under the table: a flat part, its nominal and placed height 0.
+        Placement rug;
+        rug.position = centre;
+        rug.angleDeg = 90.0 * ((i + j) % 2);
+        Rug("Rug " + at, s, rug);
         Placement lamp;
         lamp.position = {centre.x, yt, centre.z};
         Lamp("Lamp " + at, s, lamp, i * n + j);
@@ -457,6 +470,13 @@ class Generator {
     mesh_.Place(nullptr);
   }
 
+  void Rug(const std::string& name, int s, const Placement& p) {
+    const int32_t e = AddPart(name, "Rug 200x140", Interior, Furniture, s, p, {2.0, 0.0, 1.4});
+    mesh_.Place(&p);
+    mesh_.Patch(Fabric, e, {-1.0, 0.0, -0.7}, {2.0, 0, 0}, {0, 0, 1.4}, 1, 1);
+    mesh_.Place(nullptr);
+  }
+
   void Chair(const std::string& name, int s, const Placement& p) {
     const int32_t e = AddPart(name, "Chair", Interior, Furniture, s, p, {0.45, 0.9, 0.5});
     mesh_.Place(&p);
@@ -494,7 +514,9 @@ class Generator {
     light.length3 = 6;
     light.value2 = 1;
     if (Modern()) {
-      light.params = SpotBlock(bay);
+      // Some lamps come without their typed parameters, as an exporter without their light
+      // type's tables writes them: those are built from the record alone.
+      if (bay % 4 != 2) light.params = SpotBlock(bay);
     } else {
       // Older files take the position, the colour and the target from points.
       light.positionPoint = mesh_.Point(light.position);

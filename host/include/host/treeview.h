@@ -14,14 +14,12 @@
 
 namespace host {
 
-constexpr Int32 CUSTOMGUI_TREEVIEW = 1000475;
-
 // Column kinds of a layout.
 constexpr Int32 LV_TREE = 0x74726565;  // 'tree': the row names with their fold marks
 constexpr Int32 LV_USER = 0x75736572;  // 'user': drawn by TreeViewFunctions::PaintCell
 
 // Host colours.
-constexpr Int32 COLOR_BG = 999;
+constexpr Int32 COLOR_BGLIST = 999;
 constexpr Int32 COLOR_BGEDIT = 1000;
 constexpr Int32 COLOR_TEXT = 1003;
 constexpr Int32 COLOR_EDGELT = 1006;
@@ -30,7 +28,6 @@ constexpr Int32 COLOR_TEXTFOCUS = 1157;
 
 // Icon draw flags.
 constexpr Int32 BMP_NORMALSCALED = 257;
-constexpr Int32 BMP_ALLOWALPHA = 512;
 constexpr Int32 BMP_DIMIMAGE = 3;
 
 // Selection modes of TreeViewFunctions::SelectRow.
