@@ -109,6 +109,10 @@ int main(int argc, char** argv) {
   host::test::Reset();
   host::test::SetConsoleEcho(nullptr);
   host::test::SetStatusEcho(nullptr);
+  if (!host::InitResources(host::FileName(KELVO_SOURCE_DIR "/res"))) {
+    std::fprintf(stderr, "instances_bench: cannot load the plug-in's resources\n");
+    return 1;
+  }
   for (host::Int32 id : {ID_KELVO_TAG, ID_NEWNULL_TAG, ID_SORT_TAG, ID_UPDATE_TAG}) {
     host::test::RegisterPlainTag(id, "tag");
   }
