@@ -51,10 +51,9 @@ void AddPart(testscene::SceneDesc& s, int32_t element) {
     return testscene::Vec3{e.position.x + x * c - z * n, e.position.y + y, e.position.z + x * n + z * c};
   };
   const auto base = static_cast<int32_t>(s.points.size());
+  constexpr double kCorners[4][2] = {{-0.5, -0.5}, {0.5, -0.5}, {0.5, 0.5}, {-0.5, 0.5}};
   for (double y : {0.0, 1.0}) {
-    for (const auto& [x, z] : {std::pair{-0.5, -0.5}, {0.5, -0.5}, {0.5, 0.5}, {-0.5, 0.5}}) {
-      s.points.push_back(placed(x, y, z));
-    }
+    for (const auto& corner : kCorners) s.points.push_back(placed(corner[0], y, corner[1]));
   }
   const int32_t faces[6][4] = {{0, 1, 2, 3}, {4, 7, 6, 5}, {0, 4, 5, 1}, {1, 5, 6, 2}, {2, 6, 7, 3}, {3, 7, 4, 0}};
   for (const auto& f : faces) {
@@ -74,9 +73,9 @@ testscene::SceneDesc Building(int parts, int kinds) {
   const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(parts))));
   for (int i = 0; i < parts; ++i) {
     testscene::Element e;
-    e.name = "Part " + std::to_string(i);
+    e.name = std::string("Part ").append(std::to_string(i));
     e.isLibraryPart = true;
-    e.partName = "Kind " + std::to_string(i % kinds);
+    e.partName = std::string("Kind ").append(std::to_string(i % kinds));
     e.position = {(i % side) * kSpacing, 0, (i / side) * kSpacing};
     e.angle = 15.0 * (i % 24);
     e.sizeX = 1.0 + 0.1 * (i % 5);
@@ -96,7 +95,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "instances_bench: --parts and --kinds must be positive\n");
     return 2;
   }
-  const std::string path = "/tmp/instances_bench_" + std::to_string(getpid()) + ".KELVO";
+  const std::string path = std::string("/tmp/instances_bench_").append(std::to_string(getpid())).append(".KELVO");
   {
     const testscene::SceneDesc desc = Building(parts, kinds);
     if (!testscene::SaveScene(path, desc)) {

@@ -11,12 +11,20 @@ namespace host {
 
 namespace {
 
-constexpr Int32 kMouseLeft = 1;
 constexpr Int32 kHeaderHeight = TreeViewArea::kFontHeight + 4;
 // The host's own object icons, which need no registration.
 constexpr Int32 kHostIcons[] = {Onull, Opolygon, Olight, Ocamera, Oinstance};
 
 std::string Num(Int32 v) { return std::to_string(v); }
+
+// One display-list line: the word, then each value after a blank (built piecewise, which keeps a
+// Release build of GCC 12 free of its false restrict warning).
+template <typename... Values>
+std::string Record(const char* word, const Values&... values) {
+  std::string line(word);
+  ((line += ' ', line += values), ...);
+  return line;
+}
 
 // Dialogs make their tree-view gadgets through this maker.
 const bool kTreeViewMaker = [] {
@@ -41,28 +49,31 @@ Int32 FourCC(const char* text) {
 Int32 TreeViewArea::TextWidth(const String& text) const {
   return static_cast<Int32>(text.Utf8().size()) * kCharWidth;
 }
-void TreeViewArea::SetPen(Int32 colour) { list_.push_back("pen " + Num(colour)); }
+void TreeViewArea::SetPen(Int32 colour) { list_.push_back(Record("pen", Num(colour))); }
 void TreeViewArea::SetPen(const Vector& colour) {
-  list_.push_back("pen " + std::to_string(colour.x) + " " + std::to_string(colour.y) + " " + std::to_string(colour.z));
+  list_.push_back(Record("pen", std::to_string(colour.x), std::to_string(colour.y), std::to_string(colour.z)));
 }
-void TreeViewArea::SetOpacity(double opacity) { list_.push_back("opacity " + std::to_string(opacity)); }
-void TreeViewArea::SetFont(Int32 font) { list_.push_back("font " + Num(font)); }
+void TreeViewArea::SetOpacity(double opacity) { list_.push_back(Record("opacity", std::to_string(opacity))); }
+void TreeViewArea::SetFont(Int32 font) { list_.push_back(Record("font", Num(font))); }
 void TreeViewArea::SetTextColour(Int32 text, Int32 background) {
-  list_.push_back("textcolour " + Num(text) + " " + Num(background));
+  list_.push_back(Record("textcolour", Num(text), Num(background)));
 }
 void TreeViewArea::FillRect(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
-  list_.push_back("fill " + Num(x1) + " " + Num(y1) + " " + Num(x2) + " " + Num(y2));
+  list_.push_back(Record("fill", Num(x1), Num(y1), Num(x2), Num(y2)));
 }
 void TreeViewArea::Line(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
-  list_.push_back("line " + Num(x1) + " " + Num(y1) + " " + Num(x2) + " " + Num(y2));
+  list_.push_back(Record("line", Num(x1), Num(y1), Num(x2), Num(y2)));
 }
 void TreeViewArea::Text(const String& text, Int32 x, Int32 y) {
-  list_.push_back("text \"" + text.Utf8() + "\" " + Num(x) + " " + Num(y));
+  std::string quoted(1, '"');
+  quoted += text.Utf8();
+  quoted += '"';
+  list_.push_back(Record("text", quoted, Num(x), Num(y)));
 }
 void TreeViewArea::Icon(Int32 id, Int32 x, Int32 y, Int32 w, Int32 h, Int32 flags) {
   bool known = GetIcon(id) != nullptr;
   for (Int32 hostIcon : kHostIcons) known = known || hostIcon == id;
-  std::string line = "icon " + Num(id) + " " + Num(x) + " " + Num(y) + " " + Num(w) + " " + Num(h) + " " + Num(flags);
+  std::string line = Record("icon", Num(id), Num(x), Num(y), Num(w), Num(h), Num(flags));
   if (!known) line += " missing";
   list_.push_back(line);
 }

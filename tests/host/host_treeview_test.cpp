@@ -103,7 +103,7 @@ class RowFunctions : public host::TreeViewFunctions {
   void ExpandRow(void*, void*, void* row, bool e) override { static_cast<Row*>(row)->expanded = e; }
   host::String RowName(void*, void*, void* row) override { return static_cast<Row*>(row)->name; }
   bool ClickCell(void*, void*, void* row, Int32 column, host::TreeMouseInfo*, bool) override {
-    clicks.push_back(static_cast<Row*>(row)->name + "@" + std::to_string(column));
+    clicks.push_back(static_cast<Row*>(row)->name + "@" + std::string(std::to_string(column)));
     return column == kCell;
   }
   std::vector<std::string> clicks;
@@ -141,7 +141,7 @@ TEST(HostTreeView, WalksExpandedRowsAndPassesTheUsersActionsToTheCallbacks) {
   EXPECT_TRUE(tree.UserAction("expand:A"));
   EXPECT_EQ(names(), (std::vector<std::string>{"A", "A1", "A2", "B"}));
   EXPECT_TRUE(tree.UserAction("click:cell:A2"));
-  EXPECT_EQ(functions.clicks, (std::vector<std::string>{"A2@" + std::to_string(kCell)}));
+  EXPECT_EQ(functions.clicks, (std::vector<std::string>{std::string("A2@").append(std::to_string(kCell))}));
   EXPECT_FALSE(a2.selected) << "a handled click selects nothing";
   EXPECT_TRUE(tree.UserAction("select:B"));
   EXPECT_TRUE(b.selected);

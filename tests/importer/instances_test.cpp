@@ -264,7 +264,7 @@ TEST_F(InstanceBuilder, PointsOfCopiesAndInstancesEndWhereTheFilePutThem) {
         }
         // The member's polygon objects with the object that places them in the part's frame.
         std::vector<std::pair<host::PolygonObject*, std::function<host::Vector(host::Vector)>>> built;
-        const std::string name = "Window 120x150 :: " + std::to_string(member);
+        const std::string name = std::string("Window 120x150 :: ").append(std::to_string(member));
         if (kind == kCopies) {
           host::Object* part = Child(Child(root, "Objects"), "Window 120x150");
           ASSERT_NE(part, nullptr);
