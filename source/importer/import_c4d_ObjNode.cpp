@@ -224,7 +224,10 @@ void FunctionObj::PaintCell(void* root, void* userData, void* row, host::Int32 c
   const host::Int32 y = info->height > kIconSize ? info->y + (info->height - kIconSize) / 2 : info->y;
   const host::Int32 h = info->height > kIconSize ? kIconSize : info->height;
   area.SetPen(background);
-  area.Icon(icon, x, y, w, h, host::BMP_NORMALSCALED | (dimmed ? host::BMP_DIMIMAGE : 0));
+  host::Int32 flags = host::BMP_NORMALSCALED;
+  if ((static_cast<host::Int32>(host::GetIconFlags(icon)) & 1) != 0) flags += host::BMP_ICONCOPY;
+  if (dimmed) flags |= host::BMP_DIMIMAGE;
+  area.Icon(icon, x, y, w, h, flags);
 }
 
 bool FunctionObj::PaintHeader(void*, void*, host::Int32 column, host::TreeDrawInfo* info) {

@@ -16,6 +16,7 @@
 #include "host/testing.h"
 #include "host/treeview.h"
 #include "import_c4d_DlgInstance.h"
+#include "import_c4d_Ids.h"
 #include "import_c4d_ObjNode.h"
 #include "kelvo_symbols.h"
 #include "temp_resources.h"
@@ -106,6 +107,10 @@ class InstanceDialog : public BuildFixture {
 };
 
 TEST_F(InstanceDialog, ShowsOneRowPerLibraryPartWithItsIconsAndCount) {
+  // The first type icon registered with the host's own copy: drawn with 512 added.
+  host::Bitmap cells;
+  ASSERT_TRUE(cells.Init(32, 16));
+  ASSERT_TRUE(host::RegisterIcon(ID_ICON_TYPE_0, &cells, 0, 0, 16, 16, host::ICONFLAG::COPY));
   Load([](AcObjUsage& u) {
     u.asInstances = u.partName.Utf8() == "Chair";
     u.update = u.partName.Utf8() == "Chair" || u.partName.Utf8() == "Door 90";
@@ -127,7 +132,7 @@ TEST_F(InstanceDialog, ShowsOneRowPerLibraryPartWithItsIconsAndCount) {
   EXPECT_TRUE(has("icon 5140 2 17 16 13 259"));
   EXPECT_TRUE(has("icon 5126 22 17 16 13 259"));
   EXPECT_TRUE(has("icon 1028680 42 17 16 13 259 missing"));
-  EXPECT_TRUE(has("icon 1033710 232 17 16 13 257 missing"));
+  EXPECT_TRUE(has("icon 1033710 232 17 16 13 769"));
   // The chair (third row, y 43): instances and update on, so neither icon is dimmed; class 1.
   EXPECT_TRUE(has("icon 5126 22 43 16 13 257"));
   EXPECT_TRUE(has("icon 1028680 42 43 16 13 257 missing"));

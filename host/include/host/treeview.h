@@ -29,6 +29,7 @@ constexpr Int32 COLOR_TEXTFOCUS = 1157;
 // Icon draw flags.
 constexpr Int32 BMP_NORMALSCALED = 257;
 constexpr Int32 BMP_DIMIMAGE = 3;
+constexpr Int32 BMP_ICONCOPY = 512;  // added for an icon whose registration kept the host's own copy
 
 // Selection modes of TreeViewFunctions::SelectRow.
 constexpr Int32 SELECTION_NEW = 0;
