@@ -228,11 +228,18 @@
   X(TSORTTAG, SORTTAG_KEEPCHILDREN, 1000)
 
 // X(symbol, id): the dialog resources, each in dialogs/<lower-case symbol>.json.
-#define KELVO_DIALOG_SYMBOLS(X)
+#define KELVO_DIALOG_SYMBOLS(X) \
+  X(DLG_KELVO_INSTANCE, 20000)
 
 // X(dialog, symbol, id): the gadgets of the dialogs; each symbol belongs to one dialog (the host's
 // own OK and Cancel, ids 1 and 2, need none).
-#define KELVO_DIALOG_GADGET_SYMBOLS(X)
+#define KELVO_DIALOG_GADGET_SYMBOLS(X) \
+  X(DLG_KELVO_INSTANCE, IDC_INSTANCE_OK, 11100) \
+  X(DLG_KELVO_INSTANCE, IDC_INSTANCE_CANCEL, 11101) \
+  X(DLG_KELVO_INSTANCE, IDC_INSTANCE_WARNING, 20001) \
+  X(DLG_KELVO_INSTANCE, IDC_INSTANCE_TREE, 20002) \
+  X(DLG_KELVO_INSTANCE, IDC_INSTANCE_OBJECTS, 20003) \
+  X(DLG_KELVO_INSTANCE, IDC_INSTANCE_INSTANCES, 20004)
 
 #define KELVO_SYMBOL_CONSTANT(symbol, id) inline constexpr host::Int32 symbol = id;
 #define KELVO_PARAMETER_CONSTANT(description, symbol, id) inline constexpr host::Int32 symbol = id;

@@ -11,8 +11,9 @@ scripts/deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default
 if (($# == 0)); then
-  set -- --json - import build/default/examples/sample_building.KELVO
+  # The options dialog as it comes; in the instance dialog every library part as instances.
+  set -- --answers examples/main_answers.json --json - import build/default/examples/sample_building.KELVO
 elif (($# == 1)) && [[ $1 == materials ]]; then
-  set -- --json - import build/default/examples/sample_materials.KELVO
+  set -- --answers examples/main_answers.json --json - import build/default/examples/sample_materials.KELVO
 fi
 exec build/default/host/standin --plugins build/default/plugins --prefs build/default/standin-prefs.json "$@"

@@ -134,6 +134,10 @@ Json ObjectJson(const host::Object& object) {
     const host::Tag* target = object.GetTag(host::Ttargetexpression);
     out["target"] = target != nullptr ? LinkJson(target->GetData().GetLink(host::TARGETTAG_LINK)) : Json(nullptr);
   }
+  if (object.GetType() == host::Oinstance) {
+    // The object that the instance shows (null when it links none, or the link is gone).
+    out["source"] = LinkJson(object.GetData().GetLink(host::INSTANCEOBJECT_LINK));
+  }
   Json tags = Json::array();
   for (host::Int32 i = 0; i < object.GetTagCount(); ++i) tags.push_back(TagJson(*object.GetTagAt(i)));
   out["tags"] = std::move(tags);

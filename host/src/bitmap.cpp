@@ -162,6 +162,11 @@ const Bitmap* GetIcon(Int32 id) {
   return it->second.copy ? it->second.copy.get() : it->second.borrowed;
 }
 
+ICONFLAG GetIconFlags(Int32 id) {
+  const auto it = g_icons.find(id);
+  return it != g_icons.end() && it->second.copy ? ICONFLAG::COPY : ICONFLAG::NONE;
+}
+
 namespace internal {
 void ResetIcons() {
   g_icons.clear();

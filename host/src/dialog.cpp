@@ -7,6 +7,7 @@
 
 #include "dialog_internal.h"
 #include "host/testing.h"
+#include "host/treeview.h"
 #include "internal.h"
 
 namespace host {
@@ -426,10 +427,20 @@ bool GeDialog::UserUse(Int32 id, const Value& value, std::string* why) {
       message.SetInt32(LV_SIMPLE_ITEM_ID, row);
       break;
     }
-    case GADGET::TREEVIEW:
-      // The tree view's own gadget reads what the user did from the message.
+    case GADGET::TREEVIEW: {
+      // The tree view's own gadget carries out what the user did (a text action, treeview.h)
+      // through the tree's callbacks; the core events that they post reach the open dialog.
+      auto* tree = dynamic_cast<TreeViewGadget*>(FindCustomGui(id, CUSTOMGUI_TREEVIEW));
+      if (tree != nullptr && value.GetType() == DA::STRING) {
+        if (!tree->UserAction(value.GetString())) return Refuse(why, bad + ": no such row or action");
+        for (Int32 n = internal::TakePendingCoreEvents(EVMSG_CHANGE_TREE); n > 0 && open_; --n) {
+          OnCoreEvent(EVMSG_CHANGE_TREE, Container());
+        }
+        if (!open_) return true;
+      }
       if (value.GetType() != DA::NIL) message.SetData(DIALOG_ACTION_VALUE, value);
       break;
+    }
     case GADGET::GROUP:
     case GADGET::SEPARATOR:
     case GADGET::STATICTEXT:

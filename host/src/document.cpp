@@ -14,7 +14,7 @@
 namespace host {
 namespace {
 
-constexpr Int32 kObjectTypes[] = {Onull, Opolygon, Olight, Ocamera};
+constexpr Int32 kObjectTypes[] = {Onull, Opolygon, Olight, Ocamera, Oinstance};
 constexpr Int32 kTagTypes[] = {Tpoint, Tpolygon, Tphong, Ttexture, Tuvw, Ttargetexpression};
 
 template <std::size_t N>

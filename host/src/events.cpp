@@ -107,6 +107,16 @@ bool RunMainLoopUntil(const std::function<bool()>& done, double seconds) {
 }
 
 namespace internal {
+Int32 TakePendingCoreEvents(Int32 id) {
+  EventState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  const auto before = s.pending.size();
+  s.pending.erase(std::remove_if(s.pending.begin(), s.pending.end(),
+                                 [id](const test::CoreEventRecord& e) { return e.id == id; }),
+                  s.pending.end());
+  return static_cast<Int32>(before - s.pending.size());
+}
+
 void ResetEvents() {
   EventState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);

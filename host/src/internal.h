@@ -1,5 +1,6 @@
 // Pieces of the host that reset separately; test::Reset calls them all.
 #pragma once
+#include "host/types.h"
 
 namespace host {
 class Container;
@@ -16,6 +17,8 @@ void ResetPlugins();    // plugin.cpp: registrations and refusals
 void ResetMenus();      // menu.cpp: menu resources and update count
 void ResetDocuments();  // document.cpp: documents the host keeps
 void ResetThreads();    // thread.cpp: main-thread jobs (dropped unrun)
+// events.cpp: takes the pending core events of the id out of the queue; how many there were.
+Int32 TakePendingCoreEvents(Int32 id);
 void ResetEvents();     // events.cpp: core events, module entries, plug-in messages, host commands
 void ResetUndo();       // undo.cpp: undo groups and entries
 void ResetViews();      // view.cpp: views, view lock, redraws

@@ -274,6 +274,34 @@ Int32 String::Compare(const String& other) const {
   return Sign(text_.compare(other.text_));
 }
 
+Int32 String::CompareNumeric(const String& other) const {
+  const std::string& a = text_;
+  const std::string& b = other.text_;
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (digit(a[i]) && digit(b[j])) {
+      // Leading zeros do not count; a longer run is the larger number, equal lengths compare by digits.
+      while (i < a.size() && a[i] == '0') ++i;
+      while (j < b.size() && b[j] == '0') ++j;
+      size_t ei = i, ej = j;
+      while (ei < a.size() && digit(a[ei])) ++ei;
+      while (ej < b.size() && digit(b[ej])) ++ej;
+      if (ei - i != ej - j) return ei - i < ej - j ? -1 : 1;
+      if (const int c = a.compare(i, ei - i, b, j, ej - j); c != 0) return Sign(c);
+      i = ei;
+      j = ej;
+      continue;
+    }
+    if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]) ? -1 : 1;
+    ++i;
+    ++j;
+  }
+  if (i < a.size()) return 1;
+  if (j < b.size()) return -1;
+  return 0;
+}
+
 Int32 String::CompareNoCase(const String& other) const {
   const auto* a = reinterpret_cast<const unsigned char*>(text_.data());
   const auto* b = reinterpret_cast<const unsigned char*>(other.text_.data());

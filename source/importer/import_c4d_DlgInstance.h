@@ -1,9 +1,12 @@
-// cDlgInstance: the instance dialog, in which the user chooses per library part between copies
-// and instances. Its layout does not exist yet, so it does not open and the import builds no
-// instances.
+// cDlgInstance: the instance dialog, in which the user chooses per library part between copies,
+// instances and the update of an existing instance source. One row per usage entry of cMemory in
+// the tree view (rows are host list nodes of the row node type; the tree view walks their mirror
+// records); OK writes the rows' states into the usage entries and counts the chosen ones.
 #pragma once
 #include "host/dialog.h"
 #include "host/host.h"
+#include "host/treeview.h"
+#include "import_c4d_ObjNode.h"
 
 class cMemory;
 
@@ -17,7 +20,33 @@ class cDlgInstance : public host::GeModalDialog {
 
   bool BuildLayout() override;
   bool FillGadgets() override;
+  bool OnCoreEvent(host::Int32 id, const host::Container& message) override;
   bool OnGadget(host::Int32 id, const host::Container& message) override;
 
+  // The popups' actions on every row, for the object (ROW_OBJECT) or instance (ROW_INSTANCE) column.
+  void CheckAll(host::Int32 param);
+  void UncheckAll(host::Int32 param);
+  void InvertAll(host::Int32 param);
+  // Bubble sorts of the rows' contents. Rows are the distinct library parts of one file, usually
+  // few, and a sort runs once per click; equal values are ordered by name.
+  void SortRowsByValue(host::Int32 param, host::Int32 direction);
+  void SortRowsByName(host::Int32 direction);
+  // Exchanges the contents of two rows (parameters, selection, the records' names).
+  void SwapRows(host::ListNode* a, host::ListNode* b);
+  // Mirrors rowNode and every row below it under parent: records of oldIndex are reused (and
+  // leave it), new ones are made; every record mirrored is in newIndex before it is linked.
+  bool MirrorRows(AcObjNode* parent, AcObjIndex& oldIndex, AcObjIndex& newIndex, host::ListNode* rowNode);
+
   cMemory* memory;
+  host::TreeViewGadget* treeView = nullptr;  // not owned
+  host::ListNode* rootNode = nullptr;        // owned, with every row under it
+  AcObjNode rootRecord;
+  AcObjIndex index;
+
+ private:
+  void Refresh();
+  void WriteChoices();
+  // Bubble passes over the rows with the swap rule.
+  template <typename SwapRule>
+  void BubbleRows(SwapRule swapNeeded);
 };

@@ -81,8 +81,6 @@ host::Int32 cHierarchy::CreateObjects() {
   return NextLevel(kMaterial, root, /*makeGroupNulls=*/false, host::String(), -1, -1);
 }
 
-host::Int32 cHierarchy::CreateInstances() { return 0; }
-
 host::Int32 cHierarchy::Optimize(host::Object* root, host::Int32 total) {
   if (polygons == nullptr) return IDS_ERR_MEMORY;
   return polygons->Optimize(root, total);

@@ -55,6 +55,17 @@ class cHierarchy {
   // name alone when prefix is empty, else prefix, the name joiner and name.
   host::String JoinName(const host::String& prefix, const host::String& name) const;
 
+  // The instances pass (import_c4d_Instances.cpp). One instance group of kind 2: its hidden
+  // source under sources, one instance object per member under instances.
+  host::Int32 CreateInstance(host::Object* sources, host::Object* instances, host::Int32 group);
+  // One copy of member k of the group under parent, or (base) the group's hidden source built
+  // from that member in its own frame.
+  host::Int32 CreateLibraryObject(host::Object* parent, host::Int32 group, host::Int32 member, bool base);
+  // The element's placement on the object; the mirror only with base.
+  void PlaceElementObject(host::Object* object, host::Int32 element, bool base);
+  // Moves a kept object by the origin's shift when the origin moved since the last import.
+  void ShiftByOrigin(host::Object* object);
+
   cLoader* loader;
   cMemory* memory;
   cAttrib* attrib;

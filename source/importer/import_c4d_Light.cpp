@@ -5,6 +5,7 @@
 #include "import_XmlMap.h"
 #include "import_XmlValue.h"
 #include "import_c4d_Attrib.h"
+#include "import_c4d_ElementScale.h"
 #include "import_c4d_LightData.h"
 #include "import_c4d_Loader.h"
 #include "import_c4d_Progress.h"
@@ -33,13 +34,6 @@ host::DescID ParamId(host::Int32 id) { return host::DescID(host::DescLevel{id, 0
 
 void SetParam(host::Object* light, host::Int32 id, const host::Value& value) {
   light->SetParameter(ParamId(id), value, host::DESCFLAGS_SET::NONE);
-}
-
-// A placed size of 0 (or a broken one) scales nothing rather than dividing by it.
-double SizeFactor(double baseSize, double size) {
-  if (size == 0.0 || !std::isfinite(size) || !std::isfinite(baseSize)) return 1.0;
-  const double factor = baseSize / size;
-  return std::isfinite(factor) ? factor : 1.0;
 }
 
 }  // namespace
@@ -206,11 +200,8 @@ void cLight::PlaceInElement(host::Object* object, host::Int32 elementIndex, bool
   const double dz = point.z - element.position.z;
   const double c = std::cos(-element.angle);
   const double s = std::sin(-element.angle);
-  double fx = SizeFactor(element.baseSizeX, element.sizeX);
-  if (base && element.mirrored) fx = -fx;
-  const double fy = SizeFactor(element.baseSizeY, element.sizeY);
-  const double fz = SizeFactor(element.baseSizeZ, element.sizeZ);
-  object->SetRelPos(host::Vector{(c * dx - s * dz) * fx, dy * fy, (s * dx + c * dz) * fz});
+  const host::Vector f = ElementSpaceScale(element, /*mirror=*/base);
+  object->SetRelPos(host::Vector{(c * dx - s * dz) * f.x, dy * f.y, (s * dx + c * dz) * f.z});
 }
 
 host::Int32 cLight::AssignLightLayer(host::Object* object, host::Int32 index) {

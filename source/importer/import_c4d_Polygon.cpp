@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "import_c4d_Attrib.h"
+#include "import_c4d_ElementScale.h"
 #include "import_c4d_Ids.h"
 #include "import_c4d_Light.h"
 #include "import_c4d_Loader.h"
@@ -17,11 +18,6 @@ namespace {
 
 constexpr host::Int32 kProgressEvery = 200;
 constexpr const char* kObjectSeparator = "-------------------------------------------------------";
-
-// A scale factor from two sizes; a size of 0 leaves the axis as it is.
-double Ratio(double numerator, double denominator) {
-  return (denominator != 0.0 && numerator != 0.0) ? numerator / denominator : 1.0;
-}
 
 bool HasTag(const host::Object* object, host::Int32 type) { return object->GetTag(type) != nullptr; }
 
@@ -294,10 +290,8 @@ host::Int32 cPolygon::ToElementSpace(host::Object* object, host::Int32 elementIn
   const AcElement& element = loader->elements[elementIndex];
   const double c = std::cos(element.angle);
   const double s = std::sin(element.angle);
-  double sx = Ratio(element.baseSizeX, element.sizeX);
-  if (base && element.mirrored) sx = -sx;
-  const double sy = Ratio(element.baseSizeY, element.sizeY);
-  const double sz = Ratio(element.baseSizeZ, element.sizeZ);
+  const host::Vector inverse = ElementSpaceScale(element, /*mirror=*/base);
+  const double sx = inverse.x, sy = inverse.y, sz = inverse.z;
   const host::Int32 count = poly->GetPointCount();
   for (host::Int32 i = 0; i < count; ++i) {
     const host::Vector d{points[i].x - element.position.x, points[i].y - element.position.y,
@@ -317,11 +311,9 @@ void cPolygon::PlaceObject(host::Object* object, host::Int32 elementIndex, bool 
     position = host::Vector{position.x - loader->centre.x, position.y - loader->centre.y,
                             position.z - loader->centre.z};
   }
-  double sx = Ratio(element.sizeX, element.baseSizeX);
-  if (base && element.mirrored) sx = -sx;
   object->SetRelPos(position);
   object->SetRelRot(host::Vector{element.angle, 0.0, 0.0});
-  object->SetRelScale(host::Vector{sx, Ratio(element.sizeY, element.baseSizeY), Ratio(element.sizeZ, element.baseSizeZ)});
+  object->SetRelScale(ElementScale(element, /*mirror=*/base));
 }
 
 host::Int32 cPolygon::MoveToOrigin(host::Object* object) {

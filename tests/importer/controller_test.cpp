@@ -451,8 +451,41 @@ TEST_F(ImportDriver, InstanceDialogOnlyForFilesThatPlaceLibraryParts) {
 
   ASSERT_EQ(RunImport(doc, SaveScene(testscene::SmallScene()), {}, keep).code, 0);
   ASSERT_EQ(host::test::Dialogs().size(), 3u);
-  EXPECT_FALSE(host::test::Dialogs()[2].result) << "the instance dialog chose nothing";
+  EXPECT_TRUE(host::test::Dialogs()[2].opened);
+  EXPECT_TRUE(host::test::Dialogs()[2].result) << "confirmed with OK";
   EXPECT_FALSE(instances) << "nothing chosen: no instances pass";
+
+  // With the instances option off the dialog does not open.
+  ASSERT_EQ(RunImport(doc, SaveScene(testscene::SmallScene()), [](cController& c) { c.settings->instances = false; })
+                .code,
+            0);
+  EXPECT_EQ(host::test::Dialogs().size(), 4u);
+}
+
+// The user chooses every part as instances in the dialog: the import builds the sources and the
+// instance objects under the import root.
+TEST_F(ImportDriver, PartsChosenAsInstancesInTheDialogAreBuiltAsInstances) {
+  host::Document* doc = ShownDocument("Untitled 1");
+  host::test::QueueDialogAnswer({});  // the options dialog
+  host::test::QueueDialogAnswer({{{IDC_INSTANCE_INSTANCES, host::Value(host::Int32{1})}}, host::DIALOG_OK});
+  ASSERT_EQ(RunImport(doc, SaveScene(testscene::SmallScene(), "house")).code, 0);
+  host::Object* root = doc->GetFirstObject();
+  ASSERT_NE(root, nullptr);
+  int instanceObjects = 0;
+  std::vector<std::string> groups;
+  for (host::Object* group = root->GetDown(); group != nullptr; group = group->GetNext()) {
+    groups.push_back(group->GetName().Utf8());
+    for (host::Object* part = group->GetDown(); part != nullptr; part = part->GetNext()) {
+      for (host::Object* o = part->GetDown(); o != nullptr; o = o->GetNext()) {
+        if (o->GetType() != host::Oinstance) continue;
+        ++instanceObjects;
+        EXPECT_NE(o->GetData().GetLink(host::INSTANCEOBJECT_LINK), nullptr);
+      }
+    }
+  }
+  EXPECT_GT(instanceObjects, 0);
+  EXPECT_NE(std::find(groups.begin(), groups.end(), Text(IDS_NAME_SOURCES)), groups.end());
+  EXPECT_NE(std::find(groups.begin(), groups.end(), Text(IDS_NAME_INSTANCES)), groups.end());
 }
 
 struct FixCase {

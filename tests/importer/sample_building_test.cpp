@@ -78,16 +78,24 @@ TEST_F(SampleBuildingTest, BuildingsAreConsistentForEveryVersionAndSize) {
       EXPECT_TRUE(e.storyIndex >= 0 && e.storyIndex < static_cast<int32_t>(s.stories.size()));
       if (e.isLibraryPart) {
         EXPECT_FALSE(e.partName.empty());
-        EXPECT_GT(e.baseSizeX * e.baseSizeY * e.baseSizeZ, 0);
+        // The rug is the flat part: its nominal and placed height are 0, the rest are positive.
+        if (e.partName == "Rug 200x140") {
+          EXPECT_EQ(e.baseSizeY, 0);
+          EXPECT_EQ(e.sizeY, 0);
+          EXPECT_GT(e.baseSizeX * e.baseSizeZ, 0);
+        } else {
+          EXPECT_GT(e.baseSizeX * e.baseSizeY * e.baseSizeZ, 0);
+        }
         ++copies[e.partName];
       }
     }
-    // Per bay a table, four chairs and a lamp; per perimeter bay a window, two sides of each kind.
+    // Per bay a table, four chairs, a rug and a lamp; per perimeter bay a window, two sides of each kind.
     const int bays = k.options.storeys * k.options.bays * k.options.bays;
     const int perimeter = k.options.storeys * k.options.bays * 2;
     EXPECT_EQ(copies["Table round 120"], bays);
     EXPECT_EQ(copies["Chair"], 4 * bays);
     EXPECT_EQ(copies["Ceiling lamp"], bays);
+    EXPECT_EQ(copies["Rug 200x140"], bays);
     EXPECT_EQ(copies["Window 120x150"], perimeter);
     EXPECT_EQ(copies["Window 90x150"], perimeter);
 

@@ -503,3 +503,35 @@ TEST_F(StandinImport, ThePictureShowsTheLightsMappedAndPlain) {
   ASSERT_NE(second, nullptr);
   EXPECT_EQ((*second)["lightType"], 9);
 }
+
+namespace {
+
+// The answers file drives the instance dialog by library-part name: every part as instances, then
+// one part as copies; the picture shows the instance objects with the source that each shows.
+TEST_F(StandinImport, TheAnswersChooseInstancesAndCopiesByPartName) {
+  const std::string answers = Write("instances.json", R"({"dialogs": [{"button": "ok"},
+      {"button": "ok", "values": [{"gadget": 20004, "value": 1},
+                                  {"gadget": 20002, "value": "click:cobj:Chair"}]}]})");
+  const ProgramRun run = Standin(Args("--answers " + answers + " --json " + (dir_ / "inst.json").string() +
+                                      " import " + scene_));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(Has(run, "Create Instace: Table round 120 :: 0"));
+  EXPECT_TRUE(Has(run, "Create Object: Chair :: 3  Isbase: 0"));
+  const Json picture = ReadJson("inst.json");
+  std::vector<const Json*> all;
+  Walk(picture["documents"][0]["objects"], all);
+  int instances = 0;
+  for (const Json* o : all) {
+    if ((*o)["type"] != 5126) {
+      EXPECT_FALSE(o->contains("source")) << (*o)["name"];
+      continue;
+    }
+    ++instances;
+    const std::string name = (*o)["name"].get<std::string>();
+    EXPECT_EQ((*o)["source"], name.substr(0, name.find(" :: "))) << name;
+    EXPECT_EQ(name.rfind("Chair", 0), std::string::npos) << "the chairs are copies";
+  }
+  EXPECT_GT(instances, 0);
+}
+
+}  // namespace

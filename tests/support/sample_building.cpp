@@ -39,7 +39,7 @@ struct Placement {
     const double z = p.z * scale.z;
     const double a = angleDeg * kPi / 180.0;
     const double c = std::cos(a), s = std::sin(a);
-    return {position.x + x * c + z * s, position.y + y, position.z - x * s + z * c};
+    return {position.x + x * c - z * s, position.y + y, position.z + x * s + z * c};
   }
 };
 
@@ -434,6 +434,11 @@ class Generator {
           chair.mirrored = c % 2 == 1;
           Chair("Chair " + at + "-" + std::to_string(c), s, chair);
         }
+        // A rug under the table: a flat part, its nominal and placed height 0.
+        Placement rug;
+        rug.position = centre;
+        rug.angleDeg = 90.0 * ((i + j) % 2);
+        Rug("Rug " + at, s, rug);
         Placement lamp;
         lamp.position = {centre.x, yt, centre.z};
         Lamp("Lamp " + at, s, lamp, i * n + j);
@@ -499,6 +504,13 @@ class Generator {
     mesh_.Prism(Oak, e, 0, 0, 0.6, 0.72, 0.75, sides);
     mesh_.Prism(Steel, e, 0, 0, 0.05, 0.02, 0.72, 6);
     mesh_.Prism(Steel, e, 0, 0, 0.3, 0, 0.02, sides);
+    mesh_.Place(nullptr);
+  }
+
+  void Rug(const std::string& name, int s, const Placement& p) {
+    const int32_t e = AddPart(name, "Rug 200x140", Interior, Furniture, s, p, {2.0, 0.0, 1.4});
+    mesh_.Place(&p);
+    mesh_.Patch(Fabric, e, {-1.0, 0.0, -0.7}, {2.0, 0, 0}, {0, 0, 1.4}, 1, 1);
     mesh_.Place(nullptr);
   }
 

@@ -6,12 +6,13 @@
 // perimeter bay, interior walls with a doorway between bays, windows as library parts (two parts,
 // many copies), a round table with four chairs in every bay (library parts, some chairs mirrored),
 // a ceiling lamp in every bay (a library part that carries a spot light with a parameter block),
+// a rug under every table (a flat library part: its height and nominal height are 0),
 // a sun light, cameras in two camera sets, classes, layers and several materials with small
 // embedded TIFF textures. Every polygon has a uvw record with the same corner count.
 //
 // Geometry is in metres with y up. A library part's polygons are its local geometry placed by
 // its element's placement: mirrored (local x negated), scaled by size / base size, rotated by the
-// angle about the vertical axis (x' = x cos a + z sin a, z' = -x sin a + z cos a), then moved to
+// angle about the vertical axis (x' = x cos a - z sin a, z' = x sin a + z cos a), then moved to
 // the position.
 #pragma once
 #include <cstdint>

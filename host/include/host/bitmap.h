@@ -44,5 +44,7 @@ class Bitmap {
 bool RegisterIcon(Int32 id, Bitmap* bmp, Int32 x, Int32 y, Int32 w, Int32 h, ICONFLAG flags);
 // The registered icon's picture (the host's copy of the cell, or the borrowed bitmap), nullptr when none.
 const Bitmap* GetIcon(Int32 id);
+// The flags of the icon's registration (COPY when the host keeps its own cell); NONE when none.
+ICONFLAG GetIconFlags(Int32 id);
 
 }  // namespace host

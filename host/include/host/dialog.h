@@ -19,7 +19,7 @@ namespace host {
 
 // Custom gadget types.
 constexpr Int32 CUSTOMGUI_HYPERLINK = 1009180;
-constexpr Int32 CUSTOMGUI_TREEVIEW = 1000478;
+constexpr Int32 CUSTOMGUI_TREEVIEW = 1000475;
 
 // A custom gadget of a dialog, known by its type.
 class CustomGadget {

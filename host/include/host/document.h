@@ -37,6 +37,7 @@ class AtomArray {
 // Object types besides Onull and Opolygon, and the built-in tag types.
 constexpr Int32 Olight = 5102;
 constexpr Int32 Ocamera = 5103;
+constexpr Int32 Oinstance = 5126;
 constexpr Int32 Tpoint = 5600;
 constexpr Int32 Tpolygon = 5604;
 constexpr Int32 Tphong = 5612;
@@ -50,6 +51,8 @@ constexpr Int32 CAMERA_FOCAL_LENGTH = 500;
 constexpr Int32 CAMERA_APERTURE = 1006;
 // The target tag's link to the object that its object looks at.
 constexpr Int32 TARGETTAG_LINK = 1001;
+// An instance object's link to the object that it shows (its source); a new one links nothing.
+constexpr Int32 INSTANCEOBJECT_LINK = 1001;
 
 // The settings containers of a document (GetSettingsInstance) and their entries.
 constexpr Int32 DOCUMENTSETTINGS_DOCUMENT = 2;
@@ -116,7 +119,7 @@ enum class MODE : Int32 { ON = 0, OFF = 1, UNDEF = 2 };
 
 class Object : public Node {
  public:
-  // A new object of a known type (Onull, Opolygon, Olight, Ocamera); nullptr otherwise or when memory fails.
+  // A new object of a known type (Onull, Opolygon, Olight, Ocamera, Oinstance); nullptr otherwise or when memory fails.
   static Object* Alloc(Int32 type);
   // Takes the object out of its tree first, then frees it with its children and tags.
   static void Free(Object*& object);

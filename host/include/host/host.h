@@ -11,6 +11,7 @@
 #include "host/folders.h"
 #include "host/insert.h"
 #include "host/layer.h"
+#include "host/listnode.h"
 #include "host/light.h"
 #include "host/material.h"
 #include "host/memory.h"

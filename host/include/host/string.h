@@ -40,6 +40,8 @@ class String {
   Int32 Compare(const String& other) const;
   // Comparison that ignores letter case (ASCII and Latin-1 letters).
   Int32 CompareNoCase(const String& other) const;
+  // Case-sensitive comparison in which runs of decimal digits compare as numbers ("W2" < "W10").
+  Int32 CompareNumeric(const String& other) const;
   String ToUpper() const;
   String ToLower() const;
 

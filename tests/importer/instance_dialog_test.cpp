@@ -1,0 +1,344 @@
+// The instance dialog and its tree: rows from the usage list, the users' clicks, the popups,
+// sorting, OK and Cancel, and the index of mirror records.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "build_fixture.h"
+#include "host/listnode.h"
+#include "host/testing.h"
+#include "host/treeview.h"
+#include "import_c4d_DlgInstance.h"
+#include "import_c4d_Ids.h"
+#include "import_c4d_ObjNode.h"
+#include "kelvo_symbols.h"
+#include "temp_resources.h"
+
+namespace {
+
+using host::Int32;
+using kelvo_test::BuildFixture;
+
+class InstanceDialog : public BuildFixture {
+ protected:
+  void SetUp() override {
+    BuildFixture::SetUp();
+    resources_ = std::make_unique<kelvo_test::TempResources>(std::map<Int32, std::string>{
+        {IDS_COLUMN_OBJECT, "O"}, {IDS_COLUMN_INSTANCE, "I"}, {IDS_COLUMN_UPDATE, "U"},
+        {IDS_COLUMN_NAME, "Name"}, {IDS_COLUMN_TYPE, "T"}, {IDS_COLUMN_COUNT, "Count"}},
+        std::map<std::string, std::string>{}, std::map<std::string, std::string>{{"dlg_kelvo_instance", DialogResource()}});
+    ASSERT_TRUE(resources_->Loaded());
+    ASSERT_TRUE(RegisterObjNode());
+  }
+  void TearDown() override {
+    BuildFixture::TearDown();
+    resources_.reset();
+  }
+
+  // The plug-in's own resource of the dialog.
+  static std::string DialogResource() {
+    std::ifstream in(std::string(KELVO_SOURCE_DIR) + "/res/dialogs/dlg_kelvo_instance.json");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  // Parts in file order: "Window 120x150" three times (class 6), "Door 90", "Chair" twice,
+  // "Window 80x100", "Window 9x100" (a shorter digit run than the other windows).
+  static testscene::SceneDesc Scene() {
+    testscene::SceneDesc s = testscene::EmptyScene();
+    s.classes = {{4, "Walls"}, {4, "a"}, {4, "b"}, {4, "c"}, {4, "d"}, {4, "e"}, {4, "Windows"}};
+    s.stories = {{0, "Ground", 0.0, 3.0}};
+    s.layers = {{"Ground"}};
+    const auto part = [](const std::string& name, int32_t cls) {
+      testscene::Element e;
+      e.isLibraryPart = true;
+      e.partName = name;
+      e.classIndex = cls;
+      return e;
+    };
+    s.elements = {part("Window 120x150", 6), part("Door 90", 0), part("Window 120x150", 6), part("Chair", 1),
+                  part("Window 80x100", 6),  part("Chair", 1),   part("Window 120x150", 6), part("Window 9x100", 6)};
+    return s;
+  }
+
+  void Load(const std::function<void(AcObjUsage&)>& start = {}) {
+    ASSERT_EQ(Prepare(Scene()), 0);
+    ASSERT_EQ(memory->BuildLibraryObjects(), 0);
+    if (start) {
+      for (Int32 u = 0; u < memory->usageCount; ++u) start(memory->usages[u]);
+    }
+  }
+
+  // Opens the dialog with the user's actions (gadget, value), then the button.
+  bool Open(const std::vector<std::pair<Int32, host::Value>>& actions, Int32 button = host::DIALOG_OK) {
+    host::test::QueueDialogAnswer({actions, button});
+    dialog = std::make_unique<cDlgInstance>(memory.get());
+    return dialog->Open();
+  }
+  static std::pair<Int32, host::Value> Tree(const std::string& action) {
+    return {IDC_INSTANCE_TREE, host::Value(host::String(action))};
+  }
+  static std::pair<Int32, host::Value> Popup(Int32 id, Int32 entry) { return {id, host::Value(entry)}; }
+
+  std::vector<std::string> RowNames() const {
+    std::vector<std::string> names;
+    for (void* row : dialog->treeView->ShownRows()) names.push_back(static_cast<AcObjNode*>(row)->name.Utf8());
+    return names;
+  }
+  // Per usage: "O" objects, "I" instances, "IU" instances with update, "-" none.
+  std::map<std::string, std::string> Choices() const {
+    std::map<std::string, std::string> out;
+    for (Int32 u = 0; u < memory->usageCount; ++u) {
+      const AcObjUsage& usage = memory->usages[u];
+      out[usage.partName.Utf8()] = usage.asObjects ? (usage.asInstances ? "OI" : "O")
+                                                   : (usage.asInstances ? (usage.update ? "IU" : "I") : "-");
+    }
+    return out;
+  }
+
+  std::unique_ptr<kelvo_test::TempResources> resources_;
+  std::unique_ptr<cDlgInstance> dialog;
+};
+
+TEST_F(InstanceDialog, ShowsOneRowPerLibraryPartWithItsIconsAndCount) {
+  // The first type icon registered with the host's own copy: drawn with 512 added.
+  host::Bitmap cells;
+  ASSERT_TRUE(cells.Init(32, 16));
+  ASSERT_TRUE(host::RegisterIcon(ID_ICON_TYPE_0, &cells, 0, 0, 16, 16, host::ICONFLAG::COPY));
+  Load([](AcObjUsage& u) {
+    u.asInstances = u.partName.Utf8() == "Chair";
+    u.update = u.partName.Utf8() == "Chair" || u.partName.Utf8() == "Door 90";
+  });
+  ASSERT_TRUE(Open({}));
+  EXPECT_EQ(RowNames(),
+            (std::vector<std::string>{"Window 120x150", "Door 90", "Chair", "Window 80x100", "Window 9x100"}));
+  // Six columns in order with their widths.
+  std::vector<std::pair<Int32, Int32>> columns;
+  for (const auto& c : dialog->treeView->Columns()) columns.push_back({c.id, c.width});
+  EXPECT_EQ(columns, (std::vector<std::pair<Int32, Int32>>{
+                         {COL_OBJECT, 20}, {COL_INSTANCE, 20}, {COL_UPDATE, 20}, {COL_NAME, 170}, {COL_TYPE, 20},
+                         {COL_COUNT, 50}}));
+  const std::vector<std::string>& list = dialog->treeView->DisplayList();
+  const auto has = [&](const std::string& line) { return std::find(list.begin(), list.end(), line) != list.end(); };
+  EXPECT_TRUE(has("text \" Name\" 64 0")) << "the name header: a blank and the title, 4 pixels in";
+  EXPECT_TRUE(has("text \"3\" 250 17")) << "the first row's count";
+  // First row (y 17, height 13): the window of class 6 shows the first type icon; nothing is on.
+  EXPECT_TRUE(has("icon 5140 2 17 16 13 259"));
+  EXPECT_TRUE(has("icon 5126 22 17 16 13 259"));
+  EXPECT_TRUE(has("icon 1028680 42 17 16 13 259 missing"));
+  EXPECT_TRUE(has("icon 1033710 232 17 16 13 769"));
+  // The chair (third row, y 43): instances and update on, so neither icon is dimmed; class 1.
+  EXPECT_TRUE(has("icon 5126 22 43 16 13 257"));
+  EXPECT_TRUE(has("icon 1028680 42 43 16 13 257 missing"));
+  EXPECT_TRUE(has("icon 1033711 232 43 16 13 257 missing"));
+  // The door asks for update without instances: its update state counts as off.
+  EXPECT_TRUE(has("icon 1028680 42 30 16 13 259 missing"));
+  EXPECT_EQ(Choices().at("Door 90"), "-") << "OK reads the update state 2 as off";
+}
+
+// What the user does in the dialog, and what OK writes into the usage list.
+TEST_F(InstanceDialog, TheUsersClicksAndPopupsDecideTheChoices) {
+  struct Case {
+    std::string name;
+    std::vector<std::pair<Int32, host::Value>> actions;
+    std::map<std::string, std::string> choices;
+    Int32 groupCount;
+  };
+  const std::string w = "Window 120x150";
+  const std::vector<Case> cases{
+      {"nothing", {}, {{w, "-"}, {"Door 90", "-"}, {"Chair", "-"}, {"Window 80x100", "-"}, {"Window 9x100", "-"}}, 0},
+      {"all parts as instances",
+       {Popup(IDC_INSTANCE_INSTANCES, 1)},
+       {{w, "I"}, {"Door 90", "I"}, {"Chair", "I"}, {"Window 80x100", "I"}, {"Window 9x100", "I"}},
+       5},
+      {"all as objects, one window as instances",
+       {Popup(IDC_INSTANCE_OBJECTS, 1), Tree("click:cins:" + w)},
+       {{w, "I"}, {"Door 90", "O"}, {"Chair", "O"}, {"Window 80x100", "O"}, {"Window 9x100", "O"}},
+       5},
+      {"one window as copies, then invert the objects",
+       {Tree("click:cobj:" + w), Popup(IDC_INSTANCE_OBJECTS, 3)},
+       {{w, "-"}, {"Door 90", "O"}, {"Chair", "O"}, {"Window 80x100", "O"}, {"Window 9x100", "O"}},
+       4},
+      {"instances on, then none", {Popup(IDC_INSTANCE_INSTANCES, 1), Popup(IDC_INSTANCE_INSTANCES, 2)},
+       {{w, "-"}, {"Door 90", "-"}, {"Chair", "-"}, {"Window 80x100", "-"}, {"Window 9x100", "-"}}, 0},
+      {"a double click makes instances with update, a second one objects",
+       {Tree("double:Chair"), Tree("double:Door 90"), Tree("double:Door 90")},
+       {{w, "-"}, {"Door 90", "O"}, {"Chair", "IU"}, {"Window 80x100", "-"}, {"Window 9x100", "-"}},
+       2},
+      {"update is clicked off, and on a row without instances changes nothing",
+       {Tree("double:Chair"), Tree("click:cupd:Chair"), Tree("click:cupd:Door 90")},
+       {{w, "-"}, {"Door 90", "-"}, {"Chair", "I"}, {"Window 80x100", "-"}, {"Window 9x100", "-"}},
+       1},
+      {"instances switched on keep an update state of 3",
+       {Tree("double:Chair"), Tree("click:cins:Chair"), Tree("click:cins:Chair")},
+       {{w, "-"}, {"Door 90", "-"}, {"Chair", "I"}, {"Window 80x100", "-"}, {"Window 9x100", "-"}},
+       1},
+      {"a click changes every selected sibling",
+       {Tree("select:Door 90"), Tree("add:Chair"), Tree("add:Window 9x100"), Tree("sub:Window 9x100"),
+        Tree("click:cins:" + w)},
+       {{w, "I"}, {"Door 90", "I"}, {"Chair", "I"}, {"Window 80x100", "-"}, {"Window 9x100", "-"}},
+       3},
+      {"a row chosen as objects, then as instances", {Tree("click:cobj:Chair"), Tree("click:cins:Chair")},
+       {{w, "-"}, {"Door 90", "-"}, {"Chair", "I"}, {"Window 80x100", "-"}, {"Window 9x100", "-"}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host::test::Reset();
+    SetUp();
+    Load();
+    ASSERT_TRUE(Open(c.actions));
+    EXPECT_EQ(Choices(), c.choices);
+    EXPECT_EQ(memory->groupCount, c.groupCount);
+    for (void* row : dialog->treeView->ShownRows()) {
+      EXPECT_FALSE(static_cast<AcObjNode*>(row)->rowNode->GetNBit(ROW_SELECTED_BIT) &&
+                   c.name == "a click changes every selected sibling")
+          << "no sibling stays selected";
+    }
+    dialog.reset();
+    TearDown();
+  }
+}
+
+TEST_F(InstanceDialog, CancelLeavesTheUsageListAndTheGroupCountAlone) {
+  Load([](AcObjUsage& u) { u.asObjects = true; });
+  memory->groupCount = 7;
+  EXPECT_FALSE(Open({Popup(IDC_INSTANCE_INSTANCES, 1)}, host::DIALOG_CANCEL));
+  EXPECT_EQ(Choices().at("Chair"), "O");
+  EXPECT_EQ(memory->groupCount, 7);
+}
+
+// Header clicks choose the sort column and direction; each later event re-sorts. Values sort
+// with equal values by name ascending; names ascending compare digit runs as numbers, descending
+// by character codes.
+TEST_F(InstanceDialog, HeaderClicksSortTheRowsByEachColumnBothWays) {
+  struct Case {
+    std::string name;
+    std::vector<std::pair<Int32, host::Value>> actions;
+    std::vector<std::string> rows;
+  };
+  const std::string w = "Window 120x150";
+  const std::vector<Case> cases{
+      {"unsorted: clicks move no row", {Tree("click:cins:Chair")},
+       {w, "Door 90", "Chair", "Window 80x100", "Window 9x100"}},
+      {"name ascending", {Tree("header:name")}, {"Chair", "Door 90", "Window 9x100", "Window 80x100", w}},
+      {"name descending", {Tree("header:name"), Tree("header:name")},
+       {"Window 9x100", "Window 80x100", w, "Door 90", "Chair"}},
+      {"count ascending, ties by name", {Tree("header:cnt0")},
+       {"Door 90", "Window 9x100", "Window 80x100", "Chair", w}},
+      {"count descending, ties by name", {Tree("header:cnt0"), Tree("header:cnt0")},
+       {w, "Chair", "Door 90", "Window 9x100", "Window 80x100"}},
+      {"a new column keeps the direction", {Tree("header:cnt0"), Tree("header:cnt0"), Tree("header:type")},
+       {"Window 9x100", "Window 80x100", w, "Chair", "Door 90"}},
+      {"instances ascending, re-sorted after a click",
+       {Tree("header:cins"), Tree("click:cins:Window 80x100")},
+       {"Chair", "Door 90", "Window 9x100", w, "Window 80x100"}},
+      {"objects descending", {Tree("header:cobj"), Tree("header:cobj"), Tree("click:cobj:Door 90")},
+       {"Door 90", "Chair", "Window 9x100", "Window 80x100", w}},
+      {"update ascending", {Tree("double:Chair"), Tree("header:cupd")},
+       {"Door 90", "Window 9x100", "Window 80x100", w, "Chair"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host::test::Reset();
+    SetUp();
+    Load();
+    ASSERT_TRUE(Open(c.actions));
+    EXPECT_EQ(RowNames(), c.rows);
+    // The rows' contents moved with their names.
+    for (void* row : dialog->treeView->ShownRows()) {
+      const AcObjNode* record = static_cast<AcObjNode*>(row);
+      const Int32 usage = RowValue(record->rowNode, ROW_USAGE);
+      EXPECT_EQ(memory->usages[usage].partName, record->name);
+      EXPECT_EQ(RowName(record->rowNode), record->name);
+    }
+    dialog.reset();
+    TearDown();
+  }
+}
+
+TEST_F(InstanceDialog, TheContextMenuLosesTheHostsDefaultEntriesAndRowsCannotBeDragged) {
+  Load();
+  ASSERT_TRUE(Open({}));
+  void* row = dialog->treeView->FindRow("Chair");
+  const host::Container menu = dialog->treeView->UserContextMenu(row, COL_NAME);
+  EXPECT_EQ(menu.GetCount(), 0);
+  EXPECT_EQ(TreeFunctions().DragKind(&dialog->rootRecord, nullptr, row), -1);
+}
+
+// Every allocation of opening the dialog failing in turn: it either opens or does not, and the
+// sanitizer build sees nothing leak (mirror records linked before a failure are freed).
+TEST_F(InstanceDialog, AnAllocationFailureWhileFillingTheRowsKeepsTheDialogShut) {
+  bool sawShut = false;
+  for (Int32 skip = 0;; ++skip) {
+    SCOPED_TRACE(skip);
+    host::test::Reset();
+    SetUp();
+    Load();
+    host::test::FailAllocations(skip, 1);
+    const bool opened = Open({Popup(IDC_INSTANCE_INSTANCES, 1)});
+    const bool failed = host::test::OutOfMemoryReports() > 0;
+    host::test::FailAllocations(0, 0);
+    if (!opened) {
+      sawShut = true;
+      EXPECT_EQ(memory->groupCount, 0);
+    }
+    dialog.reset();
+    TearDown();
+    if (!failed) {
+      EXPECT_TRUE(opened);
+      break;
+    }
+  }
+  EXPECT_TRUE(sawShut);
+}
+
+// A row whose usage index lies outside the list is not written back.
+TEST_F(InstanceDialog, ARowWithAUsageIndexOutsideTheListIsIgnoredOnOk) {
+  Load();
+  host::test::QueueDialogAnswer({{Popup(IDC_INSTANCE_INSTANCES, 1)}, 99});
+  dialog = std::make_unique<cDlgInstance>(memory.get());
+  ASSERT_FALSE(dialog->Open()) << "the user closes it";
+  SetRowValue(dialog->rootNode->GetDown(), ROW_USAGE, 40);
+  SetRowValue(dialog->rootNode->GetDownLast(), ROW_USAGE, -1);
+  dialog->OnGadget(host::DIALOG_OK, host::Container());
+  EXPECT_EQ(memory->groupCount, 3);
+}
+
+// The index of mirror records: growth by the rule, lookup by row node, and an append that
+// cannot grow leaves the index as it was.
+TEST(AcObjIndexRules, ReserveGrowsByHalfAgainInStepsOfSixteen) {
+  struct Case {
+    host::Int64 capacity, count, extra;
+    bool exact;
+    host::Int64 grown;
+  };
+  const std::vector<Case> cases{{0, 0, 1, false, 16},  {0, 0, 17, false, 32}, {16, 16, 1, false, 32},
+                                {32, 32, 1, false, 64}, {0, 0, 5, true, 5},    {16, 10, 4, false, 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.capacity << " " << c.count << " " << c.extra << " " << c.exact);
+    AcObjIndex index;
+    if (c.capacity > 0) {
+      ASSERT_EQ(index.Reserve(c.capacity, true), 0);
+    }
+    index.count = c.count;  // plain entries: never read
+    EXPECT_EQ(index.Reserve(c.extra, c.exact), c.count);
+    EXPECT_EQ(index.capacity, c.grown);
+    index.count = 0;
+  }
+  host::test::Reset();
+  AcObjIndex index;
+  host::test::FailAllocations(0, 1);
+  AcObjNode record;
+  EXPECT_FALSE(index.Append(&record));
+  host::test::FailAllocations(0, 0);
+  EXPECT_EQ(index.count, 0);
+  EXPECT_EQ(index.capacity, 0);
+}
+
+}  // namespace
