@@ -192,4 +192,11 @@ Int32 OpenUndoGroups(const Document* doc);
 // Outermost groups the document has opened so far.
 Int32 UndoGroupCount(const Document* doc);
 
+// Host folders (host/system.h): the folder that GetHostFolder answers for the id from now on; an
+// empty name goes back to a folder the host makes itself. Reset removes a folder the host made and
+// forgets a chosen one.
+void SetHostFolder(Int32 id, const FileName& folder);
+// Every address handed to OpenHtml, in order; no browser is ever started.
+const std::vector<std::string>& BrowserRequests();
+
 }  // namespace host::test

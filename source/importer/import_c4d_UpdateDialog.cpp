@@ -1,0 +1,50 @@
+#include "import_c4d_UpdateDialog.h"
+
+#include "import_c4d_Download.h"
+#include "import_c4d_Updater.h"
+#include "velmar_Console.h"
+
+namespace {
+
+void SetText(host::GeDialog& dialog, host::Int32 id, const host::String& text) {
+  dialog.SetGadgetValue(id, host::Value(text));
+}
+
+// The link from the version file, when the browser may be sent there.
+bool LinkAllowed(const cUpdater& updater) {
+  return IsAllowedDownloadLink(updater.download, ActiveUpdateEndpoint().downloadHost);
+}
+
+}  // namespace
+
+bool cUpdateDialog::BuildLayout() {
+  if (!GeModalDialog::BuildLayout()) return false;
+  SetTitle(host::String("Kelvo importer update"));
+  return AddCustomGui(IDC_UPDATE_CHANGELOG, host::CUSTOMGUI_HYPERLINK) != nullptr;
+}
+
+bool cUpdateDialog::FillGadgets() {
+  if (!GeModalDialog::FillGadgets()) return false;
+  SetText(*this, IDC_UPDATE_OWNVERSION, host::String(kPluginVersionText));
+  SetHyperlink(this, IDC_UPDATE_CHANGELOG, host::String(kMakerWebAddress), host::String(kMakerChangeLog));
+  SetText(*this, IDC_UPDATE_REMOTEVERSION, updater.version);
+  SetText(*this, IDC_UPDATE_REMOTEDATE, updater.date);
+  return true;
+}
+
+bool cUpdateDialog::OnGadget(host::Int32 id, const host::Container& /*message*/) {
+  switch (id) {
+    case IDC_UPDATE_CLOSE:
+      Close(false);
+      break;
+    case IDC_UPDATE_DOWNLOAD:
+      // A link that is not an https address on the update host is never handed to the browser.
+      if (!LinkAllowed(updater)) break;
+      host::OpenHtml(updater.download);
+      Close(true);
+      break;
+    default:
+      break;
+  }
+  return true;
+}
