@@ -19,7 +19,7 @@ struct UpdateEndpoint {
 
 // The maker's update host, on a reserved name until the real one is chosen.
 inline constexpr UpdateEndpoint kUpdateEndpoint{
-    "https://updates.kelvo.example", nullptr, 10000, 30000, 64 * 1024, "updates.kelvo.example"};
+    "https://updates.kelvo-plugins.example", nullptr, 10000, 30000, 64 * 1024, "updates.kelvo-plugins.example"};
 
 // nullptr (the compiled endpoint) unless a test has set one.
 extern const UpdateEndpoint* gUpdateEndpointOverride;

@@ -1,6 +1,7 @@
 #include "import_c4d_UpdateDialog.h"
 
 #include "import_c4d_Download.h"
+#include "import_c4d_Plugin.h"
 #include "import_c4d_Updater.h"
 #include "velmar_Console.h"
 
@@ -26,7 +27,7 @@ bool cUpdateDialog::BuildLayout() {
 bool cUpdateDialog::FillGadgets() {
   if (!GeModalDialog::FillGadgets()) return false;
   SetText(*this, IDC_UPDATE_OWNVERSION, host::String(kPluginVersionText));
-  SetHyperlink(this, IDC_UPDATE_CHANGELOG, host::String(kMakerWebAddress), host::String(kMakerChangeLog));
+  SetHyperlink(this, IDC_UPDATE_CHANGELOG, host::String(kMakerAddress), host::String(kMakerChangeLog));
   SetText(*this, IDC_UPDATE_REMOTEVERSION, updater.version);
   SetText(*this, IDC_UPDATE_REMOTEDATE, updater.date);
   return true;

@@ -16,9 +16,9 @@ inline constexpr host::Int32 IDC_UPDATE_CHANGELOG = 21505;
 inline constexpr host::Int32 IDC_UPDATE_CLOSE = 21506;
 inline constexpr host::Int32 IDC_UPDATE_DOWNLOAD = 21507;
 
-// The maker's web address (shown) and change-log page (opened) of the hyperlink.
-inline constexpr const char* kMakerWebAddress = "https://www.kelvo.example";
-inline constexpr const char* kMakerChangeLog = "https://www.kelvo.example/importer/changelog";
+// The maker's change-log page: the link of the hyperlink, whose shown text is the maker's web
+// address (kMakerAddress).
+inline constexpr const char* kMakerChangeLog = "https://www.kelvo-plugins.example/importer/changelog";
 
 class cUpdateDialog : public host::GeModalDialog {
  public:

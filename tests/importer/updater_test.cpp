@@ -15,6 +15,7 @@
 #include "host/testing.h"
 #include "import_c4d_Ids.h"
 #include "import_c4d_IniReader.h"
+#include "import_c4d_Plugin.h"
 #include "import_c4d_UpdateDialog.h"
 #include "import_c4d_Updater.h"
 #include "import_fixture.h"
@@ -32,7 +33,7 @@ using kelvo_test::TlsServer;
 using kelvo_test::UpdateEndpointScope;
 
 constexpr const char* kRequestLine = "GET /files/updates/KELVO_importer_for_C4D_R2024_version.ini HTTP/1.1";
-constexpr const char* kGoodLink = "https://updates.kelvo.example/downloads/KELVO_importer_2.70.zip";
+constexpr const char* kGoodLink = "https://updates.kelvo-plugins.example/downloads/KELVO_importer_2.70.zip";
 
 std::string Text(host::Int32 id) { return host::GetResString(id).Utf8(); }
 
@@ -87,23 +88,23 @@ TEST_P(DownloadLink, IsOpenedOnlyWhenItIsAnHttpsLinkToTheUpdateHost) {
 
 INSTANTIATE_TEST_SUITE_P(
     UpdateCheck, DownloadLink,
-    ::testing::Values(LinkCase{kGoodLink, true}, LinkCase{"https://updates.kelvo.example", true},
-                      LinkCase{"https://updates.kelvo.example/", true},
-                      LinkCase{"http://updates.kelvo.example/x.zip", false},
+    ::testing::Values(LinkCase{kGoodLink, true}, LinkCase{"https://updates.kelvo-plugins.example", true},
+                      LinkCase{"https://updates.kelvo-plugins.example/", true},
+                      LinkCase{"http://updates.kelvo-plugins.example/x.zip", false},
                       LinkCase{"file:///etc/passwd", false}, LinkCase{"https://evil.example/x.zip", false},
-                      LinkCase{"https://updates.kelvo.example.evil.example/x.zip", false},
-                      LinkCase{"https://updates.kelvo.example@evil.example/x.zip", false},
-                      LinkCase{"https://updates.kelvo.example:8443/x.zip", false},
-                      LinkCase{"HTTPS://updates.kelvo.example/x.zip", false},
-                      LinkCase{"https://updates.kelvo.example/a b.zip", false},
-                      LinkCase{"https://updates.kelvo.example/a\tb.zip", false},
-                      LinkCase{"https://updates.kelvo.example/a\nb.zip", false},
-                      LinkCase{"https://updates.kelvo.example/a\x7f" "b.zip", false},
-                      LinkCase{"https://updates.kelvo.example/\xc3\xa4.zip", false},
-                      LinkCase{"https://updates.kelvo.example\\@evil.example/", false},
+                      LinkCase{"https://updates.kelvo-plugins.example.evil.example/x.zip", false},
+                      LinkCase{"https://updates.kelvo-plugins.example@evil.example/x.zip", false},
+                      LinkCase{"https://updates.kelvo-plugins.example:8443/x.zip", false},
+                      LinkCase{"HTTPS://updates.kelvo-plugins.example/x.zip", false},
+                      LinkCase{"https://updates.kelvo-plugins.example/a b.zip", false},
+                      LinkCase{"https://updates.kelvo-plugins.example/a\tb.zip", false},
+                      LinkCase{"https://updates.kelvo-plugins.example/a\nb.zip", false},
+                      LinkCase{"https://updates.kelvo-plugins.example/a\x7f" "b.zip", false},
+                      LinkCase{"https://updates.kelvo-plugins.example/\xc3\xa4.zip", false},
+                      LinkCase{"https://updates.kelvo-plugins.example\\@evil.example/", false},
                       LinkCase{"UNKNOWN", false}, LinkCase{"", false},
-                      LinkCase{"https://updates.kelvo.example/" + std::string(225, 'a'), true},
-                      LinkCase{"https://updates.kelvo.example/" + std::string(226, 'a'), false}));
+                      LinkCase{"https://updates.kelvo-plugins.example/" + std::string(217, 'a'), true},
+                      LinkCase{"https://updates.kelvo-plugins.example/" + std::string(218, 'a'), false}));
 
 TEST(UpdateCheck, ADownloadLinkNeedsAnUpdateHost) {
   EXPECT_FALSE(IsAllowedDownloadLink(host::String(kGoodLink), nullptr));
@@ -443,11 +444,11 @@ TEST_P(DownloadButton, OpensOnlyAnAllowedLinkAndThenCloses) {
 
 INSTANTIATE_TEST_SUITE_P(
     UpdateCheck, DownloadButton,
-    ::testing::Values(LinkChoiceCase{kGoodLink, true}, LinkChoiceCase{"http://updates.kelvo.example/x.zip", false},
+    ::testing::Values(LinkChoiceCase{kGoodLink, true}, LinkChoiceCase{"http://updates.kelvo-plugins.example/x.zip", false},
                       LinkChoiceCase{"file:///home/user/.bashrc", false},
                       LinkChoiceCase{"https://evil.example/x.zip", false},
-                      LinkChoiceCase{"https://updates.kelvo.example.evil.example/x.zip", false},
-                      LinkChoiceCase{std::string("https://updates.kelvo.example/x\x01.zip"), false},
+                      LinkChoiceCase{"https://updates.kelvo-plugins.example.evil.example/x.zip", false},
+                      LinkChoiceCase{std::string("https://updates.kelvo-plugins.example/x\x01.zip"), false},
                       LinkChoiceCase{"UNKNOWN", false}));
 
 TEST_F(UpdateCheckTest, TheCloseButtonOpensNothing) {
@@ -480,7 +481,7 @@ TEST_F(UpdateCheckTest, TheDialogShowsBothVersionsTheDateAndTheChangeLog) {
   const auto* link =
       static_cast<const host::HyperLinkGadget*>(dialog.FindCustomGui(IDC_UPDATE_CHANGELOG, host::CUSTOMGUI_HYPERLINK));
   ASSERT_NE(link, nullptr);
-  EXPECT_EQ(link->GetText().Utf8(), kMakerWebAddress);
+  EXPECT_EQ(link->GetText().Utf8(), kMakerAddress);
   EXPECT_EQ(link->GetLink().Utf8(), kMakerChangeLog);
 }
 

@@ -12,7 +12,7 @@ namespace kelvo_test {
 // Time-outs short enough for a fast test and long enough for a TLS handshake under the sanitizers.
 inline constexpr long kTestConnectTimeoutMs = 5000;
 inline constexpr long kTestTotalTimeoutMs = 10000;
-inline constexpr const char* kTestDownloadHost = "updates.kelvo.example";
+inline constexpr const char* kTestDownloadHost = kUpdateEndpoint.downloadHost;
 
 // While it lives, the update check uses these settings; afterwards the compiled endpoint again.
 class UpdateEndpointScope {
