@@ -5,6 +5,7 @@
 #include "import_XmlMap.h"
 #include "import_XmlValue.h"
 #include "import_c4d_Attrib.h"
+#include "import_c4d_LightData.h"
 #include "import_c4d_Loader.h"
 #include "import_c4d_Progress.h"
 #include "import_c4d_Settings.h"
@@ -117,9 +118,17 @@ host::Int32 cLight::CreateLight(host::Object* parent, host::Int32 index, host::I
   ConsolePrintString(host::String("Create Light: ") + name + "  Isbase: " + host::String::FromInt(base ? 1 : 0) +
                      "  Element index " + host::String::FromInt(index));
 
-  // MAPPED LIGHTS: a record with typed parameters is to be built by the per-light parameter
-  // processing (cLightData), which is not in this build yet; until it is, such a record gives a
-  // plain light here, as one whose mapped light cannot be allocated does.
+  const AcLight& record = loader->lights[index];
+  if (record.params.c4dCount != 0) {
+    host::Object* mappedLight = nullptr;
+    {
+      cLightData data(valueConverter.get(), attrib, &record.params, index);
+      data.Build();
+      mappedLight = data.GetLightObject();
+    }
+    // A light the processing could not allocate (it said so on the console) is built plain.
+    if (mappedLight != nullptr) return PlaceLight(mappedLight, index, /*mapped=*/true, parent, elementIndex, name, base);
+  }
   host::Object* light = host::Object::Alloc(host::Olight);
   if (light == nullptr) return IDS_ERR_LIGHTOBJECT;
   return PlaceLight(light, index, /*mapped=*/false, parent, elementIndex, name, base);

@@ -867,7 +867,9 @@ std::string ActiveTree() {
 
 // Every single allocation of a whole import failing in turn: each run ends with a result code or
 // with the complete import (a failure the host absorbs, such as a shrink that keeps the larger
-// block, must lose nothing), and the undo stacks stay whole.
+// block, must lose nothing), and the undo stacks stay whole. The one allowed exception is a light
+// whose parameter processing cannot allocate its light: it is built plain from its record, and the
+// console says so.
 TEST_F(ImportDriver, EveryFailedAllocationEndsTheRunWithACodeOrLosesNothing) {
   const std::string path = SaveScene(testscene::SmallScene());
   const auto runOnce = [&](host::Int64 skip, bool inject) {
@@ -885,8 +887,10 @@ TEST_F(ImportDriver, EveryFailedAllocationEndsTheRunWithACodeOrLosesNothing) {
   const std::string complete = ActiveTree();
 
   std::vector<host::Int32> codes;
+  int plainFallbacks = 0;
   for (host::Int64 skip = 0; skip < 20000; ++skip) {
     const host::Int64 reportsBefore = host::test::OutOfMemoryReports();
+    host::test::ClearConsole();
     const host::Int32 code = runOnce(skip, true);
     const bool failed = host::test::OutOfMemoryReports() > reportsBefore;
     if (!failed) {
@@ -894,7 +898,15 @@ TEST_F(ImportDriver, EveryFailedAllocationEndsTheRunWithACodeOrLosesNothing) {
       break;
     }
     if (code == 0) {
-      EXPECT_EQ(ActiveTree(), complete) << "allocation " << skip << " failed and the run reported success";
+      const auto& lines = host::test::ConsoleLines();
+      const bool builtPlain = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("Error: cannot allocate LightObject", 0) == 0;
+      });
+      if (builtPlain) {
+        plainFallbacks += 1;
+      } else {
+        EXPECT_EQ(ActiveTree(), complete) << "allocation " << skip << " failed and the run reported success";
+      }
     }
     for (host::Document* d : host::GetDocuments()) EXPECT_EQ(host::test::OpenUndoGroups(d), 0);
     codes.push_back(code);
@@ -906,6 +918,7 @@ TEST_F(ImportDriver, EveryFailedAllocationEndsTheRunWithACodeOrLosesNothing) {
   EXPECT_TRUE(seen(IDS_ERR_NEWDOCUMENT));
   EXPECT_TRUE(seen(IDS_ERR_IMPORTROOT));
   EXPECT_TRUE(seen(IDS_ERR_SETTINGSTAG));
+  EXPECT_EQ(plainFallbacks, 1);  // the scene has one light with typed parameters
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The light builder: plain lights under the lights group and inside library-part elements.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -336,3 +337,111 @@ TEST_F(LightBuilder, EveryAllocationFailureEndsWithAResultCode) {
 }
 
 }  // namespace
+
+// Lights whose record carries typed parameters are built from them; the others from the record.
+class MappedLights : public LightBuilder {
+ protected:
+  static testscene::Light Mapped(const std::string& name, std::vector<testscene::Param> params) {
+    testscene::Light l = MakeLight(name, 1, -1);
+    l.brightness = 0.25;
+    l.length2 = 3;
+    l.params.params = std::move(params);
+    return l;
+  }
+  host::Object* Light(const std::string& name) {
+    for (host::Object* o = Group()->GetDown(); o != nullptr; o = o->GetNext()) {
+      if (o->GetType() == host::Olight && o->GetName().Utf8() == name) return o;
+    }
+    return nullptr;
+  }
+  static host::Value ParamOf(const host::Object* o, Int32 id) {
+    host::Value v;
+    o->GetParameter(host::DescID(id), v);
+    return v;
+  }
+};
+
+TEST_F(MappedLights, ALightWithTypedParametersTakesThemAndNoneOfTheRecordsValues) {
+  using testscene::Param;
+  ASSERT_EQ(Prepare(Scene({Mapped("Mapped", {Param::Text("C4D_GEN_TYPE", "Spot"), Param::Real("C4D_GEN_INTENSITY", 2)}),
+                           Mapped("Plain", {})})),
+            0);
+  host::test::ClearConsole();
+  ASSERT_EQ(lights->CreateLights(), 0);
+  host::Object* mapped = Light("Mapped");
+  host::Object* plain = Light("Plain");
+  ASSERT_NE(mapped, nullptr);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(ParamOf(mapped, 90001).GetFloat(-1), 2.0);
+  EXPECT_EQ(ParamInt(mapped, host::LIGHT_TYPE), host::LIGHT_TYPE_SPOT);
+  EXPECT_NE(mapped->GetTag(host::Ttargetexpression), nullptr);  // a spot aims at its target
+  EXPECT_EQ(ParamOf(plain, 90001).GetFloat(-1), 0.25);
+  // Only the light with typed parameters went through their processing.
+  const auto& lines = host::test::ConsoleLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Process light: 0"), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Process light: 1"), 0);
+}
+
+// The photometric flag of the typed parameters makes the light photometric, whatever type they name.
+TEST_F(MappedLights, ThePhotometricFlagMakesAPhotometricLight) {
+  using testscene::Param;
+  ASSERT_EQ(Prepare(Scene({Mapped("Lamp", {Param::Text("C4D_GEN_TYPE", "Spot"), Param::Real("C4D_PHO_USEIES", 1)})})), 0);
+  ASSERT_EQ(lights->CreateLights(), 0);
+  ASSERT_NE(Light("Lamp"), nullptr);
+  EXPECT_EQ(ParamInt(Light("Lamp"), host::LIGHT_TYPE), host::LIGHT_TYPE_PHOTOMETRIC);
+}
+
+// When the processing cannot allocate its light the record still becomes a light, built plain, and
+// the console says why; no allocation failure leaks a light or leaves half a light in the group.
+TEST_F(MappedLights, ALightThatCannotBeProcessedIsBuiltPlainAndSaysSo) {
+  using testscene::Param;
+  bool sawFallback = false;
+  for (host::Int64 skip = 0; skip < 200; ++skip) {
+    SCOPED_TRACE(skip);
+    host::test::Reset();
+    SetUp();
+    ASSERT_EQ(Prepare(Scene({Mapped("Lamp", {Param::Real("C4D_GEN_INTENSITY", 2)})})), 0);
+    host::test::ClearConsole();
+    const host::Int64 before = host::test::OutOfMemoryReports();
+    host::test::FailAllocations(skip, 1);
+    const Int32 code = lights->CreateLights();
+    host::test::FailAllocations(0, 0);
+    const bool failed = host::test::OutOfMemoryReports() > before;
+    const auto& lines = host::test::ConsoleLines();
+    const bool fallback = std::find(lines.begin(), lines.end(), "Error: cannot allocate LightObject: 0") != lines.end();
+    if (fallback) {
+      sawFallback = true;
+      ASSERT_EQ(code, 0);
+      ASSERT_NE(Light("Lamp"), nullptr);
+      EXPECT_EQ(ParamOf(Light("Lamp"), 90001).GetFloat(-1), 0.25);  // the record's brightness
+    }
+    if (code != 0) {
+      EXPECT_EQ(Group() == nullptr ? 0 : Count(Group()->GetDown(), host::Olight), 0);
+    }
+    TearDown();
+    if (!failed) break;
+  }
+  EXPECT_TRUE(sawFallback);
+}
+
+// Lengths of the typed parameters scale with the import like the record's own lengths.
+TEST_F(MappedLights, MappedAndPlainLengthsAgreeAtAnyScale) {
+  using testscene::Param;
+  for (const double scale : {1.0, 0.01, 2.5}) {
+    SCOPED_TRACE(scale);
+    host::test::Reset();
+    SetUp();
+    settings.scale = scale;
+    ASSERT_EQ(Prepare(Scene({Mapped("Mapped", {Param::Real("C4D_VIS_INNERDISTANCE", 3)}), Mapped("Plain", {})})), 0);
+    // The builder was made before the options gave the final scale, as in the driver, which
+    // hands it over before the first light is built.
+    settings.fileScale = scale;
+    lights->UpdateTables();
+    ASSERT_EQ(lights->CreateLights(), 0);
+    ASSERT_NE(Light("Mapped"), nullptr);
+    ASSERT_NE(Light("Plain"), nullptr);
+    EXPECT_DOUBLE_EQ(ParamOf(Light("Plain"), 70009).GetFloat(-1), 3 * scale);
+    EXPECT_DOUBLE_EQ(ParamOf(Light("Mapped"), 70009).GetFloat(-1), 3 * scale);
+    TearDown();
+  }
+}

@@ -105,10 +105,11 @@ TEST_F(SampleBuildingTest, BuildingsAreConsistentForEveryVersionAndSize) {
     }
 
     int lampLights = 0;
+    int typedLights = 0;
     for (const Light& l : s.lights) {
       if (modern) {
         EXPECT_TRUE(l.elementIndex >= -1 && l.elementIndex < static_cast<int32_t>(s.elements.size()));
-        EXPECT_FALSE(l.params.params.empty());
+        typedLights += l.params.params.empty() ? 0 : 1;
         if (l.elementIndex >= 0) {
           EXPECT_EQ(s.elements[static_cast<size_t>(l.elementIndex)].partName, "Ceiling lamp");
           ++lampLights;
@@ -119,6 +120,11 @@ TEST_F(SampleBuildingTest, BuildingsAreConsistentForEveryVersionAndSize) {
     }
     if (modern) {
       EXPECT_EQ(lampLights, k.options.storeys * k.options.bays * k.options.bays);
+      // Lights with typed parameters and, where there are four lamps or more, some without.
+      EXPECT_GT(typedLights, 0);
+      if (lampLights >= 4) {
+        EXPECT_LT(typedLights, static_cast<int>(s.lights.size()));
+      }
     }
     for (const Camera& c : s.cameras) {
       if (modern) {

@@ -275,6 +275,7 @@ TEST_F(StandinImport, TheSampleBuildingsMaterialsUseItsTexturesWrittenBesideIt) 
                                                                 {"Fabric - Blue", "fabric.tif"}};
   std::vector<std::string> images;
   for (const auto& [material, file] : texturedMaterials) images.push_back(file);
+  images.push_back("downlight.ies");  // the lamps' photometric file goes with the images
   std::sort(images.begin(), images.end());
 
   for (int import = 1; import <= 2; ++import) {
@@ -447,6 +448,61 @@ TEST_F(StandinImport, CommandVerbsRefuseNamesThatMatchNothingAndReportTheCommand
 }
 
 }  // namespace
+
+// The sample building's lamps carry typed parameters: they come out as mapped lights with their
+// visible-light gradient and photometric file; a lamp without them comes out plain from its record.
+TEST_F(StandinImport, ThePictureShowsTheLightsMappedAndPlain) {
+  testscene::BuildingOptions small;
+  small.storeys = 1;
+  small.bays = 2;
+  testscene::SceneDesc desc = testscene::SampleBuilding(small);
+  ASSERT_GE(desc.lights.size(), 3u);
+  desc.lights[1].params.params.clear();
+  desc.lights[1].name = "Plain lamp";
+  desc.lights[1].elementIndex = -1;
+  desc.lights[1].number = 77;
+  const std::string scene = (dir_ / "lit.KELVO").string();
+  ASSERT_TRUE(testscene::SaveScene(scene, desc));
+
+  const ProgramRun run = Standin(Args("--json " + (dir_ / "lit.json").string() + " import " + scene));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const Json picture = ReadJson("lit.json");
+  const Json& doc = picture["documents"][0];
+  const Json* group = FindObject(doc["objects"], "Lights");
+  ASSERT_NE(group, nullptr);
+  std::vector<const Json*> all;
+  Walk(doc["objects"], all);
+  size_t lights = 0;
+  for (const Json* o : all) lights += (*o)["type"] == 5102 ? 1 : 0;
+  EXPECT_EQ(lights, desc.lights.size());
+
+  const Json* plain = FindObject(doc["objects"], "Plain lamp :: 77");
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ((*plain)["lightType"], 1);
+  EXPECT_DOUBLE_EQ((*plain)["parameters"]["90001"].get<double>(), 0.8);
+  EXPECT_FALSE((*plain)["parameters"].contains("100026")) << "a plain light has no gradient";
+  ASSERT_GE((*plain)["tags"].size(), 1u);
+  EXPECT_EQ((*plain)["tags"][0]["target"], "Plain lamp :: 77 :: Target");
+
+  const Json* mapped = FindObject(doc["objects"], "Ceiling lamp :: 0");
+  ASSERT_NE(mapped, nullptr);
+  const Json& params = (*mapped)["parameters"];
+  EXPECT_EQ(params["90002"], 1) << "the type named Spot";
+  EXPECT_EQ(params["90014"], 10) << "the falloff named InverseSquare";
+  ASSERT_TRUE(params.contains("100026"));
+  const Json& knots = params["100026"]["knots"];
+  ASSERT_EQ(knots.size(), 2u);
+  EXPECT_DOUBLE_EQ(knots[1]["position"].get<double>(), 1.0);
+  EXPECT_DOUBLE_EQ(knots[1]["colour"][1].get<double>(), 0.55);
+  // The photometric file is written into the texture folder beside the scene and named there.
+  const std::string photometric = params["90036"].get<std::string>();
+  EXPECT_EQ(fs::path(photometric).filename(), "downlight.ies");
+  EXPECT_TRUE(fs::exists(photometric)) << photometric;
+  // The second lamp asks for its photometric data: a photometric light.
+  const Json* second = FindObject(doc["objects"], "Ceiling lamp :: 3");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ((*second)["lightType"], 9);
+}
 
 // The update host is a reserved name that never resolves, so the verb shows the failed check on
 // any machine, with or without network, and ends cleanly.

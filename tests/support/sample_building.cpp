@@ -169,10 +169,18 @@ ParamBlock SpotBlock(int bay) {
                   Param::Text("C4D_DET_FALLOFF", "InverseSquare"),
                   Param::Real("C4D_DET_RADIUS", 6),
                   Param::Real("C4D_PHO_USEIES", bay % 2),
-                  Param::Text("C4D_PHO_FILE", "downlight.ies"),
+                  Param::Text("C4D_PHO_FILE", "C:\\Users\\Architect\\IES\\downlight.ies"),
                   Param::Text("C4D_PHO_UNIT", "cd"),
                   Param::TextTable("C4D_SHA_NOTES", 2, 0, {"ceiling", "downlight"}),
-                  Param::None("Exporter comment")};
+                  Param::None("Exporter comment"),
+                  // A warm glow towards the edge of the visible cone: a gradient of two knots.
+                  Param::Real("C4D_VIS_USEGRADIENT", 1),
+                  Param::Text("C4D_VIS_COLOR", "1"),
+                  Param::Text("C4D_GRADIENTRGB_KNOTS_1", "2,3"),
+                  Param::Real("C4D_GKRGB_POSITION_2", 0),
+                  Param::RealTable("C4D_GKRGB_COLOR_2", 3, 1, {1.0, 0.95, 0.85}),
+                  Param::Real("C4D_GKRGB_POSITION_3", 1),
+                  Param::RealTable("C4D_GKRGB_COLOR_3", 3, 1, {0.9, 0.55, 0.2})};
   return block;
 }
 
@@ -494,7 +502,9 @@ class Generator {
     light.length3 = 6;
     light.value2 = 1;
     if (Modern()) {
-      light.params = SpotBlock(bay);
+      // Some lamps come without their typed parameters, as an exporter without their light
+      // type's tables writes them: those are built from the record alone.
+      if (bay % 4 != 2) light.params = SpotBlock(bay);
     } else {
       // Older files take the position, the colour and the target from points.
       light.positionPoint = mesh_.Point(light.position);
