@@ -2,7 +2,8 @@
 // under the symbol that the table gives it, the tag descriptions of description/*.json and their
 // parameters and drop-down entries under the "symbol" field of each. The lists below are the one
 // home of these numbers in code; a test keeps them equal to the resource files in both directions,
-// so a resource added, removed or renumbered on one side only fails the build's tests.
+// so a resource added, removed or renumbered on one side only fails the build's tests. The dialog
+// resources of dialogs/*.json and their gadgets are listed the same way.
 //
 // Result codes of the import that are not 0 and not a host file error (negative) are string ids
 // of this list: the string describes the failure (IDS_ERR_*, IDS_CANCELLED).
@@ -226,10 +227,19 @@
   X(TKELVOTAG, KELVOTAG_CLEANAFTERUPDATE, 30708) \
   X(TSORTTAG, SORTTAG_KEEPCHILDREN, 1000)
 
+// X(symbol, id): the dialog resources, each in dialogs/<lower-case symbol>.json.
+#define KELVO_DIALOG_SYMBOLS(X)
+
+// X(dialog, symbol, id): the gadgets of the dialogs; each symbol belongs to one dialog (the host's
+// own OK and Cancel, ids 1 and 2, need none).
+#define KELVO_DIALOG_GADGET_SYMBOLS(X)
+
 #define KELVO_SYMBOL_CONSTANT(symbol, id) inline constexpr host::Int32 symbol = id;
 #define KELVO_PARAMETER_CONSTANT(description, symbol, id) inline constexpr host::Int32 symbol = id;
 KELVO_STRING_SYMBOLS(KELVO_SYMBOL_CONSTANT)
 KELVO_DESCRIPTION_SYMBOLS(KELVO_SYMBOL_CONSTANT)
 KELVO_DESCRIPTION_PARAMETER_SYMBOLS(KELVO_PARAMETER_CONSTANT)
+KELVO_DIALOG_SYMBOLS(KELVO_SYMBOL_CONSTANT)
+KELVO_DIALOG_GADGET_SYMBOLS(KELVO_PARAMETER_CONSTANT)
 #undef KELVO_SYMBOL_CONSTANT
 #undef KELVO_PARAMETER_CONSTANT

@@ -3,6 +3,7 @@
 //   {
 //     "dialogs":  [ {"button": "ok" | "cancel" | <gadget id>,
 //                    "values": [ {"gadget": <id>, "value": true | 12 | 2.5 | "text"} ... ]} ... ],
+//                    ({"press": <id>} among the values presses a button in the middle of the uses)
 //     "messages": [ "ok" | "cancel" | "yes" | "no" ... ]
 //   }
 //
@@ -66,12 +67,20 @@ bool DialogOf(const Json& j, host::test::DialogAnswer& answer, std::string& erro
   if (const auto it = j.find("values"); it != j.end()) {
     if (!it->is_array()) return Fail(error, "\"values\" is not a list");
     for (const Json& v : *it) {
+      if (v.is_object() && v.contains("press")) {
+        host::Int32 pressed = 0;
+        if (v.size() != 1 || !v["press"].is_number_integer() || !ButtonOf(v["press"], pressed)) {
+          return Fail(error, "a dialog \"press\" needs a gadget id and nothing else");
+        }
+        answer.values.emplace_back(pressed, host::Value());
+        continue;
+      }
       const auto gadget = v.is_object() ? v.find("gadget") : v.end();
       const auto given = v.is_object() ? v.find("value") : v.end();
       host::Value value;
       host::Int32 id = 0;
-      if (gadget == v.end() || !ButtonOf(*gadget, id) || !gadget->is_number_integer() || given == v.end() ||
-          !ValueOf(*given, value)) {
+      if (gadget == v.end() || !ButtonOf(*gadget, id) || !gadget->is_number_integer() ||
+          given == v.end() || !ValueOf(*given, value)) {
         return Fail(error, "a dialog value needs an integer \"gadget\" and a \"value\"");
       }
       answer.values.emplace_back(id, value);

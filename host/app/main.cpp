@@ -256,6 +256,12 @@ int main(int argc, char** argv) {
   if (!options.verb.empty() && started > 0) {
     result = Verbs().at(options.verb)(options.verbArgs, standin::VerbOptions{options.answersFile});
   }
+  // What the answers asked of a dialog that it could not do, and what a plug-in asked the system
+  // to open (the stand-in starts no program).
+  for (const host::test::DialogRecord& dialog : host::test::Dialogs()) {
+    for (const std::string& why : dialog.refused) Complain("the dialog \"" + dialog.title + "\" refused a use: " + why);
+  }
+  for (const std::string& file : host::test::ExecutedFiles()) Say("would open " + file);
   if (!options.jsonOut.empty()) {
     std::string error;
     if (!standin::WriteDocumentsJson(options.jsonOut, error)) {

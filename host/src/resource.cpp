@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "dialog_internal.h"
 #include "host/testing.h"
 #include "internal.h"
 
@@ -196,14 +197,20 @@ bool InitResources(const FileName& resFolder) {
     if (!doc || !ReadDescription(*doc, desc) || !descriptionIds.insert(desc.id).second) return false;
     loaded.descriptions[file.stem().string()] = std::move(desc);
   }
+  std::vector<DialogResource> dialogs;
+  if (!internal::ReadDialogResources(root / "dialogs", dialogs)) return false;
 
   // A second plug-in's resources join the first one's; its own ids win.
   for (auto& [id, entry] : loaded.strings) g_resources.strings[id] = std::move(entry);
   for (auto& [name, desc] : loaded.descriptions) g_resources.descriptions[name] = std::move(desc);
+  internal::KeepDialogResources(std::move(dialogs));
   return true;
 }
 
-void FreeResources() { g_resources = Resources(); }
+void FreeResources() {
+  g_resources = Resources();
+  internal::ResetDialogResources();
+}
 
 String GetResString(Int32 id) {
   if (g_blanked.count(id) != 0) return String();
@@ -262,6 +269,7 @@ const DescParameter* Description::Find(Int32 id) const {
 namespace internal {
 void ResetResources() {
   g_resources = Resources();
+  internal::ResetDialogResources();
   g_blanked.clear();
   g_failSetParameterFrom = -1;
   g_setParameterCalls = 0;

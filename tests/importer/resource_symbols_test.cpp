@@ -56,6 +56,22 @@ ParameterTable HeaderParameters() {
   return table;
 }
 
+SymbolTable HeaderDialogs() {
+  SymbolTable table;
+#define KELVO_ROW(symbol, id) table.emplace(#symbol, id);
+  KELVO_DIALOG_SYMBOLS(KELVO_ROW)
+#undef KELVO_ROW
+  return table;
+}
+
+ParameterTable HeaderGadgets() {
+  ParameterTable table;
+#define KELVO_ROW(dialog, symbol, id) table.emplace(std::pair<std::string, std::string>(#dialog, #symbol), id);
+  KELVO_DIALOG_GADGET_SYMBOLS(KELVO_ROW)
+#undef KELVO_ROW
+  return table;
+}
+
 // The header's lists name each symbol once, so each becomes one constant.
 TEST(ResourceSymbols, TheHeaderNamesEverySymbolOnce) {
   std::map<std::string, int> uses;
@@ -64,6 +80,8 @@ TEST(ResourceSymbols, TheHeaderNamesEverySymbolOnce) {
   KELVO_STRING_SYMBOLS(KELVO_ROW)
   KELVO_DESCRIPTION_SYMBOLS(KELVO_ROW)
   KELVO_DESCRIPTION_PARAMETER_SYMBOLS(KELVO_PARAMETER_ROW)
+  KELVO_DIALOG_SYMBOLS(KELVO_ROW)
+  KELVO_DIALOG_GADGET_SYMBOLS(KELVO_PARAMETER_ROW)
 #undef KELVO_ROW
 #undef KELVO_PARAMETER_ROW
   for (const auto& [symbol, count] : uses) EXPECT_EQ(count, 1) << symbol;
@@ -144,6 +162,32 @@ TEST(ResourceSymbols, TheDescriptionsAndTheHeaderHoldTheSameSymbolsAndIds) {
     EXPECT_TRUE(parameters.count(key) != 0)
         << key.first << " " << key.second << " (" << id << ") is in kelvo_symbols.h but not in its description";
   }
+}
+
+TEST(ResourceSymbols, TheDialogsAndTheHeaderHoldTheSameSymbolsAndIds) {
+  SymbolTable dialogs;
+  ParameterTable gadgets;
+  std::error_code ec;
+  if (fs::is_directory(kRes / "dialogs", ec)) {
+    for (const auto& file : fs::directory_iterator(kRes / "dialogs")) {
+      if (file.path().extension() != ".json") continue;
+      const json doc = ReadJson(file.path());
+      ASSERT_TRUE(doc.is_object() && doc.contains("id") && doc.contains("symbol")) << file.path();
+      const std::string dialog = doc["symbol"].get<std::string>();
+      std::string lower = dialog;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      EXPECT_EQ(file.path().stem().string(), lower) << file.path();
+      dialogs.emplace(dialog, doc["id"].get<long long>());
+      for (const json& gadget : doc.value("gadgets", json::array())) {
+        ASSERT_TRUE(gadget.contains("symbol") && gadget["symbol"].is_string()) << file.path() << ": " << gadget.dump();
+        const std::string symbol = gadget["symbol"].get<std::string>();
+        const long long id = gadget["id"].get<long long>();
+        EXPECT_TRUE(gadgets.emplace(std::pair(dialog, symbol), id).second) << "symbol used twice: " << symbol;
+      }
+    }
+  }
+  EXPECT_EQ(dialogs, HeaderDialogs());
+  EXPECT_EQ(gadgets, HeaderGadgets());
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 namespace kelvo_test {
 
 TempResources::TempResources(const std::map<host::Int32, std::string>& strings,
-                             const std::map<std::string, std::string>& descriptions) {
+                             const std::map<std::string, std::string>& descriptions,
+                             const std::map<std::string, std::string>& dialogs) {
   static std::atomic<int> counter{0};
   path_ = std::filesystem::temp_directory_path() /
           ("kelvo-res-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
@@ -22,6 +23,8 @@ TempResources::TempResources(const std::map<host::Int32, std::string>& strings,
   }
   std::ofstream(path_ / "strings_en-US" / "strings.json") << table.dump(1);
   for (const auto& [name, json] : descriptions) std::ofstream(path_ / "description" / (name + ".json")) << json;
+  if (!dialogs.empty()) std::filesystem::create_directories(path_ / "dialogs");
+  for (const auto& [name, json] : dialogs) std::ofstream(path_ / "dialogs" / (name + ".json")) << json;
 
   loaded_ = host::InitResources(host::FileName(host::String(path_.string())));
 }

@@ -1,4 +1,4 @@
-// A small "res" folder written by a test (string table and description resources) and loaded
+// A small "res" folder written by a test (string table, description and dialog resources) and loaded
 // into the host, for tests that need a few resources without the plug-in's own folder.
 #pragma once
 #include <filesystem>
@@ -11,9 +11,10 @@ namespace kelvo_test {
 
 class TempResources {
  public:
-  // strings: id -> text (symbols are made up); descriptions: resource name -> its JSON text.
+  // strings: id -> text (symbols are made up); descriptions and dialogs: resource name -> its JSON text.
   TempResources(const std::map<host::Int32, std::string>& strings,
-                const std::map<std::string, std::string>& descriptions = {});
+                const std::map<std::string, std::string>& descriptions = {},
+                const std::map<std::string, std::string>& dialogs = {});
   ~TempResources();
   TempResources(const TempResources&) = delete;
   TempResources& operator=(const TempResources&) = delete;

@@ -10,6 +10,7 @@ namespace host {
 // Loads the string tables and description resources below the folder ("res" of the plug-in):
 //   strings_en-US/*.json   {"<id>": {"symbol": "IDS_...", "text": "..."}, ...}
 //   description/<name>.json {"id": <int>, "parameters": [{"id", "type", "name", "group", "cycle"}...]}
+//   dialogs/<name>.json      a dialog resource (host/dialog.h: DialogResource)
 // where type is "group", "bool", "int32", "real", "string" or "filename" and cycle lists the
 // drop-down entries as [{"id": <int>, "text": "..."}...]. The description, a parameter and an entry
 // may carry a "symbol" string (the plug-in's name for the id); the host does not use it. Everything is read before

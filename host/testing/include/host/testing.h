@@ -93,21 +93,49 @@ void FailDescriptionSetParameter(Int32 fromCall);
 
 // Modal dialogs (host/dialog.h).
 
-// How the scripted user answers the next modal dialog: set each gadget value in order (each
-// reported to the dialog as a use of the gadget), then press the button. Without a queued
-// answer the user presses OK.
+// How the scripted user answers the next modal dialog: uses each gadget in order, then presses
+// the button. A use sets the gadget as the user would (GeDialog::UserUse: a check box takes a
+// bool, a number field a number, an angle field degrees, a text or file-name field a text, a
+// popup, drop-down, radio group or list view the id or the text of an entry, radio or row; a radio
+// is chosen by true; a button is pressed by an empty Value) and is reported to the dialog. A use of a
+// missing or disabled gadget, or a value that does not fit, does nothing and is recorded as
+// refused. Without a queued answer the user presses OK.
 struct DialogAnswer {
   std::vector<std::pair<Int32, Value>> values;
   Int32 button = DIALOG_OK;
 };
 void QueueDialogAnswer(const DialogAnswer& answer);
 
+// A gadget as the user saw it.
+struct GadgetState {
+  Int32 id = 0;
+  GADGET kind = GADGET::GROUP;
+  std::string text;
+  Value value;
+  bool enabled = true;  // with its groups
+  bool hasRange = false;
+  double min = 0.0, max = 0.0, step = 0.0;
+  Int32 format = FORMAT_FLOAT;
+  std::vector<std::pair<Int32, std::string>> children;
+  std::vector<DrawRecord> displayList;  // user areas: the last paint
+  std::vector<std::pair<Int32, std::string>> rows;  // list views: row id, column texts joined by " | "
+  Int32 selectedRow = -1;
+};
+
 struct DialogRecord {
   std::string title;
-  bool opened;  // layout and gadgets succeeded
-  bool result;
+  bool opened = false;  // layout and gadgets succeeded
+  bool result = false;
+  std::vector<GadgetState> atOpen;   // after the dialog filled its gadgets
+  std::vector<GadgetState> atClose;  // when it closed
+  std::vector<std::string> refused;  // the user's uses that did nothing, why
 };
 const std::vector<DialogRecord>& Dialogs();
+// The gadget of a recorded state by id, nullptr when none.
+const GadgetState* FindState(const std::vector<GadgetState>& states, Int32 id);
+
+// Files that a plug-in asked the system to open (host::ExecuteFile), in order.
+const std::vector<std::string>& ExecutedFiles();
 
 // File dialogs (host/filedialog.h).
 
