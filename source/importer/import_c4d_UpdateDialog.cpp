@@ -7,10 +7,6 @@
 
 namespace {
 
-void SetText(host::GeDialog& dialog, host::Int32 id, const host::String& text) {
-  dialog.SetGadgetValue(id, host::Value(text));
-}
-
 // The link from the version file, when the browser may be sent there.
 bool LinkAllowed(const cUpdater& updater) {
   return IsAllowedDownloadLink(updater.download, ActiveUpdateEndpoint().downloadHost);
@@ -20,16 +16,17 @@ bool LinkAllowed(const cUpdater& updater) {
 
 bool cUpdateDialog::BuildLayout() {
   if (!GeModalDialog::BuildLayout()) return false;
-  SetTitle(host::String("Kelvo importer update"));
-  return AddCustomGui(IDC_UPDATE_CHANGELOG, host::CUSTOMGUI_HYPERLINK) != nullptr;
+  return LoadDialogResource(DLG_KELVO_UPDATE);
 }
 
 bool cUpdateDialog::FillGadgets() {
   if (!GeModalDialog::FillGadgets()) return false;
-  SetText(*this, IDC_UPDATE_OWNVERSION, host::String(kPluginVersionText));
+  SetString(IDC_UPDATE_OWNVERSION, host::String(kPluginVersionText));
   SetHyperlink(this, IDC_UPDATE_CHANGELOG, host::String(kMakerAddress), host::String(kMakerChangeLog));
-  SetText(*this, IDC_UPDATE_REMOTEVERSION, updater.version);
-  SetText(*this, IDC_UPDATE_REMOTEDATE, updater.date);
+  SetString(IDC_UPDATE_REMOTEVERSION, updater.version);
+  SetString(IDC_UPDATE_REMOTEDATE, updater.date);
+  // A link that is not an https address on the update host is never offered.
+  Enable(IDC_UPDATE_DOWNLOAD, LinkAllowed(updater));
   return true;
 }
 
@@ -39,7 +36,7 @@ bool cUpdateDialog::OnGadget(host::Int32 id, const host::Container& /*message*/)
       Close(false);
       break;
     case IDC_UPDATE_DOWNLOAD:
-      // A link that is not an https address on the update host is never handed to the browser.
+      // Checked again here: the button is the only way to the browser.
       if (!LinkAllowed(updater)) break;
       host::OpenHtml(updater.download);
       Close(true);

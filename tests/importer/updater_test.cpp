@@ -438,6 +438,11 @@ TEST_P(DownloadButton, OpensOnlyAnAllowedLinkAndThenCloses) {
   EXPECT_EQ(RunCheck(), c.opened);
   ASSERT_EQ(host::test::Dialogs().size(), 1u);
   EXPECT_EQ(host::test::Dialogs()[0].result, c.opened);
+  // A link that may not be opened leaves the button disabled: the user's press does nothing.
+  const host::test::GadgetState* button = host::test::FindState(host::test::Dialogs()[0].atOpen, IDC_UPDATE_DOWNLOAD);
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->enabled, c.opened);
+  EXPECT_EQ(host::test::Dialogs()[0].refused.empty(), c.opened);
   EXPECT_EQ(host::test::BrowserRequests(), c.opened ? std::vector<std::string>{c.link} : std::vector<std::string>{});
   EXPECT_TRUE(LocalFileGone());
 }
@@ -464,25 +469,44 @@ TEST_F(UpdateCheckTest, TheCloseButtonOpensNothing) {
 }
 
 TEST_F(UpdateCheckTest, TheDialogShowsBothVersionsTheDateAndTheChangeLog) {
-  cUpdater updater;
-  updater.version = host::String("2.7");
-  updater.date = host::String("2026-11-30");
-  updater.download = host::String(kGoodLink);
-  cUpdateDialog dialog(updater);
-  ASSERT_TRUE(dialog.BuildLayout());
-  ASSERT_TRUE(dialog.FillGadgets());
+  TlsServer server;
+  ASSERT_TRUE(server.Ready()) << server.Error();
+  UpdateEndpointScope endpoint(server.BaseUrl(), server.CaFile());
+  server.Queue(HttpReply(200, VersionFile("2.7")));
+  host::test::QueueDialogAnswer({{}, IDC_UPDATE_CLOSE});
+  RunCheck();
+
+  ASSERT_EQ(host::test::Dialogs().size(), 1u);
+  const auto& shown = host::test::Dialogs()[0].atOpen;
   const auto text = [&](host::Int32 id) {
-    const host::Value* value = dialog.GetGadgetValue(id);
-    return value != nullptr ? value->GetString(host::String("<none>")).Utf8() : std::string("<none>");
+    const host::test::GadgetState* state = host::test::FindState(shown, id);
+    return state != nullptr ? state->text : std::string("<none>");
   };
+  EXPECT_EQ(host::test::Dialogs()[0].title, "Kelvo importer update");
   EXPECT_EQ(text(IDC_UPDATE_OWNVERSION), "2.60");
   EXPECT_EQ(text(IDC_UPDATE_REMOTEVERSION), "2.7");
   EXPECT_EQ(text(IDC_UPDATE_REMOTEDATE), "2026-11-30");
+  const host::test::GadgetState* download = host::test::FindState(shown, IDC_UPDATE_DOWNLOAD);
+  ASSERT_NE(download, nullptr);
+  EXPECT_TRUE(download->enabled);
+
+  // The change-log link, as the dialog sets it on its hyperlink gadget.
+  cUpdater updater;
+  cUpdateDialog dialog(updater);
+  ASSERT_TRUE(dialog.BuildLayout());
+  ASSERT_TRUE(dialog.FillGadgets());
   const auto* link =
       static_cast<const host::HyperLinkGadget*>(dialog.FindCustomGui(IDC_UPDATE_CHANGELOG, host::CUSTOMGUI_HYPERLINK));
   ASSERT_NE(link, nullptr);
   EXPECT_EQ(link->GetText().Utf8(), kMakerAddress);
   EXPECT_EQ(link->GetLink().Utf8(), kMakerChangeLog);
+}
+
+TEST_F(UpdateCheckTest, WithoutItsLayoutTheDialogDoesNotOpen) {
+  host::FreeResources();
+  cUpdater updater;
+  cUpdateDialog dialog(updater);
+  EXPECT_FALSE(dialog.Open(-1, -1));
 }
 
 // ---------------------------------------------------------------- the command and the driver
