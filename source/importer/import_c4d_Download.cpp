@@ -108,13 +108,18 @@ host::Int32 DownloadToFile(const char* path, const char* url) {
   Download download{curl, file, 0, endpoint.bodyCap, false};
   CURLcode result = CURLE_FAILED_INIT;
   if (Configure(curl, url, endpoint, download)) result = curl_easy_perform(curl);
+  // A reply without a body never reaches the callback: the status is checked here as well.
   const long status = ResponseCode(curl);
   curl_easy_cleanup(curl);
 
+  if (download.refused || (result == CURLE_OK && status != kHttpOk)) {
+    // Not a failure of libcurl: the reply itself is refused (an error page, a redirect, too large).
+    std::fprintf(stderr, "update check: the server's reply was refused (status %ld)\n", status);
+    return Finish(file, path, false);
+  }
   if (result != CURLE_OK) {
     std::fprintf(stderr, "curl_easy_perform() failed: %s\n", curl_easy_strerror(result));
     return Finish(file, path, false);
   }
-  // A reply without a body never reaches the callback: the status is checked here as well.
-  return Finish(file, path, status == kHttpOk && !download.refused);
+  return Finish(file, path, true);
 }

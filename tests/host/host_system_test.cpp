@@ -39,7 +39,7 @@ TEST_F(HostSystem, ThePreferencesFolderIsMadePrivateAndRemovedOnReset) {
 }
 
 TEST_F(HostSystem, AChosenPreferencesFolderIsUsedAndLeftInPlace) {
-  const fs::path chosen = fs::path(::testing::TempDir()) / ("kelvo-prefs-" + std::to_string(::getpid()));
+  const fs::path chosen = fs::path(::testing::TempDir()) / (std::string("kelvo-prefs-") + std::to_string(::getpid()));
   fs::create_directories(chosen);
   host::test::SetHostFolder(host::HOSTFOLDER_PREFS, host::FileName(chosen.string().c_str()));
   EXPECT_EQ(host::GetHostFolder(host::HOSTFOLDER_PREFS).Native(), chosen.string());

@@ -135,7 +135,7 @@ class IniReaderTest : public ::testing::Test {
     return value;
   }
 
-  std::string path_ = ::testing::TempDir() + "kelvo_ini_" + std::to_string(::getpid()) + ".ini";
+  std::string path_ = ::testing::TempDir() + std::string("kelvo_ini_") + std::to_string(::getpid()) + ".ini";
 };
 
 struct IniCase {
@@ -345,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(UpdateCheck, FailedCheck, ::testing::ValuesIn(FailureCa
 
 TEST_F(UpdateCheckTest, ARefusedConnectionIsAFailedCheck) {
   kelvo_test::RefusingPort port;
-  UpdateEndpointScope endpoint("https://127.0.0.1:" + std::to_string(port.Port()), "");
+  UpdateEndpointScope endpoint(TlsServer::LoopbackUrl(port.Port()), "");
   EXPECT_TRUE(RunCheck());
   ExpectFailedCheck();
 }

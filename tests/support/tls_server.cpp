@@ -136,8 +136,16 @@ struct TlsServer::Pki {
 
 CannedReply HttpReply(int status, const std::string& body, const std::string& extraHeaders, bool withLength) {
   CannedReply reply;
-  reply.bytes = "HTTP/1.1 " + std::to_string(status) + " Canned\r\n" + extraHeaders;
-  if (withLength) reply.bytes += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  // Appended piece by piece: GCC 12 at -O3 warns falsely (restrict) on "literal" + std::to_string(...).
+  reply.bytes = "HTTP/1.1 ";
+  reply.bytes += std::to_string(status);
+  reply.bytes += " Canned\r\n";
+  reply.bytes += extraHeaders;
+  if (withLength) {
+    reply.bytes += "Content-Length: ";
+    reply.bytes += std::to_string(body.size());
+    reply.bytes += "\r\n";
+  }
   reply.bytes += "Connection: close\r\n\r\n" + body;
   return reply;
 }
@@ -219,7 +227,14 @@ void TlsServer::Queue(const CannedReply& reply) {
 }
 
 std::string TlsServer::BaseUrl(const std::string& scheme) const {
-  return scheme + "://127.0.0.1:" + std::to_string(port_);
+  return LoopbackUrl(port_, scheme);
+}
+
+std::string TlsServer::LoopbackUrl(int port, const std::string& scheme) {
+  std::string url = scheme;
+  url += "://127.0.0.1:";
+  url += std::to_string(port);
+  return url;
 }
 
 std::vector<std::string> TlsServer::RequestLines() const {

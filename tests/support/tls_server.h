@@ -52,6 +52,7 @@ class TlsServer {
   void Queue(const CannedReply& reply);
   int Port() const { return port_; }
   std::string BaseUrl(const std::string& scheme = "https") const;
+  static std::string LoopbackUrl(int port, const std::string& scheme = "https");
   // The PEM file of the trusted authority.
   const std::string& CaFile() const { return caFile_; }
   // The first line of every request received, in order.

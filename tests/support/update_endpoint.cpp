@@ -23,7 +23,7 @@ namespace {
 // The refusing port and its endpoint stay for the rest of the test program.
 struct Offline {
   RefusingPort port;
-  std::string baseUrl = "https://127.0.0.1:" + std::to_string(port.Port());
+  std::string baseUrl = TlsServer::LoopbackUrl(port.Port());
   UpdateEndpoint endpoint{baseUrl.c_str(), nullptr, kTestConnectTimeoutMs, kTestTotalTimeoutMs,
                           kUpdateEndpoint.bodyCap, kTestDownloadHost};
 };
