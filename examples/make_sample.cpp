@@ -1,10 +1,11 @@
 // Writes a generated sample building as a scene file, or the fuzzing seed files.
 //
 //   make_sample [FILE] [--storeys N] [--bays N] [--detail N] [--version CODE] [--float32] [--latin1]
+//               [--material-file]
 //   make_sample --seeds FOLDER
 //
 // FILE defaults to "sample_building.KELVO"; the defaults make a small building of a few
-// thousand polygons.
+// thousand polygons. --material-file asks for materials from the material file (material mode 3).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,7 +20,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: make_sample [FILE] [--storeys N] [--bays N] [--detail N] [--version CODE] [--float32] "
-               "[--latin1]\n       make_sample --seeds FOLDER\n");
+               "[--latin1] [--material-file]\n       make_sample --seeds FOLDER\n");
   return 2;
 }
 
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
       options.doubleReals = false;
     } else if (arg == "--latin1") {
       options.utf8Strings = false;
+    } else if (arg == "--material-file") {
+      options.materialFile = true;
     } else if (!arg.empty() && arg[0] != '-') {
       out = arg;
     } else {

@@ -29,7 +29,8 @@
 // temporary folder (a later process removes those of processes that crashed):
 //   <temp>/site/house.KELVO   the scene file of the input
 //   <temp>/site/tex/          the texture folder (every choice of texture folder lies in it)
-// The whole <temp> tree except tex/ is compared before and after each input, so a write beside
+//   <temp>/user/              the host's per-user folder, which takes the material files
+// The whole <temp> tree except tex/ and user/ is compared before and after each input, so a write beside
 // the scene file or a level or two above it shows; the work folder is removed after each input.
 //
 // KELVO_IMPORT_FUZZ_STATS=1 prints at exit how many inputs the reader refused, how many the
@@ -114,6 +115,7 @@ struct Folders {
   fs::path work;
   fs::path scene;
   fs::path tex;
+  fs::path user;  // the host's per-user folder, where the material files go
 };
 
 Folders& Work() {
@@ -154,7 +156,7 @@ std::map<std::string, std::string> OutsideTextures() {
   fs::recursive_directory_iterator it(Work().root, fs::directory_options::none, error);
   for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
     const fs::path& path = it->path();
-    if (path == Work().tex) {
+    if (path == Work().tex || path == Work().user) {
       it.disable_recursion_pending();
       continue;
     }
@@ -378,6 +380,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   folders.work = folders.root / "site";
   folders.scene = folders.work / kSceneLeaf;
   folders.tex = folders.work / "tex";
+  folders.user = folders.root / "user";
   Counted();  // made before the exit handler is registered, so it is destroyed after it runs
   std::atexit([] {
     std::error_code ignored;
@@ -402,6 +405,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   host::AddModuleEntry(c4d_main);
+  host::test::SetHostFolder(host::HOSTFOLDER_USERDATA, host::FileName(Work().user.c_str()));
 
   const std::map<std::string, std::string> before = OutsideTextures();
 

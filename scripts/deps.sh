@@ -1,7 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only when something is missing.
+#   scripts/deps.sh [--no-install-recommends] [PACKAGE...]
+# With --no-install-recommends only what the packages depend on comes along (the Windows tools:
+# wine's recommendations are a desktop's worth of libraries that the tests do not need).
 set -euo pipefail
 
+apt_options=()
+if [[ ${1-} == --no-install-recommends ]]; then
+  apt_options+=(--no-install-recommends)
+  shift
+fi
 need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 for pkg in cmake ninja-build g++ pkg-config libgtest-dev libtiff-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev "$@"; do
@@ -15,5 +23,5 @@ if ((${#need[@]})); then
   fi
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq "${need[@]}"
+  apt-get install -y -qq "${apt_options[@]}" "${need[@]}"
 fi

@@ -8,6 +8,7 @@
 #include "host/plugin.h"
 #include "host/polygon.h"
 #include "host/tags.h"
+#include "host/unitscale.h"
 #include "internal.h"
 
 namespace host {
@@ -248,7 +249,13 @@ void Object::KillTag(Int32 type, Int32 nr) {
 Document* Document::Alloc() {
   void* block = MemAlloc(sizeof(Document));
   if (block == nullptr) return nullptr;
-  return new (block) Document();
+  auto* doc = new (block) Document();
+  doc->documentSettings_.SetData(DOCUMENT_UNITSCALE, Value(UnitScaleData(1.0, DOCUMENT_UNIT_CM)));
+  return doc;
+}
+
+Container* Document::GetSettingsInstance(Int32 kind) {
+  return kind == DOCUMENTSETTINGS_DOCUMENT ? &documentSettings_ : nullptr;
 }
 
 void Document::Free(Document*& doc) {

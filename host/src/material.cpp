@@ -2,6 +2,7 @@
 #include "host/material.h"
 
 #include <new>
+#include <unordered_map>
 
 #include "host/memory.h"
 
@@ -72,6 +73,80 @@ MaterialChannel* Material::GetChannel(Int32 id) {
 void Material::InsertShader(BaseShader* shader, BaseShader* pred) {
   if (shader == nullptr) return;
   BaseShader::Link(shaders_, shader, pred);
+}
+
+namespace {
+
+using ShaderMap = std::unordered_map<const Node*, Node*>;
+
+// Re-points links to copied shaders at their copies, in every container below data.
+void RelinkShaders(Container& data, const ShaderMap& copies) {
+  for (Int32 i = 0; i < data.GetCount(); ++i) {
+    Value* value = data.GetIndexData(i);
+    if (value == nullptr) continue;
+    if (Container* inner = value->GetContainer()) {
+      RelinkShaders(*inner, copies);
+    } else if (Node* linked = value->GetLink()) {
+      const auto found = copies.find(linked);
+      if (found != copies.end()) *value = Value(Link(found->second));
+    }
+  }
+}
+
+// Copies the shader with the shaders below it; nullptr (nothing kept) when memory fails.
+BaseShader* CloneShader(const BaseShader& shader, ShaderMap& copies) {
+  BaseShader* copy = BaseShader::Alloc(shader.GetType());
+  if (copy == nullptr) return nullptr;
+  copy->SetName(shader.GetName());
+  *copy->GetDataInstance() = shader.GetData();
+  copies[&shader] = copy;
+  BaseShader* last = nullptr;
+  for (const BaseShader* child = shader.GetDown(); child != nullptr; child = child->GetNext()) {
+    BaseShader* childCopy = CloneShader(*child, copies);
+    if (childCopy == nullptr) {
+      BaseShader::Free(copy);
+      return nullptr;
+    }
+    copy->InsertShader(childCopy, last);
+    last = childCopy;
+  }
+  return copy;
+}
+
+void RelinkShaderTree(BaseShader* shader, const ShaderMap& copies) {
+  for (; shader != nullptr; shader = shader->GetNext()) {
+    RelinkShaders(*shader->GetDataInstance(), copies);
+    RelinkShaderTree(shader->GetDown(), copies);
+  }
+}
+
+}  // namespace
+
+Material* Material::GetClone() const {
+  Material* copy = Material::Alloc(type_);
+  if (copy == nullptr) return nullptr;
+  copy->name_ = name_;
+  *copy->GetDataInstance() = GetData();
+  copy->channels_ = channels_;
+  ShaderMap copies;
+  BaseShader* last = nullptr;
+  for (const BaseShader* shader = shaders_.GetFirst(); shader != nullptr; shader = shader->GetNext()) {
+    BaseShader* shaderCopy = CloneShader(*shader, copies);
+    if (shaderCopy == nullptr) {
+      Material::Free(copy);
+      return nullptr;
+    }
+    copy->InsertShader(shaderCopy, last);
+    last = shaderCopy;
+  }
+  RelinkShaders(*copy->GetDataInstance(), copies);
+  for (MaterialChannel& channel : copy->channels_) {
+    Container data = channel.GetData();
+    RelinkShaders(data, copies);
+    channel.SetData(data);
+  }
+  RelinkShaderTree(copy->shaders_.GetFirst(), copies);
+  return copy;
 }
 
 void Material::Update(bool /*preview*/, bool /*rendering*/) { ++updates_; }

@@ -19,6 +19,7 @@ void Reset() {
   internal::ResetDialogs();
   internal::ResetFiles();
   internal::ResetSystem();
+  internal::ResetFolders();
   internal::ResetMenus();
   internal::ResetPlugins();
   internal::ResetIcons();

@@ -22,9 +22,12 @@ host::Tag* AddFirstTag(host::Object* object, host::Int32 type) { return object->
 cAttrib::cAttrib(cLoader* sceneLoader, cSettings* importSettings) : loader(sceneLoader), settings(importSettings) {
   const host::PluginRecord* grass = host::FindPlugin(host::Tgrass);
   grassTagAvailable = grass != nullptr && grass->type == host::PLUGINTYPE::TAG;
+  materials.Make(sceneLoader, importSettings);
 }
 
-cAttrib::~cAttrib() = default;
+cAttrib::~cAttrib() {
+  if (materials) materials->Free();
+}
 
 host::Object* cAttrib::FindChildNull(const host::String& name, host::Object* parent) {
   for (host::Object* child = FirstChild(settings->document, parent); child != nullptr; child = child->GetNext()) {

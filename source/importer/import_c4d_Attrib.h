@@ -10,7 +10,9 @@
 
 #include "host/host.h"
 #include "import_c4d_LoaderRecords.h"
+#include "import_c4d_MelangeMaterials.h"
 #include "import_c4d_Settings.h"
+#include "velmar_Owned.h"
 
 class cLoader;
 
@@ -78,6 +80,9 @@ class cAttrib {
   bool textureFolderChecked = false;
   bool textureFolderExists = false;
   bool grassTagAvailable = false;
+  // The material-file exchange of the import; none when its allocation failed (mode 3 is then
+  // never chosen).
+  velmar_Owned<cMelangeMaterials> materials;
 
  private:
   // The shader's records, or nullptr when the file did not hold that record for the shader.
@@ -123,9 +128,8 @@ class cAttrib {
   void ListTextureFolder();
   TextureWrite WriteTextureFile(const host::String& leaf, const unsigned char* bytes, host::Int64 count);
 
-  // Seams for the material-file exchange, which is not built yet: the file is never written, so
-  // Prepare never chooses mode 3; with mode 3 set, no copy is found and every shader falls back to
-  // its internal records.
+  // The material-file exchange: the files written and loaded back (false without the exchange),
+  // whether a loaded file holds a material of the name, and a fresh copy of it.
   bool WriteMaterialFile();
   bool HasFileMaterial(const host::String& materialName);
   host::Material* FindFileMaterial(const host::String& materialName);

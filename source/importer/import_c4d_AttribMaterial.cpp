@@ -65,9 +65,13 @@ bool cAttrib::UsesMaterialFile(host::Int32 k) const {
          ShaderC4D(k) != nullptr;
 }
 
-host::Material* cAttrib::FindFileMaterial(const host::String& /*materialName*/) { return nullptr; }
+host::Material* cAttrib::FindFileMaterial(const host::String& materialName) {
+  return materials ? materials->FindMaterial(materialName) : nullptr;
+}
 
-bool cAttrib::HasFileMaterial(const host::String& /*materialName*/) { return false; }
+bool cAttrib::HasFileMaterial(const host::String& materialName) {
+  return materials && materials->HasMaterial(materialName);
+}
 
 const AcShaderC4D* cAttrib::ShaderMaterialData(host::Int32 shaderIndex) {
   AcShaderC4D* c4d = ShaderC4D(shaderIndex);
@@ -82,7 +86,10 @@ const AcShaderC4D* cAttrib::ShaderMaterialData(host::Int32 shaderIndex) {
   return c4d;
 }
 
-bool cAttrib::WriteMaterialFile() { return false; }
+bool cAttrib::WriteMaterialFile() {
+  // Without the exchange object the write counts as failed; the file is loaded only once written.
+  return materials && materials->Write() && materials->Load();
+}
 
 host::Int32 cAttrib::Prepare() {
   host::Document* doc = settings->document;

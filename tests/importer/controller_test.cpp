@@ -13,6 +13,7 @@
 #include "host/testing.h"
 #include "host/polygon.h"
 #include "host/testing_scene.h"
+#include "import_c4d_Attrib.h"
 #include "import_c4d_Controller.h"
 #include "import_XmlMap.h"
 #include "import_XmlValue.h"
@@ -827,7 +828,11 @@ TEST_F(ImportDriver, AMemberThatCouldNotBeMadeFailsTheRunCleanly) {
     const bool tablesIncomplete = !memberMissing && controller.light->map != nullptr &&
                                   controller.light->valueConverter != nullptr &&
                                   !kelvo_test::XmlMapAccess::Complete(*controller.light->map);
-    EXPECT_EQ(controller.Run(doc, true, host::FileName(host::String(path))), tablesIncomplete ? 0 : IDS_ERR_MEMORY);
+    // Without the material-file exchange (or its one entry) the import only cannot take mode 3.
+    const bool exchangeMissing = !memberMissing && !tablesIncomplete &&
+                                 (!controller.attrib->materials || controller.attrib->materials->files.count == 0);
+    EXPECT_EQ(controller.Run(doc, true, host::FileName(host::String(path))),
+              tablesIncomplete || exchangeMissing ? 0 : IDS_ERR_MEMORY);
     controller.Release();
     if (memberMissing) {
       ++missingMembers;

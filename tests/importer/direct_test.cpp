@@ -318,7 +318,8 @@ TEST_F(StaleHandOver, ImportFromMessageAfterTheActiveDocumentClosedMakesANewOne)
   EXPECT_EQ(kelvo_test::SendPluginMessage(ID_LOADER_HIDDEN, nullptr), 1);
   const auto docs = host::GetDocuments();
   ASSERT_EQ(docs.size(), 1u) << "the loading document is closed on the way";
-  EXPECT_NE(docs[0], loading);
+  // By name: the new document may take the freed loading document's address.
+  EXPECT_NE(docs[0]->GetDocumentName(), host::String("loading"));
   EXPECT_EQ(host::GetActiveDocument(), docs[0]);
   EXPECT_EQ(ImportRoots(docs[0]), 1);
 }

@@ -141,7 +141,7 @@ const ModeCase kModeCases[] = {
     {"new_file_mode_1", testscene::kV250, MaterialMode::kPlain, true, MaterialMode::kPlain},
     {"new_file_mode_0", testscene::kV220, MaterialMode::kNone, true, MaterialMode::kPlain},
     {"new_file_internals_missing", testscene::kV250, MaterialMode::kInternal, false, MaterialMode::kPlain},
-    // Without the material-file exchange the file cannot be written: the internal way stands.
+    // Without the plug-in's folder the material library is not found: the internal way stands.
     {"new_file_mode_3_falls_back", testscene::kV250, MaterialMode::kMaterialFile, true, MaterialMode::kInternal},
     {"new_file_mode_3_internals_missing", testscene::kV250, MaterialMode::kMaterialFile, false, MaterialMode::kPlain},
     {"old_file_internals", testscene::kV213, MaterialMode::kNone, true, MaterialMode::kInternal},

@@ -58,6 +58,8 @@ class AttribFixture : public SceneFileTest {
             ("kelvo_attrib_" + name + "_" + std::to_string(static_cast<long>(getpid())));
     std::filesystem::remove_all(base_);
     std::filesystem::create_directories(base_);
+    // Material files go into a folder of this test's own, not the user's.
+    host::test::SetHostFolder(host::HOSTFOLDER_USERDATA, host::FileName(host::String((base_ / "user").string())));
   }
 
   void TearDown() override {

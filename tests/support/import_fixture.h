@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ class ImportFixture : public ::testing::Test {
     ASSERT_EQ(StartPlugin(KELVO_PLUGIN_DIR), host::ENTRY_OK);
     host::AddModuleEntry(c4d_main);
     host::test::ClearConsole();
+    // Material files go into a folder of this test's own, not the user's.
+    userFolder_ = PathFor("user", "");
+    host::test::SetHostFolder(host::HOSTFOLDER_USERDATA, host::FileName(host::String(userFolder_)));
   }
 
   void TearDown() override {
@@ -38,7 +42,12 @@ class ImportFixture : public ::testing::Test {
     UnloadPlugin();
     host::test::Reset();
     for (const std::string& path : written_) std::remove(path.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(userFolder_, ignored);
   }
+
+  // The host's per-user folder during this test (the material files go below it).
+  const std::string& UserFolder() const { return userFolder_; }
 
  public:
   // A file of this test's own in the temporary folder, its name ending in stem.suffix.
@@ -106,6 +115,7 @@ class ImportFixture : public ::testing::Test {
  private:
   std::vector<std::string> written_;
   int serial_ = 0;
+  std::string userFolder_;
 };
 
 }  // namespace kelvo_test

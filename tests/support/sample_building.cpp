@@ -140,7 +140,10 @@ class Mesh {
 
 uint8_t Tint(uint8_t c, int delta) { return static_cast<uint8_t>(std::clamp(int(c) + delta, 0, 255)); }
 
-ParamBlock MaterialBlock(const std::string& texture, double size, bool gradient) {
+// Where the embedded textures lay on the writer's side.
+const std::string kTexturePath = "C:\\Users\\Architect\\Textures\\";
+
+ParamBlock MaterialBlock(const std::string& texture, double size, bool gradient, bool imageParameter) {
   ParamBlock block;
   block.params = {Param::Real("C4D_VER_MAIN", 2),
                   Param::Real("C4D_VER_SUB", 50),
@@ -150,7 +153,13 @@ ParamBlock MaterialBlock(const std::string& texture, double size, bool gradient)
                   Param::Real("C4D_CHSIZE_ANGLE", 0),
                   Param::Real("C4D_CHSIZE_KEEPPROP", 1),
                   Param::Real("C4D_CHSIZE_RANDORIG", 0)};
-  if (!texture.empty()) block.params.push_back(Param::Text("C4D_SHIMAGE_FILE", texture));
+  // An image parameter names its image only with an index; the plain name is a note.
+  // An image parameter names its image by the embedded texture's path.
+  if (!texture.empty() && imageParameter) {
+    block.params.push_back(Param::Text("C4D_SHIMAGE_FILE_1", kTexturePath + texture));
+  } else if (!texture.empty()) {
+    block.params.push_back(Param::Text("C4D_SHIMAGE_FILE", texture));
+  }
   if (gradient) {
     block.params.push_back(Param::Real("C4D_CHGRA_STATE", 1));
     block.params.push_back(Param::RealTable("C4D_CHGRA_KNOTS", 2, 4, {0, 0.2, 0.2, 0.25, 1, 0.9, 0.9, 0.95}));
@@ -229,8 +238,9 @@ class Generator {
     desc_.header.unitFactor = 1.0;
     desc_.header.headerNumber = 2024;
     desc_.extraValue = 1;
-    // Materials from the internal shader records, so that the embedded textures are used.
-    desc_.materialMode = 2;
+    // Materials from the internal shader records, so that the embedded textures are used, or
+    // from the material file when asked for.
+    desc_.materialMode = o_.materialFile ? 3 : 2;
   }
 
   void Materials() {
@@ -275,12 +285,12 @@ class Generator {
         in.textureAsBump = i == Concrete;
         in.mirrorX = i == Brick;
         const auto c = d.colour;
-        desc_.textures.push_back(Texture{d.texture, std::string("C:\\Users\\Architect\\Textures\\") + d.texture,
+        desc_.textures.push_back(Texture{d.texture, kTexturePath + d.texture,
                                          TinyTiff(8, d.pattern, static_cast<uint8_t>(c.x * 255),
                                                   static_cast<uint8_t>(c.y * 255), static_cast<uint8_t>(c.z * 255))});
       }
       desc_.internals.push_back(in);
-      if (Modern()) desc_.shaderC4Ds.push_back(MaterialBlock(d.texture, d.size, i == Fabric));
+      if (Modern()) desc_.shaderC4Ds.push_back(MaterialBlock(d.texture, d.size, i == Fabric, o_.materialFile));
     }
     const std::string ies =
         "IESNA:LM-63-2002\n[TEST] sample downlight\nTILT=NONE\n1 1000 1 3 1 1 2 0.1 0.1 0\n1 1 60\n0 45 90\n0\n900 600 100\n";

@@ -28,6 +28,9 @@ struct BuildingOptions {
   int32_t version = kV250;
   bool doubleReals = true;
   bool utf8Strings = true;
+  // Materials from the material file that the sibling library writes (material mode 3), with an
+  // image parameter in each textured material's block; else from the internal records (mode 2).
+  bool materialFile = false;
 };
 
 SceneDesc SampleBuilding(const BuildingOptions& options = {});

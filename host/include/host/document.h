@@ -51,6 +51,10 @@ constexpr Int32 CAMERA_APERTURE = 1006;
 // The target tag's link to the object that its object looks at.
 constexpr Int32 TARGETTAG_LINK = 1001;
 
+// The settings containers of a document (GetSettingsInstance) and their entries.
+constexpr Int32 DOCUMENTSETTINGS_DOCUMENT = 2;
+constexpr Int32 DOCUMENT_UNITSCALE = 2117;  // unit-scale custom data (unitscale.h); a new document: 1 cm
+
 // Object bits: BIT_ACTIVE marks an object the user has selected.
 constexpr Int32 BIT_ACTIVE = 2;
 
@@ -222,6 +226,9 @@ class Document : public Node {
   // Selects only object (nullptr: nothing).
   void SetActiveObject(Object* object);
 
+  // The settings container of the kind (DOCUMENTSETTINGS_...), nullptr for a kind the host does not know.
+  Container* GetSettingsInstance(Int32 kind);
+
   // The root of the document's layers (layer.h); nullptr when the document has none.
   LayerRoot* GetLayerObjectRoot() { return layers_.IsPresent() ? &layers_ : nullptr; }
 
@@ -233,6 +240,7 @@ class Document : public Node {
   FileName path_;
   MaterialList materials_{this};  // freed with the document, after its objects
   LayerRoot layers_;
+  Container documentSettings_;
 };
 
 // The documents the host keeps open (it owns them) and the active one.

@@ -106,6 +106,10 @@ class Material : public Node {
   Document* GetDocument() const { return list_ != nullptr ? list_->owner_ : nullptr; }
   void Remove();  // out of its document; the caller owns it afterwards
 
+  // A copy of the material with its channels, data and shaders, in no document; links of the
+  // material and its shaders to its own shaders lead to the copied shaders. nullptr when memory fails.
+  Material* GetClone() const;
+
   // The channel by id (CHANNEL_...); nullptr for an unknown id.
   MaterialChannel* GetChannel(Int32 id);
 

@@ -27,4 +27,21 @@ constexpr Int32 SCENELOADER_PROBE_SIZE = 64;
 // Answers the loader's result.
 FILEERROR OpenSceneFile(const FileName& name, Int32 flags, bool onWorker);
 
+class Document;
+
+// The stand-in host's own scene file, JSON:
+//   {"format": "kelvo-standin-scene", "version": 1,
+//    "materials": [ {"name": text, "colour": [r, g, b],
+//                    "channels": [ {"channel": id, "texture": text, "folder": text} ... ]} ... ]}
+// "colour" and "channels" may be left out; a channel's "texture" and "folder" fill its entries
+// CHANNEL_TEXTURE_NAME and CHANNEL_TEXTURE_FOLDER (material.h).
+constexpr const char* STANDIN_SCENE_FORMAT = "kelvo-standin-scene";
+constexpr Int32 STANDIN_SCENE_VERSION = 1;
+
+// Loads a scene file of the host's own format into a new document that the host does not keep
+// (the caller frees it), on the calling thread and without dialogs. With SCENEFILTER_MATERIALS in
+// filter it holds the file's materials in the file's order, else nothing. nullptr when the file
+// cannot be read or is not such a file as a whole.
+Document* LoadDocument(const FileName& name, Int32 filter);
+
 }  // namespace host

@@ -79,6 +79,10 @@ void FailNextFileOpen(FILEERROR error);
 // first, as on a full disk); -1 lifts the limit.
 void FailFileWritesAfter(Int64 bytes);
 
+// Folders: the host folder of the id (folders.h) becomes folder; an empty folder restores the
+// host's own choice.
+void SetHostFolder(Int32 id, const FileName& folder);
+
 // Icon registrations refused for this id.
 void RefuseIcon(Int32 id);
 
@@ -220,10 +224,6 @@ Int32 OpenUndoGroups(const Document* doc);
 // Outermost groups the document has opened so far.
 Int32 UndoGroupCount(const Document* doc);
 
-// Host folders (host/system.h): the folder that GetHostFolder answers for the id from now on; an
-// empty name goes back to a folder the host makes itself. Reset removes a folder the host made and
-// forgets a chosen one.
-void SetHostFolder(Int32 id, const FileName& folder);
 // Every address handed to OpenHtml, in order; no browser is ever started.
 const std::vector<std::string>& BrowserRequests();
 
