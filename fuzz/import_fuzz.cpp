@@ -62,6 +62,7 @@
 #include "import_c4d_SettingsTable.h"
 #include "plugin_folder.h"
 #include "scene_mutator.h"
+#include "update_endpoint.h"
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
 
@@ -366,6 +367,8 @@ void RemoveStaleFolders() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   RemoveStaleFolders();
+  // A file of an unknown version runs the update check after the import: it stays off the network.
+  kelvo_test::UseOfflineUpdateEndpoint();
   Folders& folders = Work();
   folders.root = fs::temp_directory_path() / (kFolderPrefix + std::to_string(getpid()));
   std::error_code error;

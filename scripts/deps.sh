@@ -12,7 +12,7 @@ if [[ ${1-} == --no-install-recommends ]]; then
 fi
 need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-for pkg in cmake ninja-build g++ pkg-config libgtest-dev libtiff-dev libcurl4-openssl-dev nlohmann-json3-dev "$@"; do
+for pkg in cmake ninja-build g++ pkg-config libgtest-dev libtiff-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev "$@"; do
   have_pkg "$pkg" || need+=("$pkg")
 done
 if ((${#need[@]})); then

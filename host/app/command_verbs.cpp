@@ -105,7 +105,42 @@ int RunCommandVerb(const CommandVerb& c, const std::vector<std::string>& args, c
   return reports.empty() ? 0 : 1;
 }
 
+// The verb's command and how the program names it.
+constexpr host::Int32 kUpdaterId = ID_UPDATER;
+constexpr const char* kUpdaterName = "update check";
+
 }  // namespace
+
+int UpdateVerb(const std::vector<std::string>& args, const VerbOptions& options) {
+  if (!args.empty()) {
+    Complain("update takes no arguments");
+    return 2;
+  }
+  if (!PrepareRun(options)) return 2;
+  if (host::FindPlugin(kUpdaterId) == nullptr) {
+    Complain(std::string("the ") + kUpdaterName + " command (" + std::to_string(kUpdaterId) + ") is not registered");
+    return 1;
+  }
+  const size_t boxesBefore = host::test::MessageBoxes().size();
+  const size_t dialogsBefore = host::test::Dialogs().size();
+  const size_t openedBefore = host::test::BrowserRequests().size();
+  // The command answers the dialog's result: false when the user closed it without the download,
+  // which is no failure of the check.
+  host::CallCommand(kUpdaterId, host::GetActiveDocument());
+
+  const auto& boxes = host::test::MessageBoxes();
+  for (size_t i = boxesBefore; i < boxes.size(); ++i) Say("box: " + boxes[i].text);
+  const auto& dialogs = host::test::Dialogs();
+  for (size_t i = dialogsBefore; i < dialogs.size(); ++i) {
+    Say("dialog \"" + dialogs[i].title + "\" " + (dialogs[i].result ? "confirmed" : "closed"));
+  }
+  const auto& opened = host::test::BrowserRequests();
+  for (size_t i = openedBefore; i < opened.size(); ++i) Say("the user would open " + opened[i]);
+
+  const std::vector<std::string> reports = Reports(boxesBefore);
+  for (const std::string& text : reports) Complain(std::string("the ") + kUpdaterName + " reported: " + text);
+  return reports.empty() ? 0 : 1;
+}
 
 int CleanVerb(const std::vector<std::string>& args, const VerbOptions& options) {
   return RunCommandVerb(kClean, args, options);

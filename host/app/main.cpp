@@ -6,7 +6,8 @@
 // DIR defaults to <folder of the program>/../plugins, FILE to ~/.config/kelvo-standin/prefs.json.
 // Verbs: "import FILE" (the plug-in's import command, its file dialog answered with FILE),
 // "open FILE" (the host's File > Open), and "clean FILE NAME..." and "sort FILE NAME..." (an
-// import of FILE, then the plug-in's Cleaner or Sorter on the objects named NAME). --answers
+// import of FILE, then the plug-in's Cleaner or Sorter on the objects named NAME) and "update"
+// (the plug-in's update check). --answers
 // names the scripted user's answers for the dialogs and message boxes; --json writes the open
 // documents as JSON after the verb.
 #include <dlfcn.h>
@@ -59,6 +60,7 @@ const std::map<std::string, Verb>& Verbs() {
       {"open", standin::OpenVerb},
       {"clean", standin::CleanVerb},
       {"sort", standin::SortVerb},
+      {"update", standin::UpdateVerb},
   };
   return verbs;
 }
@@ -69,7 +71,7 @@ void Complain(const std::string& line) { std::fprintf(stderr, "standin: %s\n", l
 int Usage() {
   std::fprintf(stderr,
                "usage: standin [--plugins DIR] [--prefs FILE] [--version-type N] [--answers FILE] [--json OUT] "
-               "[VERB ARGS...]\n       verbs: import FILE, open FILE, clean FILE NAME..., sort FILE NAME...\n");
+               "[VERB ARGS...]\n       verbs: import FILE, open FILE, clean FILE NAME..., sort FILE NAME..., update\n");
   return 2;
 }
 

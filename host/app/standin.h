@@ -33,6 +33,10 @@ int OpenVerb(const std::vector<std::string>& args, const VerbOptions& options);
 int CleanVerb(const std::vector<std::string>& args, const VerbOptions& options);
 int SortVerb(const std::vector<std::string>& args, const VerbOptions& options);
 
+// update: runs the plug-in's update-check command; prints every box, the dialogs and the address
+// the user would open in the web browser (none is started). 1 when the check failed.
+int UpdateVerb(const std::vector<std::string>& args, const VerbOptions& options);
+
 // Writes every open document as JSON (the README describes the schema) into the file, or to the
 // standard output for "-"; false with a reason.
 bool WriteDocumentsJson(const std::string& path, std::string& error);

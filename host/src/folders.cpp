@@ -1,5 +1,7 @@
 #include "host/folders.h"
 
+#include <stdlib.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -16,6 +18,32 @@ constexpr const char* kStandinFolder = "kelvo-standin";
 
 std::mutex gMutex;
 std::map<Int32, FileName> gOverrides;
+
+// The preferences folder of this run, made on first use: mkdtemp makes it with mode 0700, so
+// nobody else can plant files in it. Removed with everything in it on a reset and at the end.
+class PrefsFolder {
+ public:
+  ~PrefsFolder() { Drop(); }
+  FileName Get() {
+    if (made_.empty()) {
+      std::error_code error;
+      const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+      std::string pattern = (error ? std::filesystem::path("/tmp") : temp) / "kelvo-host-XXXXXX";
+      if (::mkdtemp(pattern.data()) != nullptr) made_ = pattern;
+    }
+    return made_.empty() ? FileName() : FileName(String(made_));
+  }
+  void Drop() {
+    if (made_.empty()) return;
+    std::error_code error;
+    std::filesystem::remove_all(made_, error);
+    made_.clear();
+  }
+
+ private:
+  std::string made_;
+};
+PrefsFolder gPrefs;
 
 FileName UserDataFolder() {
   if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache != nullptr && cache[0] == '/') {
@@ -38,6 +66,10 @@ FileName GetHostFolder(Int32 id) {
     if (found != gOverrides.end()) return found->second;
   }
   if (id == HOSTFOLDER_USERDATA) return UserDataFolder();
+  if (id == HOSTFOLDER_PREFS) {
+    const std::lock_guard<std::mutex> lock(gMutex);
+    return gPrefs.Get();
+  }
   return FileName();
 }
 
@@ -67,6 +99,7 @@ namespace internal {
 void ResetFolders() {
   const std::lock_guard<std::mutex> lock(gMutex);
   gOverrides.clear();
+  gPrefs.Drop();
 }
 
 }  // namespace internal

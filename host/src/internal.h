@@ -29,7 +29,8 @@ void ResetDialogs();       // dialog.cpp: scripted answers and shown modal dialo
 void ResetFiles();         // file.cpp: a refused next open
 void ResetModeling();      // modeling.cpp: modelling-command log and failures
 void ResetLights();        // light.cpp: the parameters of a new light
-void ResetFolders();       // folders.cpp: host folders a test named
+void ResetSystem();        // system.cpp: browser requests
+void ResetFolders();       // folders.cpp: host folders a test named; the preferences folder the host made is removed
 const Container& NewLightParameters();  // light.cpp: what a new light starts with
 
 }  // namespace host::internal

@@ -18,6 +18,7 @@ void Reset() {
   internal::ResetFileDialogs();
   internal::ResetDialogs();
   internal::ResetFiles();
+  internal::ResetSystem();
   internal::ResetFolders();
   internal::ResetMenus();
   internal::ResetPlugins();

@@ -30,7 +30,6 @@ host::Int32 gEndCalls = 0;
 constexpr host::Int32 kVersionAnswer = 10100;
 constexpr host::Int32 kBuildYear = 2023;
 constexpr const char* kProductLine = "Kelvo importer for Cinema4D v2.60";
-constexpr const char* kMakerAddress = "https://www.kelvo-plugins.example";
 
 struct Registration {
   const char* label;

@@ -6,3 +6,6 @@
 const host::FileName& GetPluginFolder();
 // <plug-in folder>/res/<leaf>
 host::FileName GetResourceFile(const host::String& leaf);
+
+// The maker's web address: in the start banner and as the shown text of the update dialog's link.
+inline constexpr const char* kMakerAddress = "https://www.kelvo-plugins.example";

@@ -143,7 +143,7 @@ TEST_F(HostSceneFile, ANewDocumentMeasuresInCentimetres) {
 }
 
 TEST_F(HostSceneFile, TheUserFolderIsTheTestsOrTheUsersOwn) {
-  EXPECT_TRUE(host::GetHostFolder(1).IsEmpty());
+  EXPECT_TRUE(host::GetHostFolder(2).IsEmpty());  // an id the host does not know (1 is the preferences folder)
   const host::FileName own = host::GetHostFolder(host::HOSTFOLDER_USERDATA);
   EXPECT_FALSE(own.IsEmpty());
   EXPECT_EQ(own.GetFile().GetString(), host::String("kelvo-standin"));

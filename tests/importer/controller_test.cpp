@@ -815,10 +815,12 @@ TEST_F(ImportDriver, ShowErrorMapsFileErrorsToTheirTexts) {
   cController controller;
   for (const auto& [code, text] : rows) {
     SCOPED_TRACE(code);
+    const size_t before = host::test::MessageBoxes().size();
     EXPECT_TRUE(controller.ShowError(code));
-    ASSERT_FALSE(host::test::MessageBoxes().empty());
-    EXPECT_EQ(host::test::MessageBoxes().back().text, Text(text));
-    EXPECT_EQ(host::test::MessageBoxes().back().flags, host::GEMB::OK | host::GEMB::ICONEXCLAMATION);
+    // The warning comes first; an unknown file version is followed by the update check's box.
+    ASSERT_GT(host::test::MessageBoxes().size(), before);
+    EXPECT_EQ(host::test::MessageBoxes()[before].text, Text(text));
+    EXPECT_EQ(host::test::MessageBoxes()[before].flags, host::GEMB::OK | host::GEMB::ICONEXCLAMATION);
   }
   controller.Release();
 }

@@ -535,3 +535,17 @@ TEST_F(StandinImport, TheAnswersChooseInstancesAndCopiesByPartName) {
 }
 
 }  // namespace
+
+// The update host is a reserved name that never resolves, so the verb shows the failed check on
+// any machine, with or without network, and ends cleanly.
+TEST_F(StandinImport, UpdateShowsTheFailedCheckWhenTheUpdateHostCannotBeReached) {
+  const ProgramRun run = Standin(Args("update"));
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  const std::string failed = "The update check failed. Please check your internet connection and try again later.";
+  EXPECT_TRUE(Has(run, "standin: box: " + failed)) << run.output;
+  EXPECT_TRUE(Has(run, "standin: the update check reported: " + failed)) << run.output;
+  EXPECT_TRUE(Has(run, "curl_easy_perform() failed: ")) << run.output;
+  EXPECT_FALSE(Has(run, "the user would open")) << run.output;
+
+  EXPECT_EQ(Standin(Args("update now")).exitCode, 2);
+}

@@ -16,6 +16,7 @@
 #include "plugin_folder.h"
 #include "scene_writer.h"
 #include "stage_faults.h"
+#include "update_endpoint.h"
 
 namespace kelvo_test {
 
@@ -25,6 +26,8 @@ class ImportFixture : public ::testing::Test {
     host::test::Reset();
     UnloadPlugin();
     ClearStageFaults();
+    // An import of an unknown file version runs the update check: it stays off the network.
+    UseOfflineUpdateEndpoint();
     ASSERT_EQ(StartPlugin(KELVO_PLUGIN_DIR), host::ENTRY_OK);
     host::AddModuleEntry(c4d_main);
     host::test::ClearConsole();
@@ -35,6 +38,7 @@ class ImportFixture : public ::testing::Test {
 
   void TearDown() override {
     ClearStageFaults();
+    ClearUpdateEndpoint();
     UnloadPlugin();
     host::test::Reset();
     for (const std::string& path : written_) std::remove(path.c_str());

@@ -24,6 +24,7 @@
 #include "host/sceneload.h"
 #include "host/string.h"
 #include "host/tags.h"
+#include "host/system.h"
 #include "host/thread.h"
 #include "host/types.h"
 #include "host/ui.h"

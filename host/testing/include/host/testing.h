@@ -227,4 +227,7 @@ Int32 OpenUndoGroups(const Document* doc);
 // Outermost groups the document has opened so far.
 Int32 UndoGroupCount(const Document* doc);
 
+// Every address handed to OpenHtml, in order; no browser is ever started.
+const std::vector<std::string>& BrowserRequests();
+
 }  // namespace host::test
