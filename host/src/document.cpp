@@ -248,7 +248,9 @@ void Object::KillTag(Int32 type, Int32 nr) {
 Document* Document::Alloc() {
   void* block = MemAlloc(sizeof(Document));
   if (block == nullptr) return nullptr;
-  return new (block) Document();
+  auto* doc = new (block) Document();
+  doc->GetDataInstance()->SetData(DOCUMENT_DOCUNIT, Value(UnitScaleData(1.0, 3)));
+  return doc;
 }
 
 void Document::Free(Document*& doc) {

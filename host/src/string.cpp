@@ -288,6 +288,57 @@ Int32 String::CompareNoCase(const String& other) const {
   return 0;
 }
 
+Int32 String::Compare(const String& other, Int32 mode) const {
+  if (mode == STRINGCOMPARE_NOCASE) return CompareNoCase(other);
+  if (mode != STRINGCOMPARE_NATURAL) return Compare(other);
+  const std::string& a = text_;
+  const std::string& b = other.text_;
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  size_t i = 0;
+  size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (isDigit(a[i]) && isDigit(b[j])) {
+      // Two runs of digits: by value (length of the significant part, then its digits), then
+      // by the count of leading zeros.
+      size_t zi = i;
+      size_t zj = j;
+      while (zi < a.size() && a[zi] == '0') ++zi;
+      while (zj < b.size() && b[zj] == '0') ++zj;
+      size_t ei = zi;
+      size_t ej = zj;
+      while (ei < a.size() && isDigit(a[ei])) ++ei;
+      while (ej < b.size() && isDigit(b[ej])) ++ej;
+      if (ei - zi != ej - zj) return ei - zi < ej - zj ? -1 : 1;
+      const int digits = a.compare(zi, ei - zi, b, zj, ej - zj);
+      if (digits != 0) return Sign(digits);
+      if (zi - i != zj - j) return zi - i < zj - j ? -1 : 1;
+      i = ei;
+      j = ej;
+      continue;
+    }
+    // Bytes of well-formed UTF-8 order as their code points do.
+    if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]) ? -1 : 1;
+    ++i;
+    ++j;
+  }
+  if (i < a.size()) return 1;
+  if (j < b.size()) return -1;
+  return 0;
+}
+
+String FloatToString(double value, Int32 intDigits, Int32 fracDigits) {
+  constexpr Int32 kMostDecimals = 340;
+  const bool trim = fracDigits < 0;
+  const auto decimals = static_cast<Int32>(std::min<Int64>(trim ? -static_cast<Int64>(fracDigits) : fracDigits, kMostDecimals));
+  std::string text = String::FromFloat(value, intDigits, decimals).Utf8();
+  if (trim && std::isfinite(value) && text.find('.') != std::string::npos) {
+    text.erase(text.find_last_not_of('0') + 1);
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    if (text == "-0") text = "0";
+  }
+  return String(text);
+}
+
 String String::ToUpper() const {
   String s;
   s.text_ = MapChars(text_, UpperOf);

@@ -196,6 +196,20 @@ class Object : public Node {
   void LinkAfter(Object* pred);  // pred is in a tree; this is not
 };
 
+// The document's length unit, kept in its data under DOCUMENT_DOCUNIT: a scale and a unit
+// (1 kilometre, 2 metre, 3 centimetre, 4 millimetre, 5 micrometre, 6 nanometre, 7 mile, 8 yard,
+// 9 foot, 10 inch). A new document has 1 centimetre.
+constexpr Int32 DOCUMENT_DOCUNIT = 2117;
+constexpr Int32 CUSTOMDATATYPE_UNITSCALE = 200000275;
+class UnitScaleData : public CustomData {
+ public:
+  UnitScaleData(double unitScale, Int32 unitCode) : scale(unitScale), unit(unitCode) {}
+  Int32 GetType() const override { return CUSTOMDATATYPE_UNITSCALE; }
+  std::unique_ptr<CustomData> Clone() const override { return std::make_unique<UnitScaleData>(*this); }
+  double scale;
+  Int32 unit;
+};
+
 class Document : public Node {
  public:
   static Document* Alloc();
