@@ -479,6 +479,39 @@ TEST_F(OptionsDialog, AnEarlierImportNamedAfterTheFileIsPreselectedWithItsOption
   EXPECT_EQ(shown, Text(IDS_PRESET_UPDATETARGET));
 }
 
+TEST_F(OptionsDialog, ATargetsStoredOptionsPassTheSameChecksAsPresets) {
+  host::Object* root = Root("house");
+  host::Container* data = root->GetTag(ID_KELVO_TAG)->GetDataInstance();
+  data->SetFloat(KELVOTAG_SCALE, -5.0);
+  data->SetInt32(KELVOTAG_UNITINDEX, 99999);
+  data->SetFloat(KELVOTAG_UNITAMOUNT, std::nan(""));
+  data->SetBool(KELVOTAG_GROUPBYSTORY, true);
+  EXPECT_TRUE(Open());
+  EXPECT_EQ(settings.importRoot, root);
+  EXPECT_TRUE(settings.groupByStory);
+  EXPECT_EQ(settings.scale, 1.0);
+  EXPECT_EQ(settings.unitIndex, 2);
+  EXPECT_EQ(settings.unitAmount, 1.0);
+}
+
+TEST_F(OptionsDialog, APopupValueOutsideThePresetsLoadsNothing) {
+  cDialog dialog(&settings, &loader);
+  ASSERT_TRUE(dialog.BuildLayout());
+  ASSERT_TRUE(dialog.FillGadgets());
+  settings.groupByStory = true;
+  for (Int32 value : {-1, 99}) {
+    dialog.SetInt32(IDC_PRESET, value);
+    dialog.OnGadget(IDC_PRESET, host::Container());
+    EXPECT_TRUE(settings.groupByStory) << value;
+  }
+  host::GetWorldPluginData(ID_PRESET_STORE)->FlushAll();  // an emptied store leaves the model empty
+  dialog.FreeChildren(IDC_PRESET);
+  dialog.BuildPresetPopup();
+  dialog.SetInt32(IDC_PRESET, 0);
+  dialog.OnGadget(IDC_PRESET_LOAD, host::Container());
+  EXPECT_TRUE(settings.groupByStory);
+}
+
 TEST_F(OptionsDialog, ChoosingATargetWithoutASettingsTagDropsTheTargetPreset) {
   settings.sceneFile = host::FileName("/work/site/a.KELVO");
   Root("a");
