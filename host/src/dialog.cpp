@@ -759,6 +759,7 @@ void ResetDialogs() { Modal() = ModalState{}; }
 
 namespace test {
 void QueueDialogAnswer(const DialogAnswer& answer) { Modal().answers.push_back(answer); }
+void ClearDialogAnswers() { Modal().answers.clear(); }
 const std::vector<DialogRecord>& Dialogs() { return Modal().shown; }
 const std::vector<std::string>& ExecutedFiles() { return Modal().executed; }
 const GadgetState* FindState(const std::vector<GadgetState>& states, Int32 id) {
