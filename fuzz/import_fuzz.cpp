@@ -60,6 +60,7 @@
 #include "import_c4d_Loader.h"
 #include "import_c4d_Settings.h"
 #include "import_c4d_SettingsTable.h"
+#include "options_answer.h"
 #include "plugin_folder.h"
 #include "scene_mutator.h"
 #include "update_endpoint.h"
@@ -327,8 +328,11 @@ ImportRun RunImport(host::Document* doc, host::Int32 mode, host::Object* updateR
     ApplyOptions(*controller.settings, options);
     controller.settings->importMode = mode;
     controller.settings->importRoot = updateRoot;
+    // The options dialog confirms them as a user would set them.
+    kelvo_test::AnswerOptionsDialog(*controller.settings);
   }
   run.code = controller.Run(doc, true, host::FileName(Work().scene.c_str()));
+  host::test::ClearDialogAnswers();  // a run that stopped before the dialog leaves its answer behind
   if (controller.settings != nullptr) {
     run.root = controller.settings->importRoot;
     run.document = controller.settings->document;

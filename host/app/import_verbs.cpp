@@ -56,9 +56,9 @@ std::string FailureText(size_t boxesBefore) {
   return std::string();
 }
 
-bool Prepare(const std::vector<std::string>& args, const VerbOptions& options, const char* verb) {
-  if (args.size() != 1) {
-    Complain(std::string(verb) + " takes one scene file");
+bool Prepare(const std::vector<std::string>& args, const VerbOptions& options, const char* verb, bool several = false) {
+  if (args.empty() || (args.size() > 1 && !several)) {
+    Complain(std::string(verb) + (several ? " takes one scene file or more" : " takes one scene file"));
     return false;
   }
   return PrepareRun(options);
@@ -93,8 +93,13 @@ int ImportFile(const std::string& file) {
 }
 
 int ImportVerb(const std::vector<std::string>& args, const VerbOptions& options) {
-  if (!Prepare(args, options, "import")) return 2;
-  return ImportFile(args[0]);
+  // Several files are imported one after the other into the active document, as a user would
+  // import a file again to update the earlier import; the first failure ends the run.
+  if (!Prepare(args, options, "import", /*several=*/true)) return 2;
+  for (const std::string& file : args) {
+    if (const int code = ImportFile(file); code != 0) return code;
+  }
+  return 0;
 }
 
 int OpenVerb(const std::vector<std::string>& args, const VerbOptions& options) {

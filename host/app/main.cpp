@@ -4,7 +4,7 @@
 //   standin [--plugins DIR] [--prefs FILE] [--version-type N] [--answers FILE] [--json OUT] [VERB ARGS...]
 //
 // DIR defaults to <folder of the program>/../plugins, FILE to ~/.config/kelvo-standin/prefs.json.
-// Verbs: "import FILE" (the plug-in's import command, its file dialog answered with FILE),
+// Verbs: "import FILE..." (the plug-in's import command for each file in turn, its file dialog answered with it),
 // "open FILE" (the host's File > Open), and "clean FILE NAME..." and "sort FILE NAME..." (an
 // import of FILE, then the plug-in's Cleaner or Sorter on the objects named NAME) and "update"
 // (the plug-in's update check). --answers

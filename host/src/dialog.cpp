@@ -302,6 +302,15 @@ bool Refuse(std::string* why, std::string text) {
   return false;
 }
 
+// "<what> <id><rest>", built by appending (a literal joined to a number text trips GCC's -O3).
+std::string AboutGadget(const char* what, Int32 id, const std::string& rest) {
+  std::string text = what;
+  text += ' ';
+  text += std::to_string(id);
+  text += rest;
+  return text;
+}
+
 // The entry of a popup or drop-down that the user picks: by id or by its text; separators are
 // no choice.
 bool PickChild(const Gadget& g, const Value& value, Int32& picked) {
@@ -339,9 +348,9 @@ bool GeDialog::UserUse(Int32 id, const Value& value, std::string* why) {
     }
   }
   Gadget* g = Find(id);
-  if (g == nullptr) return Refuse(why, "there is no gadget " + std::to_string(id));
-  if (!IsEnabled(id)) return Refuse(why, "gadget " + std::to_string(id) + " is disabled");
-  const std::string bad = std::string("gadget ") + std::to_string(id) + " (" + GadgetKindName(g->kind) + ") cannot take that value";
+  if (g == nullptr) return Refuse(why, AboutGadget("there is no gadget", id, ""));
+  if (!IsEnabled(id)) return Refuse(why, AboutGadget("gadget", id, " is disabled"));
+  const std::string bad = AboutGadget("gadget", id, std::string(" (") + GadgetKindName(g->kind) + ") cannot take that value");
   switch (g->kind) {
     case GADGET::BUTTON:
     case GADGET::HYPERLINK:
@@ -372,7 +381,7 @@ bool GeDialog::UserUse(Int32 id, const Value& value, std::string* why) {
       }
       const Int32 radioId = radio->id;
       const Int32 groupId = radio->parent;
-      if (!IsEnabled(radioId)) return Refuse(why, "gadget " + std::to_string(radioId) + " is disabled");
+      if (!IsEnabled(radioId)) return Refuse(why, AboutGadget("gadget", radioId, " is disabled"));
       SetBool(radioId, true);
       message.SetData(DIALOG_ACTION_VALUE, Value(radioId));
       const Gadget* group = FindGadget(groupId);
@@ -414,7 +423,7 @@ bool GeDialog::UserUse(Int32 id, const Value& value, std::string* why) {
       break;
     }
     case GADGET::LISTVIEW: {
-      if (g->list == nullptr) return Refuse(why, "list view " + std::to_string(id) + " has no list");
+      if (g->list == nullptr) return Refuse(why, AboutGadget("list view", id, " has no list"));
       Int32 row = -1;
       if (value.GetType() == DA::STRING) {
         row = g->list->FindRowByText(value.GetString());
@@ -761,6 +770,7 @@ void ResetDialogs() { Modal() = ModalState{}; }
 
 namespace test {
 void QueueDialogAnswer(const DialogAnswer& answer) { Modal().answers.push_back(answer); }
+void ClearDialogAnswers() { Modal().answers.clear(); }
 const std::vector<DialogRecord>& Dialogs() { return Modal().shown; }
 const std::vector<std::string>& ExecutedFiles() { return Modal().executed; }
 const GadgetState* FindState(const std::vector<GadgetState>& states, Int32 id) {

@@ -274,34 +274,6 @@ Int32 String::Compare(const String& other) const {
   return Sign(text_.compare(other.text_));
 }
 
-Int32 String::CompareNumeric(const String& other) const {
-  const std::string& a = text_;
-  const std::string& b = other.text_;
-  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    if (digit(a[i]) && digit(b[j])) {
-      // Leading zeros do not count; a longer run is the larger number, equal lengths compare by digits.
-      while (i < a.size() && a[i] == '0') ++i;
-      while (j < b.size() && b[j] == '0') ++j;
-      size_t ei = i, ej = j;
-      while (ei < a.size() && digit(a[ei])) ++ei;
-      while (ej < b.size() && digit(b[ej])) ++ej;
-      if (ei - i != ej - j) return ei - i < ej - j ? -1 : 1;
-      if (const int c = a.compare(i, ei - i, b, j, ej - j); c != 0) return Sign(c);
-      i = ei;
-      j = ej;
-      continue;
-    }
-    if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]) ? -1 : 1;
-    ++i;
-    ++j;
-  }
-  if (i < a.size()) return 1;
-  if (j < b.size()) return -1;
-  return 0;
-}
-
 Int32 String::CompareNoCase(const String& other) const {
   const auto* a = reinterpret_cast<const unsigned char*>(text_.data());
   const auto* b = reinterpret_cast<const unsigned char*>(other.text_.data());
@@ -314,6 +286,57 @@ Int32 String::CompareNoCase(const String& other) const {
   if (i < text_.size()) return 1;
   if (j < other.text_.size()) return -1;
   return 0;
+}
+
+Int32 String::Compare(const String& other, Int32 mode) const {
+  if (mode == STRINGCOMPARE_NOCASE) return CompareNoCase(other);
+  if (mode != STRINGCOMPARE_NATURAL) return Compare(other);
+  const std::string& a = text_;
+  const std::string& b = other.text_;
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  size_t i = 0;
+  size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (isDigit(a[i]) && isDigit(b[j])) {
+      // Two runs of digits: by value (length of the significant part, then its digits), then
+      // by the count of leading zeros.
+      size_t zi = i;
+      size_t zj = j;
+      while (zi < a.size() && a[zi] == '0') ++zi;
+      while (zj < b.size() && b[zj] == '0') ++zj;
+      size_t ei = zi;
+      size_t ej = zj;
+      while (ei < a.size() && isDigit(a[ei])) ++ei;
+      while (ej < b.size() && isDigit(b[ej])) ++ej;
+      if (ei - zi != ej - zj) return ei - zi < ej - zj ? -1 : 1;
+      const int digits = a.compare(zi, ei - zi, b, zj, ej - zj);
+      if (digits != 0) return Sign(digits);
+      if (zi - i != zj - j) return zi - i < zj - j ? -1 : 1;
+      i = ei;
+      j = ej;
+      continue;
+    }
+    // Bytes of well-formed UTF-8 order as their code points do.
+    if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]) ? -1 : 1;
+    ++i;
+    ++j;
+  }
+  if (i < a.size()) return 1;
+  if (j < b.size()) return -1;
+  return 0;
+}
+
+String FloatToString(double value, Int32 intDigits, Int32 fracDigits) {
+  constexpr Int32 kMostDecimals = 340;
+  const bool trim = fracDigits < 0;
+  const auto decimals = static_cast<Int32>(std::min<Int64>(trim ? -static_cast<Int64>(fracDigits) : fracDigits, kMostDecimals));
+  std::string text = String::FromFloat(value, intDigits, decimals).Utf8();
+  if (trim && std::isfinite(value) && text.find('.') != std::string::npos) {
+    text.erase(text.find_last_not_of('0') + 1);
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    if (text == "-0") text = "0";
+  }
+  return String(text);
 }
 
 String String::ToUpper() const {

@@ -26,9 +26,6 @@ namespace {
 
 constexpr const char* kSceneSuffix = "KELVO";
 
-// Tags that marked an import root before the settings tag did; an update replaces them.
-constexpr host::Int32 kLegacyRootTags[] = {1024180, 465000404};
-
 // Parameters of the settings tag that an update reads back.
 
 // The smallest shift of the origin that counts: the single-precision 1e-6, widened.
@@ -275,7 +272,7 @@ host::Int32 cController::UpdateImportRoot(host::Tag*& settingsTag) {
   host::Object* root = settings->importRoot;
   // Update mode names the root it updates; without one there is nothing to update.
   if (root == nullptr) return IDS_ERR_IMPORTROOT;
-  for (host::Int32 type : kLegacyRootTags) {
+  for (host::Int32 type : ID_LEGACY_ROOT_TAGS) {
     host::Tag* legacy = root->GetTag(type);
     if (legacy == nullptr) continue;
     AddUndo(host::UNDOTYPE::DELETEOBJ, legacy);

@@ -238,7 +238,7 @@ void cDlgInstance::BubbleRows(SwapRule swapNeeded) {
 void cDlgInstance::SortRowsByValue(host::Int32 param, host::Int32 direction) {
   BubbleRows([&](host::ListNode* a, host::ListNode* b) {
     const host::Int32 va = RowValue(a, param), vb = RowValue(b, param);
-    if (va == vb) return RowName(b).CompareNumeric(RowName(a)) < 0;
+    if (va == vb) return RowName(b).Compare(RowName(a), host::STRINGCOMPARE_NATURAL) < 0;
     return direction == 1 ? vb < va : va < vb;
   });
 }
@@ -246,7 +246,7 @@ void cDlgInstance::SortRowsByValue(host::Int32 param, host::Int32 direction) {
 void cDlgInstance::SortRowsByName(host::Int32 direction) {
   BubbleRows([&](host::ListNode* a, host::ListNode* b) {
     const host::String na = RowName(a), nb = RowName(b);
-    if (direction == 1) return nb.CompareNumeric(na) < 0;
+    if (direction == 1) return nb.Compare(na, host::STRINGCOMPARE_NATURAL) < 0;
     return na.Compare(nb) < 0;
   });
 }

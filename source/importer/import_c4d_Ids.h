@@ -6,6 +6,8 @@ constexpr host::Int32 ID_LOADER_DIRECT = 1027287;   // scene loader and its worl
 constexpr host::Int32 ID_LOADER_COMMAND = 1027288;  // visible import command and the preset store
 constexpr host::Int32 ID_LOADER_HIDDEN = 1027289;   // hidden import command and its plug-in message
 constexpr host::Int32 ID_KELVO_TAG = 1027290;       // settings tag on every import root
+// Tags that marked an import root before the settings tag did; an update replaces them.
+constexpr host::Int32 ID_LEGACY_ROOT_TAGS[] = {1024180, 465000404};
 constexpr host::Int32 ID_RECEIVE_MESSAGE = 1027291; // message plug-in and its core event
 constexpr host::Int32 ID_CLEANER = 1027292;
 constexpr host::Int32 ID_SORTER = 1027293;

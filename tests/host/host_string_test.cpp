@@ -330,4 +330,36 @@ TEST_F(HostString, AppendsCharactersAndArrays) {
   EXPECT_EQ(list.GetCount(), 0);
 }
 
+// The natural order: case-sensitive, digit runs by value, fewer leading zeros first.
+TEST(HostStringCompare, TheNaturalModeOrdersRunsOfDigitsByValue) {
+  const struct {
+    const char* a;
+    const char* b;
+    host::Int32 expected;
+  } cases[] = {{"Wall9", "Wall10", -1}, {"Wall10", "Wall9", 1},  {"1", "01", -1},      {"01", "1", 1},
+               {"a01b", "a1c", 1},    {"Wall10", "Wall10", 0}, {"wall", "Wall", 1},  {"a", "ab", -1},
+               {"x2y3", "x2y12", -1},  {"", "", 0},             {"9", "a", -1},       {"007", "7", 1},
+               {"Ü1", "Ü2", -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
+    EXPECT_EQ(host::String(c.a).Compare(host::String(c.b), host::STRINGCOMPARE_NATURAL), c.expected);
+  }
+  EXPECT_EQ(host::String("b").Compare(host::String("A"), host::STRINGCOMPARE_NOCASE), 1);
+}
+
+TEST(HostStringFloat, FloatToStringGivesExactlyOrAtMostTheDecimals) {
+  const struct {
+    double value;
+    host::Int32 intDigits;
+    host::Int32 fracDigits;
+    const char* expected;
+  } cases[] = {{100.0, -1, 5, "100.00000"}, {1.0, -1, -3, "1"},       {3.33333, -1, -3, "3.333"},
+               {0.125, -1, -3, "0.125"},    {0.5, -1, -1, "0.5"},     {2.25, -1, -1, "2.2"},
+               {-0.0001, -1, -3, "0"},      {7.0, 3, 0, "007"},       {1.5, -1, 0, "2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(host::FloatToString(c.value, c.intDigits, c.fracDigits).Utf8(), c.expected);
+  }
+}
+
 }  // namespace

@@ -183,10 +183,11 @@ TEST(HostStringNumeric, DigitRunsCompareAsNumbers) {
     const char* b;
     Int32 sign;
   };
-  const std::vector<Case> cases{{"W9", "W10", -1},   {"W10", "W9", 1},   {"W010", "W10", 0}, {"a", "b", -1},
+  const std::vector<Case> cases{{"W9", "W10", -1},   {"W10", "W9", 1},   {"W010", "W10", 1}, {"a", "b", -1},
                                 {"B1", "a1", -1},    {"W2x3", "W2x10", -1}, {"W", "W1", -1}, {"", "", 0}};
+  // Equal values differ by their leading zeros: only equal strings compare equal.
   for (const Case& c : cases) {
-    EXPECT_EQ(host::String(c.a).CompareNumeric(host::String(c.b)), c.sign) << c.a << " " << c.b;
+    EXPECT_EQ(host::String(c.a).Compare(host::String(c.b), host::STRINGCOMPARE_NATURAL), c.sign) << c.a << " " << c.b;
   }
 }
 

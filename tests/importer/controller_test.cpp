@@ -22,6 +22,7 @@
 #include "import_c4d_Loader.h"
 #include "import_c4d_Settings.h"
 #include "import_fixture.h"
+#include "options_answer.h"
 #include "kelvo_symbols.h"
 #include "scene_writer.h"
 #include "stage_faults.h"
@@ -29,6 +30,7 @@
 
 namespace {
 
+using kelvo_test::AnswerOptionsDialog;
 using kelvo_test::ImportFixture;
 using testscene::SceneDesc;
 
@@ -87,7 +89,10 @@ class ImportDriver : public ImportFixture {
                 const std::function<void(cController&)>& inspect = {}) {
     Run run;
     cController controller;
-    if (options) options(controller);
+    if (options) {
+      options(controller);
+      AnswerOptionsDialog(*controller.settings);
+    }
     run.code = controller.Run(doc, true, host::FileName(host::String(path)));
     if (controller.loader != nullptr) run.centre = controller.loader->centre;
     if (inspect) inspect(controller);
@@ -290,7 +295,12 @@ TEST_P(UpdateOrigin, FollowsTheStoredAndTheChosenOrigin) {
   const host::Vector centre = RunImport(doc, path, UpdateOf(scratch)).centre;
   host::test::Reset();
   SetUp();
-  if (c.hasTag) AddSettingsTag(c.storedIsCentre ? centre : c.stored, c.storedMoved);
+  // Without the settings tag the root is offered for an update through the tag that marked roots before it.
+  if (c.hasTag) {
+    AddSettingsTag(c.storedIsCentre ? centre : c.stored, c.storedMoved);
+  } else {
+    root->MakeTag(kLegacyTagA);
+  }
 
   host::Vector previous, origin;
   bool moved = false;
@@ -306,8 +316,9 @@ TEST_P(UpdateOrigin, FollowsTheStoredAndTheChosenOrigin) {
   ASSERT_NE(root->GetTag(ID_KELVO_TAG), nullptr);
   if (!c.hasTag) {
     const auto undo = UndoOf(doc);
-    ASSERT_FALSE(undo.empty());
-    EXPECT_EQ(undo[0], (UndoEntry{host::UNDOTYPE::NEWOBJ, ID_KELVO_TAG, "site"})) << "a settings tag made for the root";
+    ASSERT_GE(undo.size(), 2u);
+    EXPECT_EQ(undo[0], (UndoEntry{host::UNDOTYPE::DELETEOBJ, kLegacyTagA, "site"}));
+    EXPECT_EQ(undo[1], (UndoEntry{host::UNDOTYPE::NEWOBJ, ID_KELVO_TAG, "site"})) << "a settings tag made for the root";
   }
 }
 
@@ -320,12 +331,17 @@ INSTANTIATE_TEST_SUITE_P(
                       OriginCase{"never_moved", true, {1, 2, 3}, false, false, false, false, false}),
     [](const auto& p) { return std::string(p.param.label); });
 
-TEST_F(UpdateRoot, WithoutAChosenRootFailsCleanly) {
-  const Run run = RunImport(doc, SaveScene(PlainScene(), "site"), UpdateOf(nullptr));
-  EXPECT_EQ(run.code, IDS_ERR_IMPORTROOT);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(IDS_ERR_IMPORTROOT)});
-  EXPECT_EQ(TopLevelNames(doc), std::vector<std::string>{"site"});
+// The options dialog offers an update only with an earlier import to update: without one the
+// update choice is refused and the import makes a root of its own.
+TEST_F(UpdateRoot, WithoutAChosenRootTheImportMakesItsOwnRoot) {
+  const std::string path = SaveScene(PlainScene(), "site");
+  const Run run = RunImport(doc, path, UpdateOf(nullptr));
+  EXPECT_EQ(run.code, 0);
+  EXPECT_TRUE(BoxTexts().empty());
+  EXPECT_EQ(TopLevelNames(doc), (std::vector<std::string>{Stem(path), "site"}));
   EXPECT_EQ(host::test::OpenUndoGroups(doc), 0);
+  ASSERT_FALSE(host::test::Dialogs().empty());
+  EXPECT_FALSE(host::test::Dialogs()[0].refused.empty()) << "the update radio is disabled";
 }
 
 // ---------------------------------------------------------------- the settings tag
@@ -915,7 +931,10 @@ TEST_F(ImportDriver, EveryFailedAllocationEndsTheRunWithACodeOrLosesNothing) {
     host::Document* doc = ShownDocument("Untitled 1");
     if (inject) host::test::FailAllocations(skip, 1);
     cController controller;
-    if (controller.settings != nullptr) controller.settings->importMode = ImportMode::kNewDocument;
+    if (controller.settings != nullptr) {
+      controller.settings->importMode = ImportMode::kNewDocument;
+      AnswerOptionsDialog(*controller.settings);
+    }
     const host::Int32 code = controller.Run(doc, true, host::FileName(host::String(path)));
     controller.Release();
     host::test::FailAllocations(0, 0);

@@ -303,6 +303,8 @@ class StaleHandOver : public DirectLoader {
 };
 
 TEST_F(StaleHandOver, ImportFromMessageImportsAgainWithoutTouchingTheClosedDocument) {
+  // The options dialog offers to update the first import of the file; the user imports it again.
+  host::test::QueueDialogAnswer({{{IDC_MODE_CURRENTDOC, host::Value(true)}}, host::DIALOG_OK});
   EXPECT_EQ(kelvo_test::SendPluginMessage(ID_LOADER_HIDDEN, nullptr), 1);
   EXPECT_EQ(ImportRoots(active), 2);
   EXPECT_EQ(host::GetDocuments(), std::vector<host::Document*>{active});
@@ -374,6 +376,7 @@ TEST_F(StaleHandOver, AMergeRecordNeverClosesTheLoadingDocument) {
 TEST_F(StaleHandOver, ImportFromMessageOnASecondThreadImportsOnTheMainThread) {
   ConsoleThreads threads;
   host::test::ClearConsole();
+  host::test::QueueDialogAnswer({{{IDC_MODE_CURRENTDOC, host::Value(true)}}, host::DIALOG_OK});  // import it again
   std::atomic<bool> done{false};
   host::Int32 answer = -1;
   std::thread worker([&] {

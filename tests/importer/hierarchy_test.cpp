@@ -15,6 +15,7 @@
 #include "import_c4d_Polygon.h"
 #include "import_c4d_Settings.h"
 #include "import_fixture.h"
+#include "options_answer.h"
 
 namespace {
 
@@ -253,6 +254,7 @@ TEST_F(DriverBuild, TheObjectsPassBuildsTheDefaultTreeUnderTheImportRoot) {
   const std::string path = SaveScene(GroupingScene(), "house");
   cController controller;
   controller.settings->sort = false;
+  kelvo_test::AnswerOptionsDialog(*controller.settings);
   const host::Int32 code = controller.Run(doc, true, host::FileName(host::String(path)));
   controller.Release();
   ASSERT_EQ(code, 0);

@@ -27,6 +27,7 @@
 #include "import_c4d_Controller.h"
 #include "import_c4d_Settings.h"
 #include "import_fixture.h"
+#include "options_answer.h"
 #include "sample_building.h"
 #include "scene_mutator.h"
 #include "scene_writer.h"
@@ -278,6 +279,7 @@ class ImportDigest : public ImportFixture {
     EXPECT_NE(controller.settings, nullptr);
     if (controller.settings == nullptr) return 0;
     options(*controller.settings);
+    kelvo_test::AnswerOptionsDialog(*controller.settings);  // the user confirms these options
     const host::Int32 code = controller.Run(shown, true, host::FileName(host::String(path)));
     controller.Release();
 

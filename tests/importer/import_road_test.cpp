@@ -13,6 +13,7 @@
 #include "import_c4d_Ids.h"
 #include "import_c4d_Settings.h"
 #include "import_fixture.h"
+#include "options_answer.h"
 #include "kelvo_symbols.h"
 #include "sample_building.h"
 
@@ -85,6 +86,7 @@ TEST_F(ImportRoad, TheSortedSampleBuildingIsInNameOrderThroughout) {
     // without the NewNull markers that the import strips at its end.
     controller.settings->sortOnlyNew = false;
     controller.settings->cameras = true;
+    kelvo_test::AnswerOptionsDialog(*controller.settings);
     const host::Int32 code = controller.Run(shown, true, host::FileName(host::String(path)));
     controller.Release();
     ASSERT_EQ(code, 0);
@@ -171,6 +173,7 @@ TEST_F(ImportRoad, AnUpdateRebuildsTheSameTreeAndKeepsWhatIsProtected) {
       controller.settings->importMode = ImportMode::kUpdate;
       controller.settings->importRoot = updateRoot;
     }
+    kelvo_test::AnswerOptionsDialog(*controller.settings);
     const host::Int32 code = controller.Run(shown, true, host::FileName(host::String(path)));
     controller.Release();
     return code;

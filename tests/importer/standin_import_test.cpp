@@ -447,6 +447,90 @@ TEST_F(StandinImport, CommandVerbsRefuseNamesThatMatchNothingAndReportTheCommand
       << run.output;
 }
 
+// ---------------------------------------------------------------- the options dialog by --answers
+
+// Every object name of the first document, depth first.
+std::vector<std::string> AllNames(const Json& picture) {
+  std::vector<const Json*> all;
+  Walk(picture["documents"][0]["objects"], all);
+  std::vector<std::string> names;
+  for (const Json* o : all) names.push_back((*o)["name"].get<std::string>());
+  return names;
+}
+
+bool AnyStartsWith(const std::vector<std::string>& names, const std::string& prefix) {
+  return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return n.rfind(prefix, 0) == 0; });
+}
+
+TEST_F(StandinImport, TheAnswersGroupTheImportByStory) {
+  const std::string answers = Write("story.json", R"({"dialogs": [{"values": [{"gadget": 12101, "value": true}]}]})");
+  ProgramRun run = Standin(Args("--answers " + answers + " --json " + (dir_ / "story.json.out").string() + " import " + scene_));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(AnyStartsWith(AllNames(ReadJson("story.json.out")), "Ground floor :: "));
+
+  run = Standin(Args("--json " + (dir_ / "plain.json").string() + " import " + scene_));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const std::vector<std::string> plain = AllNames(ReadJson("plain.json"));
+  EXPECT_TRUE(AnyStartsWith(plain, "Ground floor :: ")) << "the last confirmed options are kept between runs";
+}
+
+TEST_F(StandinImport, TheAnswersImportIntoANewDocument) {
+  const std::string answers = Write("new.json", R"({"dialogs": [{"values": [{"gadget": 11303, "value": 11304}]}]})");
+  const ProgramRun run = Standin(Args("--answers " + answers + " --json " + (dir_ / "new.out").string() + " import " + scene_));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const Json picture = ReadJson("new.out");
+  ASSERT_EQ(picture["documents"].size(), 2u);
+  EXPECT_EQ(picture["documents"][0]["name"], "Untitled 1");
+  EXPECT_TRUE(picture["documents"][0]["objects"].empty());
+  EXPECT_EQ(picture["documents"][1]["name"], "villa");
+  EXPECT_EQ(picture["documents"][1]["active"], true);
+  EXPECT_EQ(picture["documents"][1]["objects"][0]["name"], "villa");
+}
+
+TEST_F(StandinImport, TheAnswersUpdateAnEarlierImportChosenByName) {
+  const std::string annex = (dir_ / "annex.KELVO").string();
+  fs::copy_file(scene_, annex);
+  // Each import shows the options dialog and then the instance dialog for the villa's library parts.
+  const std::string answers = Write("update.json", R"({"dialogs": [
+      {"button": "ok"}, {"button": "ok"},
+      {"values": [{"gadget": 11306, "value": true}, {"gadget": 11307, "value": "villa"}]}]})");
+  const ProgramRun run =
+      Standin(Args("--answers " + answers + " --json " + (dir_ / "update.out").string() + " import " + scene_ + " " + annex));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const Json picture = ReadJson("update.out");
+  ASSERT_EQ(picture["documents"].size(), 1u);
+  const Json& objects = picture["documents"][0]["objects"];
+  ASSERT_EQ(objects.size(), 1u) << "the second import updated the first one's root";
+  EXPECT_EQ(objects[0]["name"], "villa");
+  EXPECT_EQ(objects[0]["tags"][0]["values"]["30106"], "annex.KELVO") << "its settings tag names the newer file";
+}
+
+TEST_F(StandinImport, APresetMadeInOneRunIsChosenByNameInTheNext) {
+  const std::string make = Write("make.json", R"({"dialogs": [
+      {"values": [{"gadget": 12101, "value": true}, {"press": 11408}, {"gadget": 12101, "value": false}]},
+      {"values": [{"gadget": 1000, "value": "By storey"}]}]})");
+  ProgramRun run = Standin(Args("--answers " + make + " import " + scene_));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+
+  const std::string use = Write("use.json", R"({"dialogs": [{"values": [{"gadget": 11404, "value": "By storey"}]}]})");
+  run = Standin(Args("--answers " + use + " --json " + (dir_ / "use.out").string() + " import " + scene_));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_FALSE(Has(run, "refused")) << run.output;
+  EXPECT_TRUE(AnyStartsWith(AllNames(ReadJson("use.out")), "Ground floor :: "));
+
+  const std::string typo = Write("typo.json", R"({"dialogs": [{"values": [{"gadget": 11404, "value": "By story"}]}]})");
+  run = Standin(Args("--answers " + typo + " import " + scene_));
+  EXPECT_TRUE(Has(run, "standin: the dialog \"Kelvo importer for Cinema4D\" refused a use")) << run.output;
+}
+
+TEST_F(StandinImport, HelpPrintsWhatItWouldOpen) {
+  const std::string help = Write("help.json", R"({"dialogs": [{"values": [{"press": 11102}]}]})");
+  const ProgramRun run = Standin(Args("--answers " + help + " import " + scene_));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(Has(run, "standin: would open ")) << run.output;
+  EXPECT_TRUE(Has(run, "KelvoPlugin_Manual.htm"));
+}
+
 }  // namespace
 
 // The sample building's lamps carry typed parameters: they come out as mapped lights with their

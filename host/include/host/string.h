@@ -40,8 +40,11 @@ class String {
   Int32 Compare(const String& other) const;
   // Comparison that ignores letter case (ASCII and Latin-1 letters).
   Int32 CompareNoCase(const String& other) const;
-  // Case-sensitive comparison in which runs of decimal digits compare as numbers ("W2" < "W10").
-  Int32 CompareNumeric(const String& other) const;
+  // Comparison by mode: STRINGCOMPARE_EXACT as Compare, STRINGCOMPARE_NOCASE as CompareNoCase,
+  // STRINGCOMPARE_NATURAL case-sensitive with runs of digits compared by their value; of two runs
+  // of equal value the one with fewer leading zeros comes first ("Wall9" < "Wall10", "1" < "01"),
+  // so only equal strings compare equal. Another mode compares exactly.
+  Int32 Compare(const String& other, Int32 mode) const;
   String ToUpper() const;
   String ToLower() const;
 
@@ -67,6 +70,15 @@ class String {
  private:
   std::string text_;
 };
+
+constexpr Int32 STRINGCOMPARE_EXACT = 0;
+constexpr Int32 STRINGCOMPARE_NOCASE = 1;
+constexpr Int32 STRINGCOMPARE_NATURAL = 2;
+
+// A number as text: intDigits -1 as many integer digits as needed (more: padded with zeros);
+// fracDigits 0 or more exactly that many decimals, below 0 at most -fracDigits decimals with
+// trailing zeros (and a trailing point) trimmed.
+String FloatToString(double value, Int32 intDigits, Int32 fracDigits);
 
 // A growable array of host strings.
 class StringArray {

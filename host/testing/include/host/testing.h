@@ -112,6 +112,8 @@ struct DialogAnswer {
   Int32 button = DIALOG_OK;
 };
 void QueueDialogAnswer(const DialogAnswer& answer);
+// Drops the answers not taken yet.
+void ClearDialogAnswers();
 
 // A gadget as the user saw it.
 struct GadgetState {
