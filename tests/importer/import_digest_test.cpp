@@ -20,8 +20,10 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "host/folders.h"
 #include "host/host.h"
 #include "host/testing.h"
 #include "import_c4d_Controller.h"
@@ -65,9 +67,16 @@ class Digest {
 };
 
 // Walks what an import leaves; the case's own folder is written as "<dir>" wherever it appears.
+constexpr host::Int32 kHostTempFolder = 9;
+
 class ResultDigest {
  public:
-  explicit ResultDigest(std::string folder) : folder_(std::move(folder)) {}
+  // Paths that differ between checkouts and runs are written as their placeholders: the case's
+  // folder as "<dir>", the plug-in folder as "<plugins>", the host's temporary folder as "<temp>".
+  explicit ResultDigest(std::string folder)
+      : paths_{{std::move(folder), "<dir>"},
+               {KELVO_PLUGIN_DIR, "<plugins>"},
+               {host::GetHostFolder(kHostTempFolder).GetString().Utf8(), "<temp>"}} {}
 
   void Text(const std::string& text) { d_.Text(Normalised(text)); }
   void Int(int64_t v) { d_.Int(v); }
@@ -137,8 +146,11 @@ class ResultDigest {
 
  private:
   std::string Normalised(std::string text) const {
-    for (size_t at = text.find(folder_); !folder_.empty() && at != std::string::npos; at = text.find(folder_, at)) {
-      text.replace(at, folder_.size(), "<dir>");
+    for (const auto& [path, placeholder] : paths_) {
+      if (path.empty()) continue;
+      for (size_t at = text.find(path); at != std::string::npos; at = text.find(path, at + placeholder.size())) {
+        text.replace(at, path.size(), placeholder);
+      }
     }
     return text;
   }
@@ -186,7 +198,7 @@ class ResultDigest {
     }
   }
 
-  std::string folder_;
+  std::vector<std::pair<std::string, std::string>> paths_;
   Digest d_;
 };
 
