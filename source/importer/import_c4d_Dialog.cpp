@@ -22,8 +22,6 @@ constexpr const char* kMakerLine1 = "Kelvo building models for Cinema4D";
 constexpr const char* kMakerLine2 = "Import plug-in by Velmar Software";
 constexpr const char* kMakerLinkText = "www.velmar-software.example";
 constexpr const char* kMakerLink = "https://www.velmar-software.example/kelvo";
-constexpr const char* kLogoImage = "Kelvo_logo.tif";
-constexpr const char* kNameImage = "Kelvo_name.tif";
 
 // The list's one column: the target's name.
 constexpr host::Int32 kNameColumn = 0x6E616D65;  // 'name'

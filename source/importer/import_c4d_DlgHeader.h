@@ -3,6 +3,11 @@
 #include "host/dialog.h"
 #include "host/host.h"
 
+// The images of the dialogs' areas, in the plug-in's "res" folder.
+inline constexpr const char* kLogoImage = "Kelvo_logo.tif";
+inline constexpr const char* kNameImage = "Kelvo_name.tif";
+inline constexpr const char* kWarningImage = "Kelvo_warning.tif";
+
 // A user area that shows one image of the plug-in's "res" folder, centred on the dialog's
 // background. It asks for the image's size (32 x 32 until an image is loaded).
 class LogoBmp : public host::GeUserArea {

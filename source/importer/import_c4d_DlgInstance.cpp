@@ -43,14 +43,18 @@ cDlgInstance::~cDlgInstance() {
 
 bool cDlgInstance::BuildLayout() {
   if (!GeModalDialog::BuildLayout()) return false;
-  if (!LoadDialogResource(DLG_KELVO_INSTANCE)) return false;
-  treeView = dynamic_cast<host::TreeViewGadget*>(FindCustomGui(IDC_INSTANCE_TREE, host::CUSTOMGUI_TREEVIEW));
-  if (treeView == nullptr) return false;
-  host::Container layout;
-  for (const ColumnRow& c : kColumns) layout.SetInt32(c.id, c.kind);
-  treeView->SetLayout(static_cast<host::Int32>(std::size(kColumns)), layout);
-  for (const ColumnRow& c : kColumns) treeView->SetColumnWidth(c.id, c.width);
-  return true;
+  const bool loaded = LoadDialogResource(DLG_KELVO_INSTANCE);
+  if (loaded) {
+    treeView = dynamic_cast<host::TreeViewGadget*>(FindCustomGui(IDC_INSTANCE_TREE, host::CUSTOMGUI_TREEVIEW));
+    if (treeView == nullptr) return false;
+    host::Container layout;
+    for (const ColumnRow& c : kColumns) layout.SetInt32(c.id, c.kind);
+    treeView->SetLayout(static_cast<host::Int32>(std::size(kColumns)), layout);
+    for (const ColumnRow& c : kColumns) treeView->SetColumnWidth(c.id, c.width);
+  }
+  warning.LoadImage(kWarningImage);
+  AttachUserArea(warning, IDC_INSTANCE_WARNING, host::USERAREA_COREMESSAGE);
+  return loaded;
 }
 
 bool cDlgInstance::FillGadgets() {

@@ -6,6 +6,7 @@
 #include "host/dialog.h"
 #include "host/host.h"
 #include "host/treeview.h"
+#include "import_c4d_DlgHeader.h"
 #include "import_c4d_ObjNode.h"
 
 class cMemory;
@@ -39,6 +40,7 @@ class cDlgInstance : public host::GeModalDialog {
 
   cMemory* memory;
   host::TreeViewGadget* treeView = nullptr;  // not owned
+  LogoBmp warning;                           // the warning image beside the tree
   host::ListNode* rootNode = nullptr;        // owned, with every row under it
   AcObjNode rootRecord;
   AcObjIndex index;

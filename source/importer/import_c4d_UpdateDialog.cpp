@@ -16,7 +16,11 @@ bool LinkAllowed(const cUpdater& updater) {
 
 bool cUpdateDialog::BuildLayout() {
   if (!GeModalDialog::BuildLayout()) return false;
-  return LoadDialogResource(DLG_KELVO_UPDATE);
+  const bool loaded = LoadDialogResource(DLG_KELVO_UPDATE);
+  // A missing image leaves the area at its small default size; the dialog still opens.
+  logo.LoadImage(kLogoImage);
+  AttachUserArea(logo, IDC_UPDATE_LOGO, host::USERAREA_COREMESSAGE);
+  return loaded;
 }
 
 bool cUpdateDialog::FillGadgets() {

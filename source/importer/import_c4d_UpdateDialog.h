@@ -4,6 +4,7 @@
 #pragma once
 #include "host/dialog.h"
 #include "host/host.h"
+#include "import_c4d_DlgHeader.h"
 #include "kelvo_symbols.h"
 
 class cUpdater;
@@ -22,4 +23,5 @@ class cUpdateDialog : public host::GeModalDialog {
 
   // The check whose result the dialog shows (not owned).
   cUpdater& updater;
+  LogoBmp logo;
 };

@@ -1,8 +1,6 @@
 // The instance dialog and its tree: rows from the usage list, the users' clicks, the popups,
 // sorting, OK and Cancel, and the index of mirror records.
 #include <gtest/gtest.h>
-
-#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -118,6 +116,12 @@ TEST_F(InstanceDialog, ShowsOneRowPerLibraryPartWithItsIconsAndCount) {
   ASSERT_TRUE(Open({}));
   EXPECT_EQ(RowNames(),
             (std::vector<std::string>{"Window 120x150", "Door 90", "Chair", "Window 80x100", "Window 9x100"}));
+  // The warning area beside the tree is attached and painted (its image needs the plug-in folder,
+  // which this fixture does not load: the area paints its background).
+  const host::test::GadgetState* warning =
+      host::test::FindState(host::test::Dialogs().back().atOpen, IDC_INSTANCE_WARNING);
+  ASSERT_NE(warning, nullptr);
+  EXPECT_FALSE(warning->displayList.empty());
   // Six columns in order with their widths.
   std::vector<std::pair<Int32, Int32>> columns;
   for (const auto& c : dialog->treeView->Columns()) columns.push_back({c.id, c.width});

@@ -3,6 +3,8 @@
 // result's box or dialog, every way the download can fail, the local file's life, the command and
 // the import driver's check after a file of an unknown version.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <unistd.h>
 
 #include <cstdio>
@@ -269,6 +271,11 @@ TEST_P(PublishedVersion, IsComparedWithThePluginsOwn) {
     EXPECT_TRUE(host::test::MessageBoxes().empty());
     ASSERT_EQ(host::test::Dialogs().size(), 1u);
     EXPECT_TRUE(host::test::Dialogs()[0].opened);
+    // The logo area shows the plug-in's logo.
+    const host::test::GadgetState* logo = host::test::FindState(host::test::Dialogs()[0].atOpen, IDC_UPDATE_LOGO);
+    ASSERT_NE(logo, nullptr);
+    EXPECT_TRUE(std::any_of(logo->displayList.begin(), logo->displayList.end(),
+                            [](const host::DrawRecord& r) { return r.bitmapWidth > 0; }));
   } else {
     ASSERT_EQ(host::test::MessageBoxes().size(), 1u);
     EXPECT_EQ(host::test::MessageBoxes()[0].text, Text(IDS_UPDATENONE));
