@@ -50,6 +50,10 @@ class cMelangeDll {
   bool LoadAndCreate(const host::FileName& file, double& unitScale, host::Int32& unit);
   void Unload();
 
+  // Has the library's create export write the file for the blocks read; false (with its line)
+  // when the library reports that it wrote nothing.
+  bool CallCreate(MelangeCreateFn create, const host::FileName& file, double unitScale, host::Int32 unit) const;
+
   void* module = nullptr;  // the loaded library (a dynamic-loader handle or a module handle), or none
   cLoader* loader;
   cSettings* settings;

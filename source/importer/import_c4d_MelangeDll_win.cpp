@@ -125,17 +125,7 @@ bool cMelangeDll::LoadAndCreate(const host::FileName& file, double& unitScale, h
     return false;
   }
 
-  const std::string path = file.GetString().Utf8();
-  const std::string textures = settings != nullptr ? settings->textureFolder.GetString().Utf8() : std::string();
-  // The number of blocks that were read, which the block array holds; never the count block's number.
-  const void* blocks = loader != nullptr ? static_cast<const void*>(loader->paramBlocks.get()) : nullptr;
-  const long count = loader != nullptr && blocks != nullptr ? loader->shaderC4DRead : 0;
-  const double fileScale = settings != nullptr ? settings->fileScale : 1.0;
-  if (create(path.c_str(), textures.c_str(), blocks, count, fileScale, unitScale, static_cast<long>(unit)) == 0) {
-    ConsolePrint("Kelvo failed to Create Melange Materials");
-    return false;
-  }
-  return true;
+  return CallCreate(create, file, unitScale, unit);
 }
 
 void cMelangeDll::Unload() {
