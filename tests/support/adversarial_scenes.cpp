@@ -53,19 +53,27 @@ double FromBits(uint64_t b) {
   return v;
 }
 
+// Appending to a named prefix rather than writing "lit" + std::to_string(): GCC 12 at -O3 warns
+// falsely about overlapping copies in the latter.
+std::string Numbered(const char* prefix, int n) {
+  std::string name(prefix);
+  name += std::to_string(n);
+  return name;
+}
+
 }  // namespace
 
 SceneDesc ManyGroupsScene(int groups, int elements) {
   SceneDesc s = Base();
   for (int i = 0; i < groups; ++i) {
-    s.shaders.push_back(Shader{"S" + std::to_string(i), i, 0, {0.5, 0.5, 0.5}});
+    s.shaders.push_back(Shader{Numbered("S", i), i, 0, {0.5, 0.5, 0.5}});
     s.internals.push_back(ShaderInternal{});
-    s.layers.push_back(Layer{"L" + std::to_string(i)});
+    s.layers.push_back(Layer{Numbered("L", i)});
   }
   for (int e = 0; e < elements; ++e) {
     Element element;
     element.layerIndex = e % groups;
-    element.name = "E" + std::to_string(e);
+    element.name = Numbered("E", e);
     s.elements.push_back(element);
     const double x = e * 2.0;
     const Vec3 corners[4] = {{x, 0, 0}, {x + 1, 0, 0}, {x + 1, 1, 0}, {x, 1, 0}};
