@@ -95,6 +95,7 @@ std::vector<uint8_t> OrdinaryOfSize(size_t bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::StartWithMemoryPolicy(argv);
   const int scale = std::max(1, IntArg(argc, argv, "--scale", 1));
   const std::string folder = "/tmp/adversarial_bench_" + std::to_string(getpid());
   testscene::BuildingOptions far;

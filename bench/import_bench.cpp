@@ -174,6 +174,7 @@ void PrintRatio(const char* what, double ratio, double target, bool atMost) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::StartWithMemoryPolicy(argv);
   const std::string scene = StringArg(argc, argv, "--write-scene");
   if (!scene.empty()) {
     return WriteFiles(Building(argc, argv), scene, StringArg(argc, argv, "--write-obj")) ? 0 : 1;

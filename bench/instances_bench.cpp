@@ -89,6 +89,7 @@ testscene::SceneDesc Building(int parts, int kinds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::StartWithMemoryPolicy(argv);
   const int parts = IntArg(argc, argv, "--parts", 100000);
   const int kinds = IntArg(argc, argv, "--kinds", 50);
   if (parts <= 0 || kinds <= 0) {

@@ -58,6 +58,7 @@ bool Run(host::Int32 command, host::Object* op, const host::Container& bc) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::StartWithMemoryPolicy(argv);
   long polygons = 1000000;
   int runs = 3;
   for (int i = 1; i + 1 < argc; i += 2) {

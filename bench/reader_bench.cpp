@@ -175,6 +175,7 @@ host::Int32 ReaderRead(const std::string& path, double& seconds, long& peakKb, i
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::StartWithMemoryPolicy(argv);
   const int target = IntArg(argc, argv, "--polygons", 1000000);
   const int runs = std::max(1, IntArg(argc, argv, "--runs", 3));
   testscene::BuildingOptions base;

@@ -228,6 +228,7 @@ void StopModules(std::vector<Module>& modules) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::StartWithMemoryPolicy(argv);
   Options options;
   if (!ParseOptions(argc, argv, options)) return Usage();
 

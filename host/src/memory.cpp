@@ -3,7 +3,10 @@
 #include <malloc.h>
 #include <sys/mman.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -36,6 +39,9 @@ constexpr std::size_t kKeptLargeBytes = std::size_t{1} << 30;  // released large
 constexpr std::size_t kKeptLargeCount = 16;
 constexpr int kHeapTrimThreshold = 256 << 20;  // freed heap memory kept before any goes back
 constexpr int kHeapMmapThreshold = 4 << 20;    // below the large blocks: the heap serves them
+// The C library's setting that puts its heap on huge pages (read once, when a process starts).
+constexpr const char* kHeapHugePages = "glibc.malloc.hugetlb=1";
+constexpr const char* kTunables = "GLIBC_TUNABLES";
 
 enum class Source : std::uint32_t { Heap = 0x48454150, Mapping = 0x4D415050 };
 
@@ -83,6 +89,11 @@ bool Managed() {
     return true;
   }();
   return managed;
+}
+
+bool HeapOnHugePages() {
+  const char* tunables = std::getenv(kTunables);
+  return tunables != nullptr && std::strstr(tunables, kHeapHugePages) != nullptr;
 }
 
 // Released large mappings, for reuse by a request they fit without wasting more than half.
@@ -184,6 +195,28 @@ void MemFree(void* block) {
 
 void ReportOutOfMemory(std::size_t /*size*/) { ++g_reports; }
 
+void StartWithMemoryPolicy(char** argv) {
+  // Fresh small pages cost a fault each, and a large scene touches hundreds of thousands of them
+  // in the heap (the modelling commands' tables, the many blocks below the large ones).
+  if (!Managed() || HeapOnHugePages() || argv == nullptr || argv[0] == nullptr) return;
+  const char* current = std::getenv(kTunables);
+  const std::string before = current != nullptr ? current : "";
+  const std::string tunables = before.empty() ? std::string(kHeapHugePages) : before + ":" + kHeapHugePages;
+  // The program's own file by its path (the process keeps its name, not the link's "exe").
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof self - 1) return;
+  self[length] = '\0';
+  if (setenv(kTunables, tunables.c_str(), 1) != 0) return;
+  execv(self, argv);
+  // Not restarted: the environment as it was, so that the policy's description stays true.
+  if (current != nullptr) {
+    setenv(kTunables, before.c_str(), 1);
+  } else {
+    unsetenv(kTunables);
+  }
+}
+
 namespace internal {
 void ResetMemory() {
   g_injection = Injection{};
@@ -198,8 +231,11 @@ void FailAllocations(Int64 skip, Int64 count) {
 }
 Int64 OutOfMemoryReports() { return g_reports; }
 const char* MemoryPolicy() {
-  return Managed() ? "managed: freed memory kept for reuse, blocks of 4 MB and more in huge-page mappings"
-                   : "plain: every block from the C library's calloc, released at once";
+  if (!Managed()) return "plain: every block from the C library's calloc, released at once";
+  return HeapOnHugePages() ? "managed: freed memory kept for reuse, blocks of 4 MB and more in huge-page mappings, "
+                             "the heap on huge pages"
+                           : "managed: freed memory kept for reuse, blocks of 4 MB and more in huge-page mappings "
+                             "(the heap on small pages: started without the restart)";
 }
 }  // namespace test
 

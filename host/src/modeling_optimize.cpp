@@ -52,36 +52,58 @@ std::uint64_t Mix(std::uint64_t h) {
 }
 
 // Kept points by key, each key the head of a list (through next) of the points kept under it.
-// A slot holds the head and a tag from the hash; the key of a slot is worked out from its head
-// point (keyOf), so the table stays small and different keys never share a list.
+// A slot holds the head and the upper half of the key's hash; the slot's place in the table comes
+// from that half too, so growing the table never goes back to the points (a load from a far place
+// each). The key of a slot is worked out from its head point (keyOf) only when the halves match,
+// so the table stays small and different keys never share a list.
 template <typename KeyOf>
 class KeyTable {
  public:
   explicit KeyTable(KeyOf keyOf) : keyOf_(keyOf), seed_(HashSeed()) {}
 
-  Int32 Find(const PlaceKey& key) const {
+  // The hash of a key, for Find, FindOrAdd and Prefetch.
+  UInt32 Hash(const PlaceKey& key) const {
+    std::uint64_t h = Mix(key.x ^ seed_);
+    h = Mix(h ^ key.y ^ (seed_ << 1));
+    return static_cast<UInt32>(Mix(h ^ key.z ^ (seed_ >> 1)) >> 32);
+  }
+  // Asks for the slot of a key that is about to be looked up (the table is far larger than the
+  // caches at a million points).
+  void Prefetch(UInt32 hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & mask_]);
+  }
+  Int32 Find(const PlaceKey& key, UInt32 hash) const {
     if (slots_.empty()) return -1;
-    const std::uint64_t h = Hash(key);
-    const auto tag = static_cast<UInt32>(h >> 32);
-    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
       const Slot& slot = slots_[i];
       if (slot.head < 0) return -1;
-      if (slot.tag == tag && keyOf_(slot.head) == key) return slot.head;
+      if (slot.hash == hash && keyOf_(slot.head) == key) return slot.head;
+    }
+  }
+  // The head of the key's list; a key not there yet gets the point as its only entry (-1 back).
+  Int32 FindOrAdd(const PlaceKey& key, UInt32 hash, Int32 point) {
+    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      Slot& slot = slots_[i];
+      if (slot.head < 0) {
+        slot = Slot{hash, point};
+        ++used_;
+        return -1;
+      }
+      if (slot.hash == hash && keyOf_(slot.head) == key) return slot.head;
     }
   }
   // Puts the point at the head of the list of its key.
-  void Add(const PlaceKey& key, Int32 point, std::vector<Int32>& next) {
+  void Add(const PlaceKey& key, UInt32 hash, Int32 point, std::vector<Int32>& next) {
     if ((used_ + 1) * 2 > slots_.size()) Grow();
-    const std::uint64_t h = Hash(key);
-    const auto tag = static_cast<UInt32>(h >> 32);
-    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
       Slot& slot = slots_[i];
       if (slot.head < 0) {
-        slot = Slot{tag, point};
+        slot = Slot{hash, point};
         ++used_;
         return;
       }
-      if (slot.tag == tag && keyOf_(slot.head) == key) {
+      if (slot.hash == hash && keyOf_(slot.head) == key) {
         next[static_cast<std::size_t>(point)] = slot.head;
         slot.head = point;
         return;
@@ -91,21 +113,16 @@ class KeyTable {
 
  private:
   struct Slot {
-    UInt32 tag = 0;
+    UInt32 hash = 0;
     Int32 head = -1;
   };
-  std::uint64_t Hash(const PlaceKey& key) const {
-    std::uint64_t h = Mix(key.x ^ seed_);
-    h = Mix(h ^ key.y ^ (seed_ << 1));
-    return Mix(h ^ key.z ^ (seed_ >> 1));
-  }
   void Grow() {
     std::vector<Slot> old = std::move(slots_);
     slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
     mask_ = slots_.size() - 1;
     for (const Slot& slot : old) {
       if (slot.head < 0) continue;
-      std::size_t i = Hash(keyOf_(slot.head)) & mask_;
+      std::size_t i = slot.hash & mask_;
       while (slots_[i].head >= 0) i = (i + 1) & mask_;
       slots_[i] = slot;
     }
@@ -210,22 +227,20 @@ struct Grid {
   }
 };
 
-// Tolerance 0: points weld with the kept point at the same place, found by the place itself.
+// Tolerance 0: points weld with the kept point at the same place, found by the place itself. The
+// slot of the point a few places ahead is asked for while this one is looked up.
 void WeldSamePlace(const Vector* points, std::vector<Int32>& target) {
+  constexpr std::size_t kAhead = 8;
   const std::size_t n = target.size();
   auto places = MakeKeyTable([points](Int32 k) { return PlaceOf(points[k]); });
-  std::vector<Int32> next(n, -1);
   for (std::size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) places.Prefetch(places.Hash(PlaceOf(points[i + kAhead])));
     const Vector& p = points[i];
     if (!Finite(p)) continue;
     const PlaceKey key = PlaceOf(p);
-    // A list holds only points of exactly this place, the first one kept.
-    const Int32 same = places.Find(key);
-    if (same >= 0) {
-      target[i] = same;
-    } else {
-      places.Add(key, static_cast<Int32>(i), next);
-    }
+    // A key's entry is the first point at exactly its place: the one kept.
+    const Int32 same = places.FindOrAdd(key, places.Hash(key), static_cast<Int32>(i));
+    if (same >= 0) target[i] = same;
   }
 }
 
@@ -261,21 +276,31 @@ std::vector<Int32> WeldTargets(const Vector* points, Int32 count, double toleran
     if (!Finite(p)) continue;
     AxisCell ax[4], ay[4], az[4];
     const int nx = grid.Around(p.x, ax), ny = grid.Around(p.y, ay), nz = grid.Around(p.z, az);
-    Int32 best = -1;
+    // Every cell in reach first, their slots asked for together: the lookups then overlap.
+    PlaceKey keys[64];
+    UInt32 hashes[64];
+    int reach = 0;
     for (int a = 0; a < nx; ++a) {
       for (int b = 0; b < ny; ++b) {
         for (int c = 0; c < nz; ++c) {
-          const PlaceKey key{Grid::Word(ax[a]), Grid::Word(ay[b]), Grid::Word(az[c])};
-          for (Int32 k = cells.Find(key); k >= 0; k = next[static_cast<std::size_t>(k)]) {
-            if ((best < 0 || k < best) && Distance2(p, points[k]) <= tolerance2) best = k;
-          }
+          keys[reach] = PlaceKey{Grid::Word(ax[a]), Grid::Word(ay[b]), Grid::Word(az[c])};
+          hashes[reach] = cells.Hash(keys[reach]);
+          cells.Prefetch(hashes[reach]);
+          ++reach;
         }
+      }
+    }
+    Int32 best = -1;
+    for (int r = 0; r < reach; ++r) {
+      for (Int32 k = cells.Find(keys[r], hashes[r]); k >= 0; k = next[static_cast<std::size_t>(k)]) {
+        if ((best < 0 || k < best) && Distance2(p, points[k]) <= tolerance2) best = k;
       }
     }
     if (best >= 0) {
       target[i] = best;
     } else {
-      cells.Add(grid.KeyOf(p), static_cast<Int32>(i), next);
+      const PlaceKey own = grid.KeyOf(p);
+      cells.Add(own, cells.Hash(own), static_cast<Int32>(i), next);
     }
   }
   return target;

@@ -390,6 +390,13 @@ host::Int32 cController::BuildScene() {
   }
   times_[kObjectsCreate] = host::GetTimer() - start;
   if (code != 0) return code;
+  // Every polygon record is in a polygon object now, and nothing after this reads the geometry
+  // (cameras, lights, cleaning, optimising and sorting work on records of their own or on the
+  // objects): it goes, rather than lie under the optimise pass's tables for the largest objects.
+  loader->points.Reset();
+  loader->normals.Reset();
+  loader->polygons.Reset();
+  loader->uvws.Reset();
 
   settings->instancePass = false;
   start = host::GetTimer();

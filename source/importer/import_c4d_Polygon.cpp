@@ -210,6 +210,9 @@ host::Int32 cPolygon::FillPolygonObject(host::Object* object, const host::String
 
   host::Int32 result = CreateUVWTag(object);
   if (result != 0) return result;
+  // The object now holds everything the buffers gave it: they go before the modelling commands,
+  // whose tables for a large object would otherwise come on top of them.
+  data->Free();
   result = RunCommand217(object);
   if (result != 0) return result;
   if (!optimizer->RunCommand227(object, /*fixed=*/true)) return IDS_ERR_OPTIMIZEFIXED;

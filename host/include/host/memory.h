@@ -14,6 +14,12 @@ void* MemAlloc(std::size_t size);
 void MemFree(void* block);
 void ReportOutOfMemory(std::size_t size);
 
+// For a program's main, before anything else. Under the managed policy (below, in memory.cpp) the
+// C library's own heap asks for huge pages too; the C library reads that setting only when a
+// process starts, so a program started without it is started once more, in place, with it. Returns
+// when nothing needs doing, or when the restart was not possible (the program then runs on).
+void StartWithMemoryPolicy(char** argv);
+
 // Objects from the host's allocator; nullptr on failure (the report has been made).
 template <typename T, typename... Args>
 T* NewObj(Args&&... args) {
