@@ -16,6 +16,9 @@
 // into the shown document and then updates that import from the same file, 3 updates a null
 // that the user made (no earlier import). Bit 2: the shown document has the work folder as its
 // folder (else none). Bit 3: the update takes its own options (else the first import's).
+// Bits 4-5 and 6-7: what the user picks in the instance dialog, when the file places library
+// parts: the "objects" and the "instances" column's popup, each 0 left alone, 1 all, 2 none,
+// 3 inverted; so parts are built as copies, as instances, as both or not at all.
 // Option bytes: byte i sets option i of the option table, the options that cSettings holds and
 // presets keep; a zero byte keeps the option's default, so an all-zero trailer is a default
 // import. Flags: the low bit inverts the default. Choices: (default + byte) modulo the valid
@@ -34,7 +37,8 @@
 // the scene file or a level or two above it shows; the work folder is removed after each input.
 //
 // KELVO_IMPORT_FUZZ_STATS=1 prints at exit how many inputs the reader refused, how many the
-// driver refused after reading, and how many imports ran to the end, by result code.
+// driver refused after reading, and how many imports ran to the end, by result code, and after how
+// many inputs a document held instance objects.
 #include <signal.h>
 #include <unistd.h>
 
@@ -60,6 +64,7 @@
 #include "import_c4d_Loader.h"
 #include "import_c4d_Settings.h"
 #include "import_c4d_SettingsTable.h"
+#include "kelvo_symbols.h"
 #include "options_answer.h"
 #include "plugin_folder.h"
 #include "scene_mutator.h"
@@ -84,6 +89,9 @@ enum class Run : uint8_t { kShownDocument = 0, kNewDocument = 1, kImportThenUpda
 constexpr uint8_t kRunBits = 0x03;
 constexpr uint8_t kDocumentHasFolder = 0x04;
 constexpr uint8_t kOwnUpdateOptions = 0x08;
+constexpr int kObjectsPopupShift = 4;
+constexpr int kInstancesPopupShift = 6;
+constexpr uint8_t kPopupBits = 0x03;
 
 // Import modes of cSettings::importMode.
 constexpr host::Int32 kModeNewDocument = 0;
@@ -250,7 +258,9 @@ void ApplyOptions(cSettings& settings, const uint8_t* bytes) {
 
 // ---------------------------------------------------------------- the checks on the documents
 
-void CheckPolygonObjects() {
+// Also counts the instance objects, for the statistics. Returns whether there were any.
+bool CheckPolygonObjects() {
+  bool instances = false;
   for (const host::Document* doc : host::GetDocuments()) {
     std::vector<const host::Object*> pending;
     if (doc->GetFirstObject() != nullptr) pending.push_back(doc->GetFirstObject());
@@ -259,6 +269,7 @@ void CheckPolygonObjects() {
       pending.pop_back();
       if (o->GetNext() != nullptr) pending.push_back(o->GetNext());
       if (o->GetDown() != nullptr) pending.push_back(o->GetDown());
+      instances = instances || o->GetType() == host::Oinstance;
       const host::PolygonObject* poly = host::ToPoly(o);
       if (poly == nullptr) continue;
       const host::Int32 points = poly->GetPointCount();
@@ -273,6 +284,7 @@ void CheckPolygonObjects() {
       }
     }
   }
+  return instances;
 }
 
 // ---------------------------------------------------------------- statistics
@@ -280,6 +292,7 @@ void CheckPolygonObjects() {
 struct Stats {
   uint64_t inputs = 0;
   std::map<host::Int32, uint64_t> codes;  // of the first import
+  uint64_t withInstances = 0;             // inputs whose documents held instance objects
 };
 
 Stats& Counted() {
@@ -311,6 +324,8 @@ void PrintStats() {
                  ReaderRefused(code) ? "reader refused" : (code == 0 ? "finished      " : "stopped later "),
                  static_cast<unsigned long long>(n), share(n));
   }
+  std::fprintf(stderr, "import_fuzz: documents with instance objects after %.1f%% of the inputs\n",
+               share(s.withInstances));
 }
 
 // ---------------------------------------------------------------- one import
@@ -321,7 +336,20 @@ struct ImportRun {
   host::Document* document = nullptr;
 };
 
-ImportRun RunImport(host::Document* doc, host::Int32 mode, host::Object* updateRoot, const uint8_t* options) {
+// The user's picks in the instance dialog, queued after the options dialog's answer (the order
+// the two dialogs come in); nothing queued leaves the dialog as it opens.
+void AnswerInstanceDialog(uint8_t plan) {
+  const host::Int32 objects = (plan >> kObjectsPopupShift) & kPopupBits;
+  const host::Int32 instances = (plan >> kInstancesPopupShift) & kPopupBits;
+  if (objects == 0 && instances == 0) return;
+  host::test::DialogAnswer answer;
+  if (objects != 0) answer.values.emplace_back(IDC_INSTANCE_OBJECTS, host::Value(objects));
+  if (instances != 0) answer.values.emplace_back(IDC_INSTANCE_INSTANCES, host::Value(instances));
+  host::test::QueueDialogAnswer(answer);
+}
+
+ImportRun RunImport(host::Document* doc, host::Int32 mode, host::Object* updateRoot, const uint8_t* options,
+                    uint8_t plan) {
   ImportRun run;
   cController controller;
   if (controller.settings != nullptr) {
@@ -330,6 +358,7 @@ ImportRun RunImport(host::Document* doc, host::Int32 mode, host::Object* updateR
     controller.settings->importRoot = updateRoot;
     // The options dialog confirms them as a user would set them.
     kelvo_test::AnswerOptionsDialog(*controller.settings);
+    AnswerInstanceDialog(plan);
   }
   run.code = controller.Run(doc, true, host::FileName(Work().scene.c_str()));
   host::test::ClearDialogAnswers();  // a run that stopped before the dialog leaves its answer behind
@@ -422,26 +451,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   switch (run) {
     case Run::kShownDocument:
     case Run::kImportThenUpdate:
-      first = RunImport(shown, kModeShownDocument, nullptr, firstOptions);
+      first = RunImport(shown, kModeShownDocument, nullptr, firstOptions, plan);
       break;
     case Run::kNewDocument:
-      first = RunImport(shown, kModeNewDocument, nullptr, firstOptions);
+      first = RunImport(shown, kModeNewDocument, nullptr, firstOptions, plan);
       break;
     case Run::kUpdateUserNull: {
       host::Object* site = host::Object::Alloc(host::Onull);
       site->SetName(host::String("site"));
       shown->InsertObject(site);
-      first = RunImport(shown, kModeUpdate, site, firstOptions);
+      first = RunImport(shown, kModeUpdate, site, firstOptions, plan);
       break;
     }
   }
   ++Counted().inputs;
   ++Counted().codes[first.code];
   if (run == Run::kImportThenUpdate && first.code == 0 && first.root != nullptr && first.document != nullptr) {
-    RunImport(first.document, kModeUpdate, first.root, updateOptions);
+    RunImport(first.document, kModeUpdate, first.root, updateOptions, plan);
   }
 
-  CheckPolygonObjects();
+  if (CheckPolygonObjects()) ++Counted().withInstances;
   CheckTextureFolder();
   CompareOutside(before);
 
