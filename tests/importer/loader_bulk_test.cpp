@@ -24,6 +24,7 @@ using kelvo_test::SceneFileTest;
 
 namespace {
 
+constexpr host::Int32 kWrongValue = static_cast<host::Int32>(host::FILEERROR::WRONG_VALUE);
 constexpr host::Int32 kUserBreak = static_cast<host::Int32>(host::FILEERROR::USERBREAK);
 constexpr int64_t kChunk = 32 * 1024;  // the reader's chunk, for placing cuts around its boundary
 constexpr double kScale = 0.01;        // import scales other than 1, so that scaling is compared too
@@ -224,25 +225,38 @@ TEST_P(LoaderBulkFiles, DamagedRecordsPastTheFirstChunkEndAsValueByValue) {
     Field field;
     int32_t value;
     int32_t occurrence;
+    const char* refusal;  // where the refusal line puts it; nullptr: the file is read
   };
   const Case cases[] = {
-      {"uvw corners huge", Section::Uvw, 1500, Field::CornerCount, 1 << 30, 0},
-      {"uvw corners negative", Section::Uvw, 2100, Field::CornerCount, -1, 0},
-      {"uvw corners past a chunk", Section::Uvw, 1500, Field::CornerCount, 5000, 0},
-      {"polygon corners negative", Section::Polygon, 1300, Field::CornerCount, -4, 0},
-      {"polygon corners past the file", Section::Polygon, 1300, Field::CornerCount, 1 << 28, 0},
-      {"polygon corners past a chunk", Section::Polygon, 2000, Field::CornerCount, 8200, 0},
-      {"polygon point past the end", Section::Polygon, 1501, Field::PointIndex, 3200, 2},
-      {"polygon point negative", Section::Polygon, 2400, Field::PointIndex, -1, 0},
-      {"polygon shader past the end", Section::Polygon, 1800, Field::ShaderIndex, 99, 0},
-      {"polygon element negative", Section::Polygon, 1200, Field::ElementIndex, -5, 0},
-      {"dropped polygon with an index past the end", Section::Polygon, 1207, Field::PointIndex, 99999, 0},
+      {"uvw corners huge", Section::Uvw, 1500, Field::CornerCount, 1 << 30, 0, "section Uvw, record 1500"},
+      {"uvw corners negative", Section::Uvw, 2100, Field::CornerCount, -1, 0, "section Uvw, record 2100"},
+      // Read value by value, then the next corner count comes from inside the pairs.
+      {"uvw corners past a chunk", Section::Uvw, 1500, Field::CornerCount, 5000, 0, "section Uvw, record 1501"},
+      {"polygon corners negative", Section::Polygon, 1300, Field::CornerCount, -4, 0, "section Polygon, record 1300"},
+      {"polygon corners past the file", Section::Polygon, 1300, Field::CornerCount, 1 << 28, 0,
+       "section Polygon, record 1300"},
+      {"polygon corners past a chunk", Section::Polygon, 1000, Field::CornerCount, 8200, 0,
+       "section Polygon, record 1000"},
+      {"polygon point past the end", Section::Polygon, 1501, Field::PointIndex, 3200, 2,
+       "section Polygon, record 1501"},
+      {"polygon point negative", Section::Polygon, 2400, Field::PointIndex, -1, 0, "section Polygon, record 2400"},
+      {"polygon shader past the end", Section::Polygon, 1800, Field::ShaderIndex, 99, 0,
+       "section Polygon, record 1800"},
+      {"polygon element negative", Section::Polygon, 1200, Field::ElementIndex, -5, 0, "section Polygon, record 1200"},
+      // A record of one corner is dropped before its indices are checked.
+      {"dropped polygon with an index past the end", Section::Polygon, 1207, Field::PointIndex, 99999, 0, nullptr},
   };
   for (const Case& d : cases) {
     Damage damage;
     damage.Set(d.section, d.record, d.field, d.value, d.occurrence);
     Outcome o;
     BothWaysAlike(WriteScene(s, damage), d.what, {}, &o);
+    if (d.refusal == nullptr) {
+      EXPECT_EQ(o.result, 0) << d.what;
+    } else {
+      EXPECT_EQ(o.result, kWrongValue) << d.what;
+      EXPECT_TRUE(ConsoleHas({"damaged file refused", d.refusal})) << d.what;
+    }
   }
 }
 
