@@ -207,7 +207,8 @@ TEST_P(LoaderBulkFiles, EveryCutInsideTheLargeSectionsEndsAsValueByValue) {
       for (int64_t at = centre - 16; at < centre + 16; ++at) {
         std::vector<uint8_t> bytes(whole.bytes.begin(), whole.bytes.begin() + static_cast<std::ptrdiff_t>(at));
         bytes.insert(bytes.end(), countBlock.begin(), countBlock.end());
-        if (!BothWaysAlike(bytes, std::string(SectionName(section)) + " cut at " + std::to_string(at))) return;
+        const std::string what = std::string(SectionName(section)).append(" cut at ").append(std::to_string(at));
+        if (!BothWaysAlike(bytes, what)) return;
       }
     }
   }
@@ -269,7 +270,7 @@ TEST_P(LoaderBulkFiles, ACancelAtAnyCheckStopsAtTheSameRecord) {
     std::vector<host::Int32> script = keys;
     script.push_back(host::KEY_ESC);
     Outcome o;
-    if (!BothWaysAlike(bytes, "cancel at check " + std::to_string(checks), script, &o)) return;
+    if (!BothWaysAlike(bytes, std::string("cancel at check ").append(std::to_string(checks)), script, &o)) return;
     if (o.result != kUserBreak) {
       EXPECT_GT(checks, 20);  // every section's checks were reached first
       break;
