@@ -274,10 +274,12 @@ host::Int32 cLoader::ReadCounts(bool log) {
   return failures;
 }
 
-host::Int32 cLoader::CheckProgress() {
+host::Int32 cLoader::CheckProgress() { return CheckProgressAt(file->GetPosition()); }
+
+host::Int32 cLoader::CheckProgressAt(host::Int64 at) {
   if (Failed()) return FileError();
   if (UserCancelled()) return static_cast<host::Int32>(host::FILEERROR::USERBREAK);
-  position = file->GetPosition();
+  position = at;
   if (position > fileSize - kEndCheckMargin) return static_cast<host::Int32>(host::FILEERROR::FILEEND);
   if (fileSize > 0) host::StatusSetBar(static_cast<host::Int32>(static_cast<double>(position) / static_cast<double>(fileSize) * 100.0));
   return 0;

@@ -41,6 +41,9 @@ class cLoader {
   host::Int32 ReadCounts(bool log);  // number of counts that failed to read or are impossible
   host::Int32 ReadBody();
   host::Int32 CheckProgress();
+  // The same check for a reader that stands at the given position of the file while the file
+  // itself has already fetched bytes beyond it.
+  host::Int32 CheckProgressAt(host::Int64 at);
   // count -1 reads an int32 byte count first.
   bool ReadText(host::String& text, host::Int32 count);
   bool ReadTextField(char* field, host::Int64 fieldSize, host::Int32 count);
@@ -123,6 +126,9 @@ class cLoader {
   host::Int32 cameraSetCount = 0;
   host::Int32 cameraCount = 0;
   host::Int32 materialMode = MaterialMode::kNone;
+  // Points, normals, texture coordinates and polygons are fetched in chunks of whole records
+  // where the file holds them; off, every value is read on its own (the tests read both ways).
+  bool bulkReads = true;
 
  private:
   // Body sections, each returning 0 or a result code.
@@ -157,6 +163,13 @@ class cLoader {
   bool Presize(velmar_OwnedArray<T>& items, host::Int32 sourceCount, host::Int64 stored, host::Int32& capacity);
   host::Int32 ReadUvwRecords(host::Int64 pairBytes);
   host::Int32 ReadPolygonRecords();
+  // The points or normals, each three reals times factor; read counts the records read.
+  host::Int32 ReadVectors(velmar_OwnedArray<host::Vector>& items, host::Int32 count, host::Int32& read, double factor,
+                          const char* section);
+  // One source record value by value: its corner count m and its corners (pairs for a Uvw record)
+  // in the scratch buffer. 0 when it was read (m 0 has no corners), else the section's result.
+  host::Int32 ReadUvwValues(host::Int32 record, host::Int64 pairBytes, host::Int32& m);
+  host::Int32 ReadPolygonValues(host::Int32 record, AcPolygon& polygon, host::Int32& m);
   bool StoreUvw(const AcUvw& uvw);
   bool StorePolygon(const AcPolygon& polygon);
   host::Int32 CountBlockSize() const;

@@ -1,7 +1,13 @@
 // cLoader: the large sections (points, texture coordinates, normals, polygons) with the fan
 // splitting of records of more than four corners. The loops read straight into the record
 // arrays; the corners of one source record go into the reader's reused scratch buffer.
+//
+// The records of these sections are fetched from the file in chunks of whole records and decoded
+// from there. A record that the chunk cannot hold whole (the file ends inside it, or it is larger
+// than a chunk) is read value by value from its first byte, so a damaged file ends exactly as it
+// would without the chunks: the same code, the same line, the same records and the same file state.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -41,12 +47,85 @@ host::Int64 GrownCapacity(host::Int32 sourceCount, host::Int64 stored) {
   return capacity;
 }
 
-// Little-endian int32 from four bytes of the file.
-host::Int32 Int32At(const unsigned char* p) {
-  const std::uint32_t v = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-  return static_cast<host::Int32>(v);
+// Little-endian values from the bytes of the file.
+std::uint32_t UInt32At(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
+host::Int32 Int32At(const unsigned char* p) { return static_cast<host::Int32>(UInt32At(p)); }
+// A real of the file's width, widened as the value-by-value read widens it.
+double RealAt(const unsigned char* p, bool wide) {
+  if (!wide) return static_cast<double>(std::bit_cast<float>(UInt32At(p)));
+  const std::uint64_t v = static_cast<std::uint64_t>(UInt32At(p)) | static_cast<std::uint64_t>(UInt32At(p + 4)) << 32;
+  return std::bit_cast<double>(v);
+}
+
+constexpr host::Int64 kChunkBytes = 32 * 1024;  // below the host file's buffer, so fetches stay copies out of it
+constexpr host::Int64 kIntBytes = 4;
+constexpr host::Int64 kPolygonHeadBytes = 3 * kIntBytes;  // shader, element, corner count
+
+// Whole records ahead of the reader. The file stands at the end of the bytes fetched; the reader's
+// position is Position(). Detach puts the file back at the reader's position, for records read
+// value by value, and Attach starts fetching again from where the file then stands. A window
+// that goes puts the file back too, so every way out of a section leaves the file where reading
+// value by value would.
+class cRecordChunk {
+ public:
+  cRecordChunk(host::File* file, bool enabled)
+      : file_(file),
+        // The decoding here is little-endian, as the scene file; another order keeps every read
+        // in the file class.
+        enabled_(enabled && file->GetByteOrder() == host::BYTEORDER::LITTLE &&
+                 file->GetError() == host::FILEERROR::NONE) {
+    Attach();
+  }
+  ~cRecordChunk() { Detach(); }
+  cRecordChunk(const cRecordChunk&) = delete;
+  cRecordChunk& operator=(const cRecordChunk&) = delete;
+
+  host::Int64 Position() const { return start_ + next_; }
+  // The next count bytes, fetched when needed; nullptr when the chunk cannot hold them, the file
+  // ends before them or the window is detached. Nothing is consumed.
+  const unsigned char* Peek(host::Int64 count) { return fill_ - next_ >= count ? bytes_ + next_ : Fetch(count); }
+  void Skip(host::Int64 count) { next_ += count; }
+
+  void Detach() {
+    if (!attached_) return;
+    attached_ = false;
+    const host::Int64 at = Position();
+    if (file_->GetPosition() != at) file_->Seek(at);
+    start_ = at;
+    next_ = fill_ = 0;
+  }
+  void Attach() {
+    attached_ = true;
+    start_ = file_->GetPosition();
+    next_ = fill_ = 0;
+  }
+
+ private:
+  const unsigned char* Fetch(host::Int64 count) {
+    if (!enabled_ || !attached_ || count > kChunkBytes) return nullptr;
+    // The bytes not consumed move to the front; the rest of the chunk is filled from the file.
+    const host::Int64 kept = fill_ - next_;
+    if (kept > 0 && next_ > 0) std::memmove(bytes_, bytes_ + next_, static_cast<std::size_t>(kept));
+    start_ += next_;
+    next_ = 0;
+    fill_ = kept;
+    const host::Int64 wanted = std::min(kChunkBytes - kept, file_->GetLength() - (start_ + fill_));
+    // A short fetch marks nothing: the record is then read value by value, which fails as it should.
+    if (wanted > 0) fill_ += file_->ReadBytes(bytes_ + fill_, wanted, /*justTry=*/true);
+    return fill_ >= count ? bytes_ : nullptr;
+  }
+
+  host::File* file_;
+  const bool enabled_;
+  bool attached_ = false;
+  host::Int64 start_ = 0;  // file position of bytes_[0]
+  host::Int64 next_ = 0;   // the reader's next byte in bytes_
+  host::Int64 fill_ = 0;   // bytes fetched into bytes_
+  unsigned char bytes_[kChunkBytes];
+};
 
 // Records that one source record of m corners stores: itself for 3 or 4, a fan of m - 2
 // triangles above, nothing below.
@@ -137,14 +216,33 @@ bool cLoader::StorePolygon(const AcPolygon& polygon) {
 
 host::Int32 cLoader::ReadPoints() {
   if (pointCount > 0 && !points.Allocate(pointCount)) return kOutOfMemory;
-  for (host::Int32 i = 0; i < pointCount; ++i) {
-    if (pointRead % kCheckEvery == 0) {
-      const host::Int32 result = CheckProgress();
-      if (result != 0) return SectionEnd(result, "Point", i);
+  return ReadVectors(points, pointCount, pointRead, scale_, "Point");
+}
+
+host::Int32 cLoader::ReadVectors(velmar_OwnedArray<host::Vector>& items, host::Int32 count, host::Int32& read,
+                                 double factor, const char* section) {
+  const bool wide = doubleReals;
+  const host::Int64 realBytes = wide ? 8 : 4;
+  cRecordChunk chunk(file, bulkReads);
+  for (host::Int32 i = 0; i < count; ++i) {
+    if (read % kCheckEvery == 0) {
+      const host::Int32 result = CheckProgressAt(chunk.Position());
+      if (result != 0) return SectionEnd(result, section, i);
     }
-    ReadReal3(points[i], scale_);
-    ++pointRead;
-    if (Failed()) return SectionEnd(FileError(), "Point", i);
+    if (const unsigned char* p = chunk.Peek(3 * realBytes)) {
+      host::Vector& v = items[i];
+      v.x = RealAt(p, wide) * factor;
+      v.y = RealAt(p + realBytes, wide) * factor;
+      v.z = RealAt(p + 2 * realBytes, wide) * factor;
+      chunk.Skip(3 * realBytes);
+      ++read;
+      continue;
+    }
+    chunk.Detach();
+    ReadReal3(items[i], factor);
+    ++read;
+    if (Failed()) return SectionEnd(FileError(), section, i);
+    chunk.Attach();
   }
   return 0;
 }
@@ -165,27 +263,37 @@ host::Int32 cLoader::ReadUvws() {
 host::Int32 cLoader::ReadUvwRecords(host::Int64 pairBytes) {
   const double uScale = textureScale_;
   const double vScale = -textureScale_;
+  const bool wide = doubleReals;
+  const host::Int64 realBytes = pairBytes / 2;
+  cRecordChunk chunk(file, bulkReads);
   for (host::Int32 i = 0; i < uvwCount; ++i) {
     if (uvwStored % kCheckEvery == 0) {
-      const host::Int32 result = CheckProgress();
+      const host::Int32 result = CheckProgressAt(chunk.Position());
       if (result != 0) return SectionEnd(result, "Uvw", i);
     }
     host::Int32 m = 0;
-    if (!ReadInt(m)) return SectionEnd(FileError(), "Uvw", i);
-    if (m < 0 || m > BytesLeft() / pairBytes) {
-      Damaged(host::FILEERROR::WRONG_VALUE, "corner count %d does not fit the file", static_cast<int>(m));
-      return SectionEnd(FileError(), "Uvw", i);
+    const unsigned char* p = chunk.Peek(kIntBytes);
+    if (p != nullptr) m = Int32At(p);
+    if (p != nullptr && m >= 0 && m <= kChunkBytes / pairBytes &&
+        (p = chunk.Peek(kIntBytes + static_cast<host::Int64>(m) * pairBytes)) != nullptr) {
+      chunk.Skip(kIntBytes);
+      if (m == 0) continue;
+      if (!GrowScratch(static_cast<host::Int64>(m) * 2 * static_cast<host::Int64>(sizeof(double)))) return kOutOfMemory;
+      auto* uv = reinterpret_cast<double*>(scratch_.get());
+      const unsigned char* pair = p + kIntBytes;
+      for (host::Int32 k = 0; k < m; ++k, pair += pairBytes) {
+        uv[2 * k] = RealAt(pair, wide) * uScale;
+        uv[2 * k + 1] = RealAt(pair + realBytes, wide) * vScale;
+      }
+      chunk.Skip(static_cast<host::Int64>(m) * pairBytes);
+    } else {
+      chunk.Detach();
+      const host::Int32 result = ReadUvwValues(i, pairBytes, m);
+      if (result != 0) return result;
+      chunk.Attach();
+      if (m == 0) continue;
     }
-    if (m == 0) continue;
-    if (!GrowScratch(static_cast<host::Int64>(m) * 2 * static_cast<host::Int64>(sizeof(double)))) return kOutOfMemory;
-    auto* uv = reinterpret_cast<double*>(scratch_.get());
-    for (host::Int32 k = 0; k < m; ++k) {
-      ReadReal(uv[2 * k]);
-      ReadReal(uv[2 * k + 1]);
-      uv[2 * k] *= uScale;
-      uv[2 * k + 1] *= vScale;
-    }
-    if (Failed()) return SectionEnd(FileError(), "Uvw", i);
+    const auto* uv = reinterpret_cast<const double*>(scratch_.get());
     AcUvw record{};
     if (m == 3 || m == 4) {
       record.cornerCount = m;
@@ -204,18 +312,28 @@ host::Int32 cLoader::ReadUvwRecords(host::Int64 pairBytes) {
   return 0;
 }
 
+host::Int32 cLoader::ReadUvwValues(host::Int32 record, host::Int64 pairBytes, host::Int32& m) {
+  if (!ReadInt(m)) return SectionEnd(FileError(), "Uvw", record);
+  if (m < 0 || m > BytesLeft() / pairBytes) {
+    Damaged(host::FILEERROR::WRONG_VALUE, "corner count %d does not fit the file", static_cast<int>(m));
+    return SectionEnd(FileError(), "Uvw", record);
+  }
+  if (m == 0) return 0;
+  if (!GrowScratch(static_cast<host::Int64>(m) * 2 * static_cast<host::Int64>(sizeof(double)))) return kOutOfMemory;
+  auto* uv = reinterpret_cast<double*>(scratch_.get());
+  for (host::Int32 k = 0; k < m; ++k) {
+    ReadReal(uv[2 * k]);
+    ReadReal(uv[2 * k + 1]);
+    uv[2 * k] *= textureScale_;
+    uv[2 * k + 1] *= -textureScale_;
+  }
+  if (Failed()) return SectionEnd(FileError(), "Uvw", record);
+  return 0;
+}
+
 host::Int32 cLoader::ReadNormals() {
   if (normalCount > 0 && !normals.Allocate(normalCount)) return kOutOfMemory;
-  for (host::Int32 i = 0; i < normalCount; ++i) {
-    if (normalRead % kCheckEvery == 0) {
-      const host::Int32 result = CheckProgress();
-      if (result != 0) return SectionEnd(result, "Normal", i);
-    }
-    ReadReal3(normals[i], 1.0);
-    ++normalRead;
-    if (Failed()) return SectionEnd(FileError(), "Normal", i);
-  }
-  return 0;
+  return ReadVectors(normals, normalCount, normalRead, 1.0, "Normal");
 }
 
 host::Int32 cLoader::ReadPolygons() {
@@ -234,26 +352,37 @@ host::Int32 cLoader::ReadPolygons() {
 }
 
 host::Int32 cLoader::ReadPolygonRecords() {
+  cRecordChunk chunk(file, bulkReads);
   for (host::Int32 i = 0; i < polygonCount; ++i) {
     if (polygonStored % kCheckEvery == 0) {
-      const host::Int32 result = CheckProgress();
+      const host::Int32 result = CheckProgressAt(chunk.Position());
       if (result != 0) return SectionEnd(result, "Polygon", i);
     }
     AcPolygon record{};
     host::Int32 m = 0;
-    ReadInt(record.shaderIndex);
-    ReadInt(record.elementIndex);
-    ReadInt(m);
-    if (Failed()) return SectionEnd(FileError(), "Polygon", i);
-    if (m < 0 || m > BytesLeft() / 4) {
-      Damaged(host::FILEERROR::WRONG_VALUE, "corner count %d does not fit the file", static_cast<int>(m));
-      return SectionEnd(FileError(), "Polygon", i);
+    const unsigned char* p = chunk.Peek(kPolygonHeadBytes);
+    if (p != nullptr) m = Int32At(p + 2 * kIntBytes);
+    if (p != nullptr && m >= 0 && m <= kChunkBytes / kIntBytes &&
+        (p = chunk.Peek(kPolygonHeadBytes + static_cast<host::Int64>(m) * kIntBytes)) != nullptr) {
+      record.shaderIndex = Int32At(p);
+      record.elementIndex = Int32At(p + kIntBytes);
+      chunk.Skip(kPolygonHeadBytes);
+      if (m == 0) continue;
+      if (!GrowScratch(static_cast<host::Int64>(m) * static_cast<host::Int64>(sizeof(host::Int32)))) {
+        return kOutOfMemory;
+      }
+      auto* corner = reinterpret_cast<host::Int32*>(scratch_.get());
+      const unsigned char* index = p + kPolygonHeadBytes;
+      for (host::Int32 k = 0; k < m; ++k, index += kIntBytes) corner[k] = Int32At(index);
+      chunk.Skip(static_cast<host::Int64>(m) * kIntBytes);
+    } else {
+      chunk.Detach();
+      const host::Int32 result = ReadPolygonValues(i, record, m);
+      if (result != 0) return result;
+      chunk.Attach();
+      if (m == 0) continue;
     }
-    if (m == 0) continue;
-    if (!GrowScratch(static_cast<host::Int64>(m) * static_cast<host::Int64>(sizeof(host::Int32)))) return kOutOfMemory;
-    auto* corner = reinterpret_cast<host::Int32*>(scratch_.get());
-    for (host::Int32 k = 0; k < m; ++k) ReadInt(corner[k]);
-    if (Failed()) return SectionEnd(FileError(), "Polygon", i);
+    const auto* corner = reinterpret_cast<const host::Int32*>(scratch_.get());
     // Records of one or two corners are dropped unused; only stored records must point inside.
     if (m < 3) continue;
     if (record.shaderIndex < 0 || record.shaderIndex >= shaderRead) {
@@ -288,5 +417,22 @@ host::Int32 cLoader::ReadPolygonRecords() {
       }
     }
   }
+  return 0;
+}
+
+host::Int32 cLoader::ReadPolygonValues(host::Int32 record, AcPolygon& polygon, host::Int32& m) {
+  ReadInt(polygon.shaderIndex);
+  ReadInt(polygon.elementIndex);
+  ReadInt(m);
+  if (Failed()) return SectionEnd(FileError(), "Polygon", record);
+  if (m < 0 || m > BytesLeft() / kIntBytes) {
+    Damaged(host::FILEERROR::WRONG_VALUE, "corner count %d does not fit the file", static_cast<int>(m));
+    return SectionEnd(FileError(), "Polygon", record);
+  }
+  if (m == 0) return 0;
+  if (!GrowScratch(static_cast<host::Int64>(m) * static_cast<host::Int64>(sizeof(host::Int32)))) return kOutOfMemory;
+  auto* corner = reinterpret_cast<host::Int32*>(scratch_.get());
+  for (host::Int32 k = 0; k < m; ++k) ReadInt(corner[k]);
+  if (Failed()) return SectionEnd(FileError(), "Polygon", record);
   return 0;
 }

@@ -60,6 +60,8 @@ class File {
   void SetError(FILEERROR error) { error_ = error; }
 
   const FileName& GetName() const { return name_; }
+  // The byte order the typed reads and writes decode and encode.
+  BYTEORDER GetByteOrder() const { return order_; }
 
  private:
   template <typename T>
