@@ -4,10 +4,14 @@
 //
 //   import_bench                 the suite: 10k, 100k, 1M and 3M source polygons with the
 //                                building's 8 materials, and 1M with 5, 500 and 5,000 materials
-//   import_bench --polygons N [--materials M] [--storeys S] [--detail D]
+//   import_bench --polygons N [--materials M] [--storeys S] [--detail D] [--material-file 1]
 //                                one import, printed as one "result" line
 //   import_bench --polygons N [--materials M] --write-scene FILE [--write-obj FILE]
 //                                writes the building (and the same geometry as OBJ) and ends
+//   import_bench --groupings     1M source polygons with 5 and 5,000 materials under each
+//                                grouping option set of the table below, and their ratios
+//   import_bench --polygons N [--materials M] --grouping NAME
+//                                one import under that option set
 //
 // Printed per import: the source polygons, the file size, the seconds of the import (from
 // opening the file to the end of the driver; the generation of the file is not counted), the
@@ -28,6 +32,8 @@
 #include "host/host.h"
 #include "host/testing.h"
 #include "import_c4d_Controller.h"
+#include "import_c4d_Settings.h"
+#include "options_answer.h"
 #include "plugin_folder.h"
 #include "sample_building.h"
 #include "scene_writer.h"
@@ -51,7 +57,41 @@ testscene::BuildingOptions Building(int argc, char** argv) {
   base.storeys = IntArg(argc, argv, "--storeys", 6);
   base.detail = IntArg(argc, argv, "--detail", 1);
   base.materials = IntArg(argc, argv, "--materials", 0);
+  base.materialFile = IntArg(argc, argv, "--material-file", 0) != 0;
   return testscene::OptionsForPolygons(IntArg(argc, argv, "--polygons", 1000000), base);
+}
+
+// Option sets whose builds walk the groups differently: the material groups of the defaults, one
+// object per material in each layer, elements as the groups of those objects, and the group nulls
+// by story and class without materials.
+struct Grouping {
+  const char* name;
+  void (*set)(cSettings&);
+};
+constexpr Grouping kGroupings[] = {
+    {"defaults", [](cSettings&) {}},
+    {"objects-per-material", [](cSettings& s) { s.groupByMaterial = false; }},
+    {"elements-without-material-groups",
+     [](cSettings& s) {
+       s.groupByMaterial = false;
+       s.groupByElement = true;
+     }},
+    {"group-nulls-without-materials",
+     [](cSettings& s) {
+       s.importMaterials = false;
+       s.groupByStory = true;
+       s.groupByClass = true;
+     }},
+};
+constexpr long long kGroupingPolygons = 1000000;
+constexpr int kFewMaterials = 5;
+constexpr int kManyMaterials = 5000;
+
+const Grouping* FindGrouping(const std::string& name) {
+  for (const Grouping& g : kGroupings) {
+    if (name == g.name) return &g;
+  }
+  return nullptr;
 }
 
 // The building's geometry as OBJ: every point, its texture coordinates per corner, every polygon.
@@ -92,7 +132,7 @@ bool WriteFiles(const testscene::BuildingOptions& options, const std::string& sc
 }
 
 // One whole import of the file into a fresh folder; prints the result line.
-int ImportOnce(const testscene::BuildingOptions& options, long long sourcePolygons) {
+int ImportOnce(const testscene::BuildingOptions& options, long long sourcePolygons, const Grouping* grouping) {
   const std::string folder = "/tmp/import_bench_" + std::to_string(getpid());
   std::filesystem::create_directories(folder);
   const std::string path = folder + "/building.KELVO";
@@ -119,6 +159,10 @@ int ImportOnce(const testscene::BuildingOptions& options, long long sourcePolygo
   {
     cController controller;
     if (controller.settings == nullptr) return 1;
+    if (grouping != nullptr) {
+      grouping->set(*controller.settings);
+      kelvo_test::AnswerOptionsDialog(*controller.settings);  // the user confirms these options
+    }
     code = controller.Run(doc, true, host::FileName(host::String(path)));
     controller.Release();
   }
@@ -143,10 +187,11 @@ struct Result {
   bool ok = false;
 };
 
-Result RunChild(const char* self, long long polygons, int materials) {
+Result RunChild(const char* self, long long polygons, int materials, const char* grouping = nullptr) {
   Result r;
-  const std::string command = std::string(self) + " --polygons " + std::to_string(polygons) + " --materials " +
-                              std::to_string(materials);
+  std::string command = std::string(self) + " --polygons " + std::to_string(polygons) + " --materials " +
+                        std::to_string(materials);
+  if (grouping != nullptr) command += std::string(" --grouping ") + grouping;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return r;
   char line[512];
@@ -171,6 +216,22 @@ void PrintRatio(const char* what, double ratio, double target, bool atMost) {
               met ? "met" : "NOT met");
 }
 
+// Each option set at 1M polygons with few and many materials; the time's ratio between them.
+int Groupings(const char* self) {
+  std::printf("%-34s %10s %10s %8s\n", "option set", "seconds 5", "5,000", "ratio");
+  for (const Grouping& g : kGroupings) {
+    const Result few = RunChild(self, kGroupingPolygons, kFewMaterials, g.name);
+    const Result many = RunChild(self, kGroupingPolygons, kManyMaterials, g.name);
+    if (!few.ok || !many.ok) {
+      std::fprintf(stderr, "import_bench: an import under %s failed\n", g.name);
+      return 1;
+    }
+    std::printf("%-34s %10.3f %10.3f %8.2f\n", g.name, few.seconds, many.seconds, many.seconds / few.seconds);
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -181,8 +242,15 @@ int main(int argc, char** argv) {
   }
   if (IntArg(argc, argv, "--polygons", 0) > 0) {
     const testscene::BuildingOptions options = Building(argc, argv);
-    return ImportOnce(options, testscene::SamplePolygonCount(options));
+    const std::string name = StringArg(argc, argv, "--grouping");
+    const Grouping* grouping = name.empty() ? nullptr : FindGrouping(name);
+    if (!name.empty() && grouping == nullptr) {
+      std::fprintf(stderr, "import_bench: no option set %s\n", name.c_str());
+      return 1;
+    }
+    return ImportOnce(options, testscene::SamplePolygonCount(options), grouping);
   }
+  if (argc > 1 && std::string(argv[1]) == "--groupings") return Groupings(argv[0]);
 
   std::printf("allocator: %s\n", host::test::MemoryPolicy());
   std::printf("%12s %10s %12s %10s %12s %10s\n", "polygons", "materials", "file MB", "seconds", "peak MB",

@@ -1,5 +1,7 @@
 #include "import_c4d_Hierarchy.h"
 
+#include <algorithm>
+
 #include "import_c4d_Attrib.h"
 #include "import_c4d_Ids.h"
 #include "import_c4d_Loader.h"
@@ -34,6 +36,16 @@ host::Int32 FindGroupRun(cMemory& memory, const cSettings& settings, host::Int32
   if (memory.loader.polygonStored > 0 && memory.elementPolygons == nullptr) return kNoRun;
   if (memory.BuildGroupOrder(GroupKeysOf(settings)) != 0) return IDS_ERR_MEMORY;
   return memory.GroupRange(shader, story, cls, layer, run) ? 0 : kNoRun;
+}
+
+// Whether CollectElements takes the group's polygons from its run of the grouping order, and the
+// run: one run holds the group's polygons in element order. Without any key the group is every
+// element, which one walk over the elements gives as well.
+bool CollectedRun(cMemory& memory, const cSettings& settings, host::Int32 story, host::Int32 cls, host::Int32 layer,
+                  host::Int32 shader, cGroupRun& run) {
+  const bool anyKey = story != -1 || cls != -1 || layer != -1 || shader != -1;
+  return anyKey && WholeGroup(GroupKeysOf(settings), shader, story, cls, layer) &&
+         FindGroupRun(memory, settings, shader, story, cls, layer, run) == 0;
 }
 
 // Calls visit(value, run) for every value of the key present in the run, in ascending order, until
@@ -137,12 +149,8 @@ bool cHierarchy::ElementMatches(host::Int32 element, host::Int32 story, host::In
 }
 
 void cHierarchy::CollectElements(host::Int32 story, host::Int32 cls, host::Int32 layer, host::Int32 shader) {
-  // One run of the grouping order holds the group's polygons in element order. Without any key the
-  // group is every element, which one walk over the elements gives as well.
-  const bool anyKey = story != -1 || cls != -1 || layer != -1 || shader != -1;
   cGroupRun run;
-  if (anyKey && WholeGroup(GroupKeysOf(*settings), shader, story, cls, layer) &&
-      FindGroupRun(*memory, *settings, shader, story, cls, layer, run) == 0) {
+  if (CollectedRun(*memory, *settings, story, cls, layer, shader, run)) {
     for (host::Int32 i = run.begin; i < run.end; ++i) {
       const host::Int32 p = memory->groupOrder[i];
       if (loader->elements[loader->polygons[p].elementIndex].instanceGroup == -1) Append(p);
@@ -160,7 +168,15 @@ host::Int32 cHierarchy::BuildLeaf(const ElementFilter& filter, host::Int32 polyg
   // The grouping order comes before the work list, so that its failure leaves nothing behind.
   cGroupRun whole;
   if (FindGroupRun(*memory, *settings, -1, -1, -1, -1, whole) == IDS_ERR_MEMORY) return IDS_ERR_MEMORY;
-  host::Int32 result = memory->AllocPolygonList(polygonCount);
+  // Taken from a run, the work list never holds more than the run: a group of one shader within a
+  // large story, class or layer gets a list of its own size, which takes the same polygons as one
+  // of the larger level's size would (at least one place, so that a list is still allocated).
+  host::Int32 room = polygonCount;
+  cGroupRun run;
+  if (room > 0 && CollectedRun(*memory, *settings, filter.story, filter.cls, filter.layer, filter.shader, run)) {
+    room = std::min(room, std::max<host::Int32>(run.end - run.begin, 1));
+  }
+  host::Int32 result = memory->AllocPolygonList(room);
   if (result != 0) return result;
   CollectElements(filter.story, filter.cls, filter.layer, filter.shader);
   if (memory->polygonList.count > 0) {
@@ -507,11 +523,15 @@ host::Int32 cHierarchy::CreatePolygonObjects(const host::String& name, const hos
   if (settings->singleObject || settings->splitByMaterial) {
     return polygons->CreatePolygonObject(name, layerName, parent, cornerCount, polygonCount, shader, element, base);
   }
-  for (host::Int32 t = 0; t < loader->shaderRead; ++t) {
+  // One object per shader of the file: each takes its own polygons of the work list from an index
+  // built once, not from a walk over the whole list.
+  polygons->IndexWorkListByShader();
+  host::Int32 result = 0;
+  for (host::Int32 t = 0; t < loader->shaderRead && result == 0; ++t) {
     if (loader->shaders[t].polygonCount == 0) continue;
-    const host::Int32 result = polygons->CreatePolygonObject(JoinName(name, loader->shaders[t].name), layerName,
-                                                             parent, cornerCount, polygonCount, t, element, base);
-    if (result != 0) return result;
+    result = polygons->CreatePolygonObject(JoinName(name, loader->shaders[t].name), layerName, parent, cornerCount,
+                                           polygonCount, t, element, base);
   }
-  return 0;
+  polygons->ForgetShaderIndex();
+  return result;
 }

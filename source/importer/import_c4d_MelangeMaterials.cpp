@@ -69,6 +69,7 @@ bool cMelangeMaterials::Write() {
 }
 
 bool cMelangeMaterials::Load() {
+  indexes_.clear();  // the documents are loaded anew
   bool any = false;
   for (host::Int32 i = 0; i < files.count; ++i) {
     MelangeFile& file = files[i];
@@ -80,11 +81,28 @@ bool cMelangeMaterials::Load() {
   return any;
 }
 
+const cMelangeMaterials::NameIndex& cMelangeMaterials::IndexOf(host::Int32 i) const {
+  if (indexes_.size() < static_cast<size_t>(files.count)) indexes_.resize(static_cast<size_t>(files.count));
+  NameIndex& index = indexes_[static_cast<size_t>(i)];
+  host::Document* document = files[i].document;
+  if (index.document != document || index.first != document->GetFirstMaterial()) {
+    index.byName.clear();
+    index.document = document;
+    index.first = document->GetFirstMaterial();
+    for (host::Material* m = index.first; m != nullptr; m = m->GetNext()) {
+      index.byName.emplace(m->GetName().Utf8(), m);
+    }
+  }
+  return index;
+}
+
 host::Material* cMelangeMaterials::Search(const host::String& name) const {
   for (host::Int32 i = 0; i < files.count; ++i) {
     const MelangeFile& file = files[i];
     if (!file.written || file.document == nullptr) continue;
-    if (host::Material* found = file.document->SearchMaterial(name)) return found;
+    const NameIndex& index = IndexOf(i);
+    const auto found = index.byName.find(name.Utf8());
+    if (found != index.byName.end()) return found->second;
   }
   return nullptr;
 }
@@ -95,9 +113,10 @@ host::Material* cMelangeMaterials::FindMaterial(const host::String& name) {
   for (host::Int32 i = 0; i < files.count; ++i) {
     const MelangeFile& file = files[i];
     if (!file.written || file.document == nullptr) continue;
-    host::Material* found = file.document->SearchMaterial(name);
-    if (found == nullptr) continue;
-    if (host::Material* copy = found->GetClone()) return copy;
+    const NameIndex& index = IndexOf(i);
+    const auto found = index.byName.find(name.Utf8());
+    if (found == index.byName.end()) continue;
+    if (host::Material* copy = found->second->GetClone()) return copy;
   }
   ConsolePrintString(host::String("Warning: Material Idx ") + name + host::String(" not found in melange materials"));
   return nullptr;
@@ -107,6 +126,7 @@ void cMelangeMaterials::Free() {
   for (host::Int32 i = 0; i < files.count; ++i) {
     if (files[i].document != nullptr) host::Document::Free(files[i].document);
   }
+  indexes_.clear();  // a later document may come to lie where a freed one lay
   fileCount = 0;
   files.FreeAll();
 }

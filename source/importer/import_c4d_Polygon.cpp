@@ -1,5 +1,6 @@
 #include "import_c4d_Polygon.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "import_c4d_Attrib.h"
@@ -19,7 +20,19 @@ namespace {
 constexpr host::Int32 kProgressEvery = 200;
 constexpr const char* kObjectSeparator = "-------------------------------------------------------";
 
+// The most corners one collected polygon takes.
+constexpr host::Int64 kMostCorners = 4;
+
 bool HasTag(const host::Object* object, host::Int32 type) { return object->GetTag(type) != nullptr; }
+
+// The room of a build buffer: the group's room, but no more than the most that the object can
+// fill, so that a small object of a large group does not take (and clear) the group's memory. A
+// buffer that large refuses exactly what the group's would; at least one, so that a buffer is
+// still allocated whenever the group's room asks for one.
+host::Int32 RoomFor(host::Int32 groupRoom, host::Int64 most) {
+  if (groupRoom <= 0 || most >= groupRoom) return groupRoom;
+  return static_cast<host::Int32>(std::max<host::Int64>(most, 1));
+}
 
 }  // namespace
 
@@ -44,7 +57,16 @@ host::Int32 cPolygon::CreatePolygonObject(const host::String& name, const host::
                                           host::Object* parent, host::Int32 cornerCount, host::Int32 polygonCount,
                                           host::Int32 shaderIndex, host::Int32 elementIndex, bool base) {
   if (data == nullptr || optimizer == nullptr) return IDS_ERR_MEMORY;
-  host::Int32 result = data->Allocate(cornerCount, polygonCount);
+  // CollectPolygons offers at most the work list's polygons, or, indexed, those of the shader.
+  const cPolygonList& list = memory->polygonList;
+  host::Int64 offered = list.items != nullptr ? list.count : 0;
+  const host::Int32* first = nullptr;
+  const host::Int32* last = nullptr;
+  if (!settings->singleObject && !settings->splitByMaterial && IndexedPositions(shaderIndex, first, last)) {
+    offered = last - first;
+  }
+  host::Int32 result =
+      data->Allocate(RoomFor(cornerCount, kMostCorners * offered), RoomFor(polygonCount, offered));
   if (result != 0) return result;
   result = CollectPolygons(shaderIndex);
   if (result != 0) return result;
@@ -153,20 +175,76 @@ host::Int32 cPolygon::CollectPolygons(host::Int32 shaderIndex) {
   const bool everyPolygon = settings->singleObject || settings->splitByMaterial;
   const cPolygonList& list = memory->polygonList;
   const host::Int32 listed = list.items != nullptr ? list.count : 0;
-  for (host::Int32 i = 0; i < listed; ++i) {
-    const host::Int32 p = list.items[i];
-    if (p < 0 || p >= loader->polygonStored) continue;
-    if (!everyPolygon && loader->polygons[p].shaderIndex != shaderIndex) continue;
-    AddPolygon(p);
-    if (i % kProgressEvery == 0) {
-      ShowProgress(counter + data->polygonCount, total);
-      if (UserCancelled()) return IDS_CANCELLED;
+  // Takes the polygon at position i of the list; true after a confirmed cancel.
+  const auto take = [&](host::Int32 i) {
+    AddPolygon(list.items[i]);
+    if (i % kProgressEvery != 0) return false;
+    ShowProgress(counter + data->polygonCount, total);
+    return UserCancelled();
+  };
+  const host::Int32* first = nullptr;
+  const host::Int32* last = nullptr;
+  if (!everyPolygon && IndexedPositions(shaderIndex, first, last)) {
+    for (; first != last; ++first) {
+      if (take(*first)) return IDS_CANCELLED;
+    }
+  } else {
+    for (host::Int32 i = 0; i < listed; ++i) {
+      const host::Int32 p = list.items[i];
+      if (p < 0 || p >= loader->polygonStored) continue;
+      if (!everyPolygon && loader->polygons[p].shaderIndex != shaderIndex) continue;
+      if (take(i)) return IDS_CANCELLED;
     }
   }
   counter += data->polygonCount;
   ShowProgress(counter, total);
   if (UserCancelled()) return IDS_CANCELLED;
   return 0;
+}
+
+void cPolygon::IndexWorkListByShader() {
+  const cPolygonList& list = memory->polygonList;
+  ShaderIndex& index = shaderIndex_;
+  index.built = true;
+  index.items = list.items.get();
+  index.count = list.items != nullptr ? list.count : 0;
+  const host::Int32 shaders = std::max<host::Int32>(loader->shaderRead, 0);
+  // The shader whose object takes the polygon at position i; -1 for none.
+  const auto shaderAt = [&](host::Int32 i) -> host::Int32 {
+    const host::Int32 p = index.items[i];
+    if (p < 0 || p >= loader->polygonStored) return -1;
+    const host::Int32 s = loader->polygons[p].shaderIndex;
+    return s >= 0 && s < shaders ? s : -1;
+  };
+  // A counting sort: the count of shader s goes to starts[s + 2]; after the sums starts[s + 1] is
+  // where shader s begins, and placing moves it on to where shader s + 1 begins.
+  index.starts.assign(static_cast<size_t>(shaders) + 2, 0);
+  for (host::Int32 i = 0; i < index.count; ++i) {
+    const host::Int32 s = shaderAt(i);
+    if (s >= 0) ++index.starts[static_cast<size_t>(s) + 2];
+  }
+  for (size_t k = 1; k < index.starts.size(); ++k) index.starts[k] += index.starts[k - 1];
+  index.positions.resize(static_cast<size_t>(index.starts.back()));
+  for (host::Int32 i = 0; i < index.count; ++i) {
+    const host::Int32 s = shaderAt(i);
+    if (s >= 0) index.positions[static_cast<size_t>(index.starts[static_cast<size_t>(s) + 1]++)] = i;
+  }
+}
+
+void cPolygon::ForgetShaderIndex() { shaderIndex_.built = false; }
+
+bool cPolygon::IndexedPositions(host::Int32 shaderIndex, const host::Int32*& first, const host::Int32*& last) const {
+  const ShaderIndex& index = shaderIndex_;
+  const cPolygonList& list = memory->polygonList;
+  if (!index.built || index.items != list.items.get() || index.count != (list.items != nullptr ? list.count : 0)) {
+    return false;
+  }
+  // Only the shaders read are listed; any other index walks the list.
+  if (shaderIndex < 0 || static_cast<size_t>(shaderIndex) + 2 >= index.starts.size()) return false;
+  const host::Int32* positions = index.positions.data();
+  first = positions + index.starts[static_cast<size_t>(shaderIndex)];
+  last = positions + index.starts[static_cast<size_t>(shaderIndex) + 1];
+  return true;
 }
 
 void cPolygon::AddPolygon(host::Int32 polygonIndex) {

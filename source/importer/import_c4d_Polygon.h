@@ -1,6 +1,8 @@
 // cPolygon: makes one polygon object from the polygon indices that a group builder put into the
 // work list, and the import's counters of the polygon build.
 #pragma once
+#include <vector>
+
 #include "host/host.h"
 #include "kelvo_symbols.h"
 
@@ -53,6 +55,11 @@ class cPolygon {
   host::Int32 RunCommand217(host::Object* object);
   // The optimise pass over the tree under root (total: progress total).
   host::Int32 Optimize(host::Object* root, host::Int32 total);
+  // Lists the work list's positions by shader, so that the objects of one group made one per
+  // shader each walk their own polygons rather than the whole list. Valid until ForgetShaderIndex
+  // or until the work list changes (CollectPolygons then walks the list as without it).
+  void IndexWorkListByShader();
+  void ForgetShaderIndex();
 
   cLoader* loader;
   cMemory* memory;
@@ -66,6 +73,20 @@ class cPolygon {
   host::Int32 instancesProgress = 0;
 
  private:
+  // The work list's positions by shader: those of shader s are positions[starts[s] .. starts[s+1]),
+  // ascending; built for the list at items with count entries.
+  struct ShaderIndex {
+    bool built = false;
+    const host::Int32* items = nullptr;
+    host::Int32 count = 0;
+    std::vector<host::Int32> starts;
+    std::vector<host::Int32> positions;
+  };
+  // The positions of the work list that CollectPolygons takes for the shader when the index
+  // answers for the current list; false otherwise.
+  bool IndexedPositions(host::Int32 shaderIndex, const host::Int32*& first, const host::Int32*& last) const;
+  ShaderIndex shaderIndex_;
+
   // The UVW rotation of the shader's texture, or false when it has none.
   bool UvwAngle(host::Int32 shaderIndex, double& angle) const;
   // The update protection of a polygon object under parent; true when the branch is protected.

@@ -307,6 +307,83 @@ TEST_F(MaterialTest, AMaterialOfTheSameNameIsTakenAsItStands) {
   EXPECT_NE(glass, lower);
 }
 
+// What each shader's GetMaterial answers, in shader order: a material of the document from before
+// (its place in the list), one that the shader made, the same as an earlier shader's, or the one
+// someone else inserted after the first shader's look-up.
+constexpr int kMade = -1;
+constexpr int kMeanwhile = -2;
+constexpr int SameAs(int shader) { return -10 - shader; }
+
+struct LookupCase {
+  const char* label;
+  std::vector<std::string> before;  // the document's materials, first to last
+  std::vector<std::string> shaders;
+  std::string meanwhile;            // inserted at the head after shader 0's look-up, unless empty
+  std::vector<int> expected;
+  size_t materialsAfter;
+};
+void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.label; }
+
+class MaterialLookupTest : public MaterialTest, public ::testing::WithParamInterface<LookupCase> {};
+
+TEST_P(MaterialLookupTest, AShaderGetsTheFirstMaterialOfItsNameInTheDocument) {
+  const LookupCase& c = GetParam();
+  testscene::SceneDesc desc = MaterialScene({});
+  desc.shaders.resize(c.shaders.size(), desc.shaders[0]);
+  desc.internals.resize(c.shaders.size(), desc.internals[1]);
+  for (size_t k = 0; k < c.shaders.size(); ++k) desc.shaders[k].name = c.shaders[k];
+  cAttrib& attrib = Ready(desc, MaterialMode::kPlain);
+  std::vector<host::Material*> before;
+  host::Material* last = nullptr;
+  for (const std::string& name : c.before) {
+    before.push_back(host::Material::Alloc());
+    before.back()->SetName(host::String(name));
+    doc->InsertMaterial(before.back(), last);
+    last = before.back();
+  }
+  host::Material* meanwhile = nullptr;
+  std::vector<host::Material*> got;
+  for (size_t k = 0; k < c.shaders.size(); ++k) {
+    got.push_back(attrib.GetMaterial(static_cast<host::Int32>(k)));
+    ASSERT_NE(got.back(), nullptr) << "shader " << k;
+    if (k == 0 && !c.meanwhile.empty()) {
+      meanwhile = host::Material::Alloc();
+      meanwhile->SetName(host::String(c.meanwhile));
+      doc->InsertMaterial(meanwhile);
+    }
+  }
+  for (size_t k = 0; k < c.shaders.size(); ++k) {
+    const int e = c.expected[k];
+    if (e >= 0) {
+      EXPECT_EQ(got[k], before[static_cast<size_t>(e)]) << "shader " << k;
+    } else if (e == kMeanwhile) {
+      EXPECT_EQ(got[k], meanwhile) << "shader " << k;
+    } else if (e == kMade) {
+      EXPECT_EQ(std::find(before.begin(), before.end(), got[k]), before.end()) << "shader " << k;
+      for (size_t j = 0; j < k; ++j) EXPECT_NE(got[k], got[j]) << "shader " << k;
+      EXPECT_EQ(got[k]->GetName().Utf8(), c.shaders[k]);
+    } else {
+      EXPECT_EQ(got[k], got[static_cast<size_t>(SameAs(0) - e)]) << "shader " << k;
+    }
+  }
+  size_t materials = 0;
+  for (host::Material* m = doc->GetFirstMaterial(); m != nullptr; m = m->GetNext()) ++materials;
+  EXPECT_EQ(materials, c.materialsAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, MaterialLookupTest,
+    ::testing::Values(
+        LookupCase{"two_shaders_of_one_name_share_one_material", {}, {"Brick", "Brick"}, "", {kMade, SameAs(0)}, 1},
+        LookupCase{"three_shaders_two_names", {}, {"Brick", "Glass", "Brick"}, "", {kMade, kMade, SameAs(0)}, 2},
+        LookupCase{"the_first_of_two_in_the_document", {"Glass", "Brick", "Brick"}, {"Brick"}, "", {1}, 3},
+        LookupCase{"one_found_then_one_made", {"Glass"}, {"Glass", "Brick", "Glass"}, "", {0, kMade, 0}, 2},
+        LookupCase{"letter_case_counts", {"brick"}, {"Brick"}, "", {kMade}, 2},
+        LookupCase{"a_material_inserted_meanwhile_is_found", {}, {"Brick", "Glass"}, "Glass", {kMade, kMeanwhile}, 2},
+        LookupCase{"one_inserted_meanwhile_comes_first", {"Brick"}, {"Glass", "Brick"}, "Brick", {kMade, kMeanwhile},
+                   3}),
+    [](const auto& p) { return std::string(p.param.label); });
+
 TEST_F(MaterialTest, AMissingTextureFailsTheMaterialOnlyWithColourTextures) {
   testscene::SceneDesc desc = MaterialScene({{"wood", "C:/textures/wood.ppm", kImage}});
   {

@@ -321,6 +321,40 @@ TEST_F(MelangeMaterialsTest, FindMaterialGivesAFreshCopyOfTheExactName) {
   EXPECT_EQ(materials.files.capacity, 0);
 }
 
+TEST_F(MelangeMaterialsTest, TheFirstMaterialOfANameInTheFileIsCopied) {
+  cMelangeMaterials materials(nullptr, &settings);
+  host::Document* loaded = host::Document::Alloc();
+  host::Material* last = nullptr;
+  for (const double red : {0.25, 0.5}) {
+    host::Material* m = host::Material::Alloc();
+    m->SetName(host::String("3"));
+    host::Container colour = m->GetChannel(host::CHANNEL_COLOR)->GetData();
+    colour.SetVector(host::CHANNEL_COLOR_VALUE, host::Vector{red, 0, 0});
+    m->GetChannel(host::CHANNEL_COLOR)->SetData(colour);
+    loaded->InsertMaterial(m, last);
+    last = m;
+  }
+  materials.files[0].document = loaded;
+  materials.files[0].written = true;
+  ASSERT_TRUE(materials.HasMaterial("3"));
+  host::Material* copy = materials.FindMaterial("3");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetChannel(host::CHANNEL_COLOR)->GetData().GetVector(host::CHANNEL_COLOR_VALUE),
+            (host::Vector{0.25, 0, 0}));
+  host::Material::Free(copy);
+
+  // A material that comes first later is the one copied from then on.
+  host::Material* front = host::Material::Alloc();
+  front->SetName(host::String("3"));
+  loaded->InsertMaterial(front);
+  copy = materials.FindMaterial("3");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetChannel(host::CHANNEL_COLOR)->GetData().GetVector(host::CHANNEL_COLOR_VALUE),
+            front->GetChannel(host::CHANNEL_COLOR)->GetData().GetVector(host::CHANNEL_COLOR_VALUE));
+  host::Material::Free(copy);
+  materials.Free();
+}
+
 // ---- mode 3 through whole imports ----
 
 class MaterialFileImportTest : public ImportFixture {

@@ -268,6 +268,52 @@ TEST_F(PolygonBuild, BuffersThatCannotBeAllocatedEndTheBuild) {
   EXPECT_TRUE(PolygonObjects(root).empty());
 }
 
+// ---------------------------------------------------------------- one object per shader
+
+// One element of count triangles whose shaders alternate: Brick on the even places of the file,
+// Glass on the odd ones.
+testscene::SceneDesc AlternatingScene(int count) {
+  testscene::SceneDesc s = PolygonScene();
+  s.polygons.clear();
+  s.uvws.clear();
+  for (int i = 0; i < count; ++i) {
+    s.polygons.push_back({i % 2, 0, {0, 1, 2}});
+    s.uvws.push_back({{0, 0}, {1, 0}, {1, 1}});
+  }
+  return s;
+}
+
+std::vector<std::string> Bars() {
+  std::vector<std::string> bars;
+  for (const std::string& e : host::test::StatusLog()) {
+    if (e.rfind("bar:", 0) == 0) bars.push_back(e);
+  }
+  return bars;
+}
+
+TEST_F(PolygonBuild, EachShaderObjectTakesItsPolygonsWithProgressAtTheirPlacesInTheWorkList) {
+  constexpr int kCount = 450;
+  ASSERT_EQ(Prepare(AlternatingScene(kCount),
+                    [](cSettings& s) {
+                      s.groupByMaterial = false;
+                      s.groupByLayer = false;
+                    }),
+            0);
+  const size_t earlier = Bars().size();
+  ASSERT_EQ(hierarchy->CreateObjects(), 0);
+  const auto objects = PolygonObjects(root);
+  ASSERT_EQ(objects.size(), 2u);
+  // Each new object goes first under its parent: Brick's, made first, ends up second.
+  EXPECT_EQ(objects[0]->GetName().Utf8(), "Glass");
+  EXPECT_EQ(objects[1]->GetName().Utf8(), "Brick");
+  EXPECT_EQ(ConsoleCount("Polygon datas:  675 | 225"), 2);
+  // Progress shows where a taken polygon stands at a multiple of 200 in the work list: Brick's at
+  // 0, 200 and 400 (its 1st, 101st and 201st polygon), Glass's never; then the end of each object.
+  const std::vector<std::string> bars = Bars();
+  EXPECT_EQ(Lines(bars.begin() + static_cast<std::ptrdiff_t>(earlier), bars.end()),
+            (Lines{"bar:0", "bar:22", "bar:44", "bar:50", "bar:100"}));
+}
+
 // ---------------------------------------------------------------- cancel
 
 struct CancelCase {
