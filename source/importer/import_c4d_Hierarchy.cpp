@@ -523,14 +523,16 @@ host::Int32 cHierarchy::CreatePolygonObjects(const host::String& name, const hos
   if (settings->singleObject || settings->splitByMaterial) {
     return polygons->CreatePolygonObject(name, layerName, parent, cornerCount, polygonCount, shader, element, base);
   }
-  // One object per shader of the file: each takes its own polygons of the work list from an index
-  // built once, not from a walk over the whole list.
+  // One object per shader of the group: each takes its own polygons of the work list from an index
+  // built once, not from a walk over the whole list. A shader of the file that the group does not
+  // use would find no polygon and build nothing; trying each of them for every group made the
+  // build quadratic in elements and materials.
   polygons->IndexWorkListByShader();
   host::Int32 result = 0;
-  for (host::Int32 t = 0; t < loader->shaderRead && result == 0; ++t) {
-    if (loader->shaders[t].polygonCount == 0) continue;
+  for (const host::Int32 t : polygons->IndexedShaders()) {
     result = polygons->CreatePolygonObject(JoinName(name, loader->shaders[t].name), layerName, parent, cornerCount,
                                            polygonCount, t, element, base);
+    if (result != 0) break;
   }
   polygons->ForgetShaderIndex();
   return result;

@@ -208,6 +208,9 @@ void cPolygon::IndexWorkListByShader() {
   index.built = true;
   index.items = list.items.get();
   index.count = list.items != nullptr ? list.count : 0;
+  index.shaders.clear();
+  index.starts.clear();
+  index.positions.clear();
   const host::Int32 shaders = std::max<host::Int32>(loader->shaderRead, 0);
   // The shader whose object takes the polygon at position i; -1 for none.
   const auto shaderAt = [&](host::Int32 i) -> host::Int32 {
@@ -216,19 +219,51 @@ void cPolygon::IndexWorkListByShader() {
     const host::Int32 s = loader->polygons[p].shaderIndex;
     return s >= 0 && s < shaders ? s : -1;
   };
-  // A counting sort: the count of shader s goes to starts[s + 2]; after the sums starts[s + 1] is
-  // where shader s begins, and placing moves it on to where shader s + 1 begins.
-  index.starts.assign(static_cast<size_t>(shaders) + 2, 0);
+  if (shaders <= index.count) {
+    // A counting sort over every shader of the file, which costs no more than the list: the count
+    // of shader s goes to first[s + 1], the sums make first[s] where shader s begins.
+    std::vector<host::Int32> first(static_cast<size_t>(shaders) + 1, 0);
+    for (host::Int32 i = 0; i < index.count; ++i) {
+      const host::Int32 s = shaderAt(i);
+      if (s >= 0) ++first[static_cast<size_t>(s) + 1];
+    }
+    for (host::Int32 s = 0; s < shaders; ++s) {
+      if (first[static_cast<size_t>(s) + 1] != 0) index.shaders.push_back(s);
+    }
+    index.starts.resize(index.shaders.size());
+    for (size_t k = 1; k < first.size(); ++k) first[k] += first[k - 1];
+    index.starts.push_back(first.back());
+    index.positions.resize(static_cast<size_t>(first.back()));
+    for (host::Int32 i = 0; i < index.count; ++i) {
+      const host::Int32 s = shaderAt(i);
+      if (s >= 0) index.positions[static_cast<size_t>(first[static_cast<size_t>(s)]++)] = i;
+    }
+    // Placing moved first[s] on to the end of shader s's run, where the next present shader begins.
+    host::Int32 at = 0;
+    for (size_t k = 0; k < index.shaders.size(); ++k) {
+      index.starts[k] = at;
+      at = first[static_cast<size_t>(index.shaders[k])];
+    }
+    return;
+  }
+  // Fewer polygons than shaders in the file (a small group of a file with many materials): the
+  // list's own pairs, sorted by shader and then position.
+  std::vector<std::pair<host::Int32, host::Int32>> pairs;
+  pairs.reserve(static_cast<size_t>(index.count));
   for (host::Int32 i = 0; i < index.count; ++i) {
     const host::Int32 s = shaderAt(i);
-    if (s >= 0) ++index.starts[static_cast<size_t>(s) + 2];
+    if (s >= 0) pairs.emplace_back(s, i);
   }
-  for (size_t k = 1; k < index.starts.size(); ++k) index.starts[k] += index.starts[k - 1];
-  index.positions.resize(static_cast<size_t>(index.starts.back()));
-  for (host::Int32 i = 0; i < index.count; ++i) {
-    const host::Int32 s = shaderAt(i);
-    if (s >= 0) index.positions[static_cast<size_t>(index.starts[static_cast<size_t>(s) + 1]++)] = i;
+  std::sort(pairs.begin(), pairs.end());
+  index.positions.reserve(pairs.size());
+  for (const auto& [s, i] : pairs) {
+    if (index.shaders.empty() || index.shaders.back() != s) {
+      index.shaders.push_back(s);
+      index.starts.push_back(static_cast<host::Int32>(index.positions.size()));
+    }
+    index.positions.push_back(i);
   }
+  index.starts.push_back(static_cast<host::Int32>(index.positions.size()));
 }
 
 void cPolygon::ForgetShaderIndex() { shaderIndex_.built = false; }
@@ -239,11 +274,17 @@ bool cPolygon::IndexedPositions(host::Int32 shaderIndex, const host::Int32*& fir
   if (!index.built || index.items != list.items.get() || index.count != (list.items != nullptr ? list.count : 0)) {
     return false;
   }
-  // Only the shaders read are listed; any other index walks the list.
-  if (shaderIndex < 0 || static_cast<size_t>(shaderIndex) + 2 >= index.starts.size()) return false;
+  // Only the shaders read are indexed; any other index walks the list.
+  if (shaderIndex < 0 || shaderIndex >= loader->shaderRead) return false;
   const host::Int32* positions = index.positions.data();
-  first = positions + index.starts[static_cast<size_t>(shaderIndex)];
-  last = positions + index.starts[static_cast<size_t>(shaderIndex) + 1];
+  const auto found = std::lower_bound(index.shaders.begin(), index.shaders.end(), shaderIndex);
+  if (found == index.shaders.end() || *found != shaderIndex) {
+    first = last = positions;  // none of the list's polygons is of this shader
+    return true;
+  }
+  const auto k = static_cast<size_t>(found - index.shaders.begin());
+  first = positions + index.starts[k];
+  last = positions + index.starts[k + 1];
   return true;
 }
 

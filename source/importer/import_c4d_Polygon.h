@@ -60,6 +60,8 @@ class cPolygon {
   // or until the work list changes (CollectPolygons then walks the list as without it).
   void IndexWorkListByShader();
   void ForgetShaderIndex();
+  // The shaders the indexed work list holds polygons of, ascending.
+  const std::vector<host::Int32>& IndexedShaders() const { return shaderIndex_.shaders; }
 
   cLoader* loader;
   cMemory* memory;
@@ -73,12 +75,14 @@ class cPolygon {
   host::Int32 instancesProgress = 0;
 
  private:
-  // The work list's positions by shader: those of shader s are positions[starts[s] .. starts[s+1]),
-  // ascending; built for the list at items with count entries.
+  // The work list's positions by shader: those of shaders[k] are positions[starts[k] .. starts[k+1]),
+  // ascending; built for the list at items with count entries. Only the shaders present are
+  // listed, so a group's index costs its own size, not the number of shaders in the file.
   struct ShaderIndex {
     bool built = false;
     const host::Int32* items = nullptr;
     host::Int32 count = 0;
+    std::vector<host::Int32> shaders;
     std::vector<host::Int32> starts;
     std::vector<host::Int32> positions;
   };
