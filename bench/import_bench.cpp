@@ -2,13 +2,15 @@
 // options' defaults: material and layer groups, materials with their textures, cameras, lights,
 // the optimise pass, sorting), each in a process of its own so that its peak memory is its own.
 //
-//   import_bench                 the suite: 10k, 100k, 1M and 3M source polygons with the
-//                                building's 8 materials, and 1M with 5, 500 and 5,000 materials
+//   import_bench [--repeats N]   the suite: 10k, 100k, 1M and 3M source polygons with the
+//                                building's 8 materials, and 1M with 5, 500 and 5,000 materials;
+//                                each import N times (3), the best time counts
 //   import_bench --polygons N [--materials M] [--storeys S] [--detail D] [--material-file 1]
 //                                one import, printed as one "result" line
 //   import_bench --polygons N [--materials M] --write-scene FILE [--write-obj FILE]
 //                                writes the building (and the same geometry as OBJ) and ends
-//   import_bench --groupings     1M source polygons with 5 and 5,000 materials under each
+//   import_bench --groupings [--repeats N]
+//                                1M source polygons with 5 and 5,000 materials under each
 //                                grouping option set of the table below, and their ratios
 //   import_bench --polygons N [--materials M] --grouping NAME
 //                                one import under that option set
@@ -21,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -187,7 +190,33 @@ struct Result {
   bool ok = false;
 };
 
+// The import as often as asked, each in a fresh process: the best time and the largest peak. On a
+// shared or virtual machine one import's time can vary by half (the system backs fresh memory at
+// varying cost), so the ratios compare best times.
+Result RunOnce(const char* self, long long polygons, int materials, const char* grouping);
+
+int& Repeats() {
+  static int repeats = 3;
+  return repeats;
+}
+
 Result RunChild(const char* self, long long polygons, int materials, const char* grouping = nullptr) {
+  Result best;
+  for (int i = 0; i < Repeats(); ++i) {
+    const Result r = RunOnce(self, polygons, materials, grouping);
+    if (!r.ok) return r;
+    if (!best.ok || r.seconds < best.seconds) {
+      const double peak = std::max(best.peakMb, r.peakMb);
+      best = r;
+      best.peakMb = peak;
+    } else {
+      best.peakMb = std::max(best.peakMb, r.peakMb);
+    }
+  }
+  return best;
+}
+
+Result RunOnce(const char* self, long long polygons, int materials, const char* grouping) {
   Result r;
   std::string command = std::string(self) + " --polygons " + std::to_string(polygons) + " --materials " +
                         std::to_string(materials);
@@ -250,9 +279,11 @@ int main(int argc, char** argv) {
     }
     return ImportOnce(options, testscene::SamplePolygonCount(options), grouping);
   }
+  Repeats() = std::max(1, IntArg(argc, argv, "--repeats", Repeats()));
   if (argc > 1 && std::string(argv[1]) == "--groupings") return Groupings(argv[0]);
 
   std::printf("allocator: %s\n", host::test::MemoryPolicy());
+  std::printf("each import %d times in a fresh process: the best time, the largest peak\n", Repeats());
   std::printf("%12s %10s %12s %10s %12s %10s\n", "polygons", "materials", "file MB", "seconds", "peak MB",
               "peak/file");
   struct Case {

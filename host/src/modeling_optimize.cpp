@@ -61,11 +61,13 @@ class KeyTable {
  public:
   explicit KeyTable(KeyOf keyOf) : keyOf_(keyOf), seed_(HashSeed()) {}
 
-  // The hash of a key, for Find, FindOrAdd and Prefetch.
-  UInt32 Hash(const PlaceKey& key) const {
-    std::uint64_t h = Mix(key.x ^ seed_);
-    h = Mix(h ^ key.y ^ (seed_ << 1));
-    return static_cast<UInt32>(Mix(h ^ key.z ^ (seed_ >> 1)) >> 32);
+  // The hash of a key, for Find, FindOrAdd and Prefetch; taken a word at a time, so that keys
+  // that share their first words share that work.
+  UInt32 Hash(const PlaceKey& key) const { return HashZ(HashY(HashX(key.x), key.y), key.z); }
+  std::uint64_t HashX(std::uint64_t x) const { return Mix(x ^ seed_); }
+  std::uint64_t HashY(std::uint64_t hx, std::uint64_t y) const { return Mix(hx ^ y ^ (seed_ << 1)); }
+  UInt32 HashZ(std::uint64_t hxy, std::uint64_t z) const {
+    return static_cast<UInt32>(Mix(hxy ^ z ^ (seed_ >> 1)) >> 32);
   }
   // Asks for the slot of a key that is about to be looked up (the table is far larger than the
   // caches at a million points).
@@ -271,28 +273,46 @@ std::vector<Int32> WeldTargets(const Vector* points, Int32 count, double toleran
 
   auto cells = MakeKeyTable([points, &grid](Int32 k) { return grid.KeyOf(points[k]); });
   std::vector<Int32> next(n, -1);
-  for (std::size_t i = 0; i < n; ++i) {
-    const Vector& p = points[i];
-    if (!Finite(p)) continue;
-    AxisCell ax[4], ay[4], az[4];
-    const int nx = grid.Around(p.x, ax), ny = grid.Around(p.y, ay), nz = grid.Around(p.z, az);
-    // Every cell in reach first, their slots asked for together: the lookups then overlap.
+  // The cells in reach of a point (at most 4 per axis), with their hashes; their slots are asked
+  // for one point ahead of the lookups, so that the waits for them overlap the work on the point
+  // before. Two sets, taken in turn, kept across points (filled afresh, never cleared).
+  struct Reach {
+    int count = 0;
     PlaceKey keys[64];
     UInt32 hashes[64];
-    int reach = 0;
+  };
+  Reach reaches[2];
+  const auto prepare = [&](std::size_t i, Reach& r) {
+    r.count = 0;
+    const Vector& p = points[i];
+    if (!Finite(p)) return;
+    AxisCell ax[4], ay[4], az[4];
+    const int nx = grid.Around(p.x, ax), ny = grid.Around(p.y, ay), nz = grid.Around(p.z, az);
     for (int a = 0; a < nx; ++a) {
+      const std::uint64_t wx = Grid::Word(ax[a]);
+      const std::uint64_t hx = cells.HashX(wx);
       for (int b = 0; b < ny; ++b) {
+        const std::uint64_t wy = Grid::Word(ay[b]);
+        const std::uint64_t hxy = cells.HashY(hx, wy);
         for (int c = 0; c < nz; ++c) {
-          keys[reach] = PlaceKey{Grid::Word(ax[a]), Grid::Word(ay[b]), Grid::Word(az[c])};
-          hashes[reach] = cells.Hash(keys[reach]);
-          cells.Prefetch(hashes[reach]);
-          ++reach;
+          const std::uint64_t wz = Grid::Word(az[c]);
+          r.keys[r.count] = PlaceKey{wx, wy, wz};
+          r.hashes[r.count] = cells.HashZ(hxy, wz);
+          cells.Prefetch(r.hashes[r.count]);
+          ++r.count;
         }
       }
     }
+  };
+  prepare(0, reaches[0]);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Reach& here = reaches[i % 2];
+    if (i + 1 < n) prepare(i + 1, reaches[(i + 1) % 2]);
+    const Vector& p = points[i];
+    if (!Finite(p)) continue;
     Int32 best = -1;
-    for (int r = 0; r < reach; ++r) {
-      for (Int32 k = cells.Find(keys[r], hashes[r]); k >= 0; k = next[static_cast<std::size_t>(k)]) {
+    for (int r = 0; r < here.count; ++r) {
+      for (Int32 k = cells.Find(here.keys[r], here.hashes[r]); k >= 0; k = next[static_cast<std::size_t>(k)]) {
         if ((best < 0 || k < best) && Distance2(p, points[k]) <= tolerance2) best = k;
       }
     }
