@@ -84,33 +84,17 @@ class KeyTable {
   }
   // The head of the key's list; a key not there yet gets the point as its only entry (-1 back).
   Int32 FindOrAdd(const PlaceKey& key, UInt32 hash, Int32 point) {
-    if ((used_ + 1) * 2 > slots_.size()) Grow();
-    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
-      Slot& slot = slots_[i];
-      if (slot.head < 0) {
-        slot = Slot{hash, point};
-        ++used_;
-        return -1;
-      }
-      if (slot.hash == hash && keyOf_(slot.head) == key) return slot.head;
-    }
+    bool added = false;
+    const Slot& slot = Place(key, hash, point, added);
+    return added ? -1 : slot.head;
   }
   // Puts the point at the head of the list of its key.
   void Add(const PlaceKey& key, UInt32 hash, Int32 point, std::vector<Int32>& next) {
-    if ((used_ + 1) * 2 > slots_.size()) Grow();
-    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
-      Slot& slot = slots_[i];
-      if (slot.head < 0) {
-        slot = Slot{hash, point};
-        ++used_;
-        return;
-      }
-      if (slot.hash == hash && keyOf_(slot.head) == key) {
-        next[static_cast<std::size_t>(point)] = slot.head;
-        slot.head = point;
-        return;
-      }
-    }
+    bool added = false;
+    Slot& slot = Place(key, hash, point, added);
+    if (added) return;
+    next[static_cast<std::size_t>(point)] = slot.head;
+    slot.head = point;
   }
 
  private:
@@ -118,6 +102,20 @@ class KeyTable {
     UInt32 hash = 0;
     Int32 head = -1;
   };
+  // The slot of the key; a key not there yet gets a slot with the point as its head (added set).
+  Slot& Place(const PlaceKey& key, UInt32 hash, Int32 point, bool& added) {
+    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      Slot& slot = slots_[i];
+      if (slot.head < 0) {
+        slot = Slot{hash, point};
+        ++used_;
+        added = true;
+        return slot;
+      }
+      if (slot.hash == hash && keyOf_(slot.head) == key) return slot;
+    }
+  }
   void Grow() {
     std::vector<Slot> old = std::move(slots_);
     slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
