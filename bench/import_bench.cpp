@@ -190,32 +190,6 @@ struct Result {
   bool ok = false;
 };
 
-// The import as often as asked, each in a fresh process: the best time and the largest peak. On a
-// shared or virtual machine one import's time can vary by half (the system backs fresh memory at
-// varying cost), so the ratios compare best times.
-Result RunOnce(const char* self, long long polygons, int materials, const char* grouping);
-
-int& Repeats() {
-  static int repeats = 3;
-  return repeats;
-}
-
-Result RunChild(const char* self, long long polygons, int materials, const char* grouping = nullptr) {
-  Result best;
-  for (int i = 0; i < Repeats(); ++i) {
-    const Result r = RunOnce(self, polygons, materials, grouping);
-    if (!r.ok) return r;
-    if (!best.ok || r.seconds < best.seconds) {
-      const double peak = std::max(best.peakMb, r.peakMb);
-      best = r;
-      best.peakMb = peak;
-    } else {
-      best.peakMb = std::max(best.peakMb, r.peakMb);
-    }
-  }
-  return best;
-}
-
 Result RunOnce(const char* self, long long polygons, int materials, const char* grouping) {
   Result r;
   std::string command = std::string(self) + " --polygons " + std::to_string(polygons) + " --materials " +
@@ -232,6 +206,26 @@ Result RunOnce(const char* self, long long polygons, int materials, const char* 
   }
   r.ok = pclose(pipe) == 0 && r.ok;
   return r;
+}
+
+// The import as often as asked, each in a fresh process: the best time and the largest peak. On a
+// shared or virtual machine one import's time can vary by half (the system backs fresh memory at
+// varying cost), so the ratios compare best times.
+int& Repeats() {
+  static int repeats = 3;
+  return repeats;
+}
+
+Result RunChild(const char* self, long long polygons, int materials, const char* grouping = nullptr) {
+  Result best;
+  for (int i = 0; i < Repeats(); ++i) {
+    const Result r = RunOnce(self, polygons, materials, grouping);
+    if (!r.ok) return r;
+    const double peak = std::max(best.peakMb, r.peakMb);
+    if (!best.ok || r.seconds < best.seconds) best = r;
+    best.peakMb = peak;
+  }
+  return best;
 }
 
 // A target of 0: the ratio is shown for what it says, against no target.

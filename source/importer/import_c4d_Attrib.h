@@ -10,6 +10,7 @@
 
 #include "host/host.h"
 #include "import_c4d_LoaderRecords.h"
+#include "import_c4d_MaterialIndex.h"
 #include "import_c4d_MelangeMaterials.h"
 #include "import_c4d_Settings.h"
 #include "velmar_Owned.h"
@@ -93,12 +94,6 @@ class cAttrib {
   host::Object* CreateNew(const host::String& name, host::Object* parent, host::Int32 type, bool addNewNullTag);
   host::Object* InsertNew(host::Object* object, const host::String& name, host::Object* parent);
   void FinishMaterial(host::Material* material);
-  // The document's first material of the name, as SearchMaterial finds it, from an index of the
-  // document's materials listed once; nullptr when none.
-  host::Material* SearchDocumentMaterial(host::Document* doc, const host::String& name);
-  // Inserts the material at the head of the document's materials, where a search by its name
-  // finds it first from now on, and notes it so in the index.
-  void InsertDocumentMaterial(host::Document* doc, host::Material* material);
   bool UsesMaterialFile(host::Int32 k) const;
 
   // The files of the embedded images in the texture folder, for one import.
@@ -146,13 +141,8 @@ class cAttrib {
   // walk over the document's layers each time would cost layers times objects.
   std::unordered_map<std::string, host::LayerObject*> layersByName_;
   host::Document* layersDocument_ = nullptr;  // the document whose layers those are
-  // The document's materials by name, each the one its search by name finds: every polygon object
-  // asks for its shader's material, so a walk over the document's materials each time would cost
-  // materials times objects. The index notes what this import inserts; a document whose first
-  // material is not the one the index expects there was changed by someone else and is listed anew.
-  std::unordered_map<std::string, host::Material*> materialsByName_;
-  host::Document* materialsDocument_ = nullptr;  // the document whose materials those are
-  host::Material* materialsHead_ = nullptr;      // its first material as the index knows it
+  // The import document's materials by name: every polygon object asks for its shader's material.
+  cMaterialIndex materials_;
 };
 
 // The name under which an image from the scene file is written into the texture folder: the last

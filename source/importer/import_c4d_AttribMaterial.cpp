@@ -128,27 +128,6 @@ host::Int32 cAttrib::Prepare() {
   return 0;
 }
 
-host::Material* cAttrib::SearchDocumentMaterial(host::Document* doc, const host::String& name) {
-  if (doc != materialsDocument_ || doc->GetFirstMaterial() != materialsHead_) {
-    // The first of two materials with one name is the one a search finds.
-    materialsByName_.clear();
-    materialsDocument_ = doc;
-    materialsHead_ = doc->GetFirstMaterial();
-    for (host::Material* m = materialsHead_; m != nullptr; m = m->GetNext()) {
-      materialsByName_.emplace(m->GetName().Utf8(), m);
-    }
-  }
-  const auto known = materialsByName_.find(name.Utf8());
-  return known != materialsByName_.end() ? known->second : nullptr;
-}
-
-void cAttrib::InsertDocumentMaterial(host::Document* doc, host::Material* material) {
-  SearchDocumentMaterial(doc, material->GetName());  // the index lists the materials before this one
-  doc->InsertMaterial(material);
-  materialsHead_ = material;
-  materialsByName_.insert_or_assign(material->GetName().Utf8(), material);
-}
-
 void cAttrib::FinishMaterial(host::Material* material) {
   material->Update(/*preview=*/true, /*rendering=*/true);
   host::SendNodeMessage(material, host::MSG_UPDATE);
@@ -166,7 +145,7 @@ host::Int32 cAttrib::AssignMaterial(host::Object* object, host::Int32 shaderInde
     host::Material* grass = FindFileMaterial(host::String::FromInt(shaderIndex) + host::String("_grass"));
     if (grass != nullptr) {
       grass->SetName(Shader(shaderIndex)->name);
-      InsertDocumentMaterial(settings->document, grass);
+      materials_.Insert(settings->document, grass);
       host::EventAdd();
       FinishMaterial(grass);
       host::Tag* tag = host::Tag::Alloc(host::Tgrass);
@@ -185,7 +164,7 @@ host::Material* cAttrib::GetMaterial(host::Int32 shaderIndex) {
   host::Document* doc = settings->document;
   const AcShader* shader = Shader(shaderIndex);
   if (doc == nullptr || shader == nullptr) return nullptr;
-  if (host::Material* found = SearchDocumentMaterial(doc, shader->name)) return found;
+  if (host::Material* found = materials_.Find(doc, shader->name)) return found;
 
   if (UsesMaterialFile(shaderIndex)) {
     ShaderMaterialData(shaderIndex);
@@ -194,7 +173,7 @@ host::Material* cAttrib::GetMaterial(host::Int32 shaderIndex) {
     c4d->fromMaterialFile = copy != nullptr;
     if (copy != nullptr) {
       copy->SetName(shader->name);
-      InsertDocumentMaterial(doc, copy);
+      materials_.Insert(doc, copy);
       host::EventAdd();
       FinishMaterial(copy);
       return copy;
@@ -205,7 +184,7 @@ host::Material* cAttrib::GetMaterial(host::Int32 shaderIndex) {
   host::Material* material = host::Material::Alloc(host::Mmaterial);
   if (material == nullptr) return nullptr;
   material->SetName(shader->name);
-  InsertDocumentMaterial(doc, material);
+  materials_.Insert(doc, material);
   host::EventAdd();
 
   host::MaterialChannel* colour = material->GetChannel(host::CHANNEL_COLOR);

@@ -337,6 +337,29 @@ host::Int32 cHierarchy::GroupByLayer(host::Object* parent, bool makeGroupNulls, 
   return 0;
 }
 
+template <typename Visit>
+host::Int32 cHierarchy::ForEachGroupElement(host::Int32 shader, host::Int32 story, host::Int32 cls,
+                                            host::Int32 layer, const Visit& visit) {
+  // The elements of the group are the element runs of its run of the grouping order.
+  cGroupRun within;
+  const host::Int32 found = WholeGroup(GroupKeysOf(*settings), shader, story, cls, layer)
+                                ? FindGroupRun(*memory, *settings, shader, story, cls, layer, within)
+                                : kNoRun;
+  if (found == IDS_ERR_MEMORY) return found;
+  if (found == 0) {
+    return ForEachKeyRun(*memory, within, kGroupElement, [&](host::Int32 e, const cGroupRun& run) {
+      return visit(e, [&] {
+        for (host::Int32 i = run.begin; i < run.end; ++i) Append(memory->groupOrder[i]);
+      });
+    });
+  }
+  for (host::Int32 e = 0; e < loader->elementRead; ++e) {
+    const host::Int32 result = visit(e, [&] { AppendElement(e, shader); });
+    if (result != 0) return result;
+  }
+  return 0;
+}
+
 host::Int32 cHierarchy::GroupByElement(host::Object* parent, bool /*makeGroupNulls*/, const host::String& prefix,
                                        host::Int32 story, host::Int32 cls, host::Int32 layer) {
   const host::String layerName = LayerName(layer);
@@ -354,23 +377,7 @@ host::Int32 cHierarchy::GroupByElement(host::Object* parent, bool /*makeGroupNul
     memory->FreePolygonList();
     return result;
   };
-  // The elements of the group are the element runs of its run of the grouping order.
-  cGroupRun within;
-  const host::Int32 found =
-      WholeGroup(GroupKeysOf(*settings), -1, story, cls, layer) ? FindGroupRun(*memory, *settings, -1, story, cls, layer, within) : kNoRun;
-  if (found == IDS_ERR_MEMORY) return found;
-  if (found == 0) {
-    return ForEachKeyRun(*memory, within, kGroupElement, [&](host::Int32 e, const cGroupRun& run) {
-      return visit(e, [&] {
-        for (host::Int32 i = run.begin; i < run.end; ++i) Append(memory->groupOrder[i]);
-      });
-    });
-  }
-  for (host::Int32 e = 0; e < loader->elementRead; ++e) {
-    const host::Int32 result = visit(e, [&] { AppendElement(e, -1); });
-    if (result != 0) return result;
-  }
-  return 0;
+  return ForEachGroupElement(-1, story, cls, layer, visit);
 }
 
 // ---------------------------------------------------------------- levels inside a material
@@ -495,23 +502,7 @@ host::Int32 cHierarchy::GroupByElementInMaterial(host::Object* parent, const hos
     memory->FreePolygonList();
     return result;
   };
-  // The elements with polygons of the shader in the group are the element runs of its run.
-  cGroupRun within;
-  const host::Int32 found =
-      WholeGroup(GroupKeysOf(*settings), shader, story, cls, layer) ? FindGroupRun(*memory, *settings, shader, story, cls, layer, within) : kNoRun;
-  if (found == IDS_ERR_MEMORY) return found;
-  if (found == 0) {
-    return ForEachKeyRun(*memory, within, kGroupElement, [&](host::Int32 e, const cGroupRun& run) {
-      return visit(e, [&] {
-        for (host::Int32 i = run.begin; i < run.end; ++i) Append(memory->groupOrder[i]);
-      });
-    });
-  }
-  for (host::Int32 e = 0; e < loader->elementRead; ++e) {
-    const host::Int32 result = visit(e, [&] { AppendElement(e, shader); });
-    if (result != 0) return result;
-  }
-  return 0;
+  return ForEachGroupElement(shader, story, cls, layer, visit);
 }
 
 // ---------------------------------------------------------------- objects

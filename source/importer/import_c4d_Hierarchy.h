@@ -48,6 +48,12 @@ class cHierarchy {
                                      host::Int32 story, host::Int32 cls);
   host::Int32 GroupByElementInMaterial(host::Object* parent, const host::String& prefix, host::Int32 shader,
                                        host::Int32 story, host::Int32 cls, host::Int32 layer);
+  // Calls visit(element, fill) for each element of the group (-1: any) in element order, fill
+  // appending the element's polygons of the group to the work list, until a visit answers non-zero
+  // (that answer is returned); IDS_ERR_MEMORY when the grouping order cannot be built.
+  template <typename Visit>
+  host::Int32 ForEachGroupElement(host::Int32 shader, host::Int32 story, host::Int32 cls, host::Int32 layer,
+                                  const Visit& visit);
   // One object of the work list, or one per used shader unless single-object or split mode.
   host::Int32 CreatePolygonObjects(const host::String& name, const host::String& layerName, host::Object* parent,
                                    host::Int32 cornerCount, host::Int32 polygonCount, host::Int32 element,

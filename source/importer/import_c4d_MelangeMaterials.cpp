@@ -81,28 +81,16 @@ bool cMelangeMaterials::Load() {
   return any;
 }
 
-const cMelangeMaterials::NameIndex& cMelangeMaterials::IndexOf(host::Int32 i) const {
+cMaterialIndex& cMelangeMaterials::IndexOf(host::Int32 i) const {
   if (indexes_.size() < static_cast<size_t>(files.count)) indexes_.resize(static_cast<size_t>(files.count));
-  NameIndex& index = indexes_[static_cast<size_t>(i)];
-  host::Document* document = files[i].document;
-  if (index.document != document || index.first != document->GetFirstMaterial()) {
-    index.byName.clear();
-    index.document = document;
-    index.first = document->GetFirstMaterial();
-    for (host::Material* m = index.first; m != nullptr; m = m->GetNext()) {
-      index.byName.emplace(m->GetName().Utf8(), m);
-    }
-  }
-  return index;
+  return indexes_[static_cast<size_t>(i)];
 }
 
 host::Material* cMelangeMaterials::Search(const host::String& name) const {
   for (host::Int32 i = 0; i < files.count; ++i) {
     const MelangeFile& file = files[i];
     if (!file.written || file.document == nullptr) continue;
-    const NameIndex& index = IndexOf(i);
-    const auto found = index.byName.find(name.Utf8());
-    if (found != index.byName.end()) return found->second;
+    if (host::Material* found = IndexOf(i).Find(file.document, name)) return found;
   }
   return nullptr;
 }
@@ -113,10 +101,9 @@ host::Material* cMelangeMaterials::FindMaterial(const host::String& name) {
   for (host::Int32 i = 0; i < files.count; ++i) {
     const MelangeFile& file = files[i];
     if (!file.written || file.document == nullptr) continue;
-    const NameIndex& index = IndexOf(i);
-    const auto found = index.byName.find(name.Utf8());
-    if (found == index.byName.end()) continue;
-    if (host::Material* copy = found->second->GetClone()) return copy;
+    host::Material* found = IndexOf(i).Find(file.document, name);
+    if (found == nullptr) continue;
+    if (host::Material* copy = found->GetClone()) return copy;
   }
   ConsolePrintString(host::String("Warning: Material Idx ") + name + host::String(" not found in melange materials"));
   return nullptr;

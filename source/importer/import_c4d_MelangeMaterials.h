@@ -3,11 +3,10 @@
 // index, "<index>_grass" for a grass variant); it is loaded back as a hidden materials-only
 // document, and the import takes fresh copies of its materials by name.
 #pragma once
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "host/host.h"
+#include "import_c4d_MaterialIndex.h"
 #include "velmar_Vector.h"
 
 class cLoader;
@@ -59,15 +58,8 @@ class cMelangeMaterials {
  private:
   host::Material* Search(const host::String& name) const;
 
-  // A loaded file's materials by name, each the first of its name: the import looks up one
-  // material per shader, so a walk over the file's materials each time would cost shaders times
-  // materials. Listed anew when the file's document or its first material is not the one listed.
-  struct NameIndex {
-    host::Document* document = nullptr;
-    host::Material* first = nullptr;
-    std::unordered_map<std::string, host::Material*> byName;
-  };
-  // The index of file i's document, listed when needed.
-  const NameIndex& IndexOf(host::Int32 i) const;
-  mutable std::vector<NameIndex> indexes_;  // per entry of files
+  // A loaded file's materials by name (the import looks up one material per shader), per entry
+  // of files.
+  mutable std::vector<cMaterialIndex> indexes_;
+  cMaterialIndex& IndexOf(host::Int32 i) const;
 };
