@@ -48,6 +48,7 @@ double ImportSeconds(const std::vector<uint8_t>& bytes, const std::string& folde
     const std::string path = folder + "/case.KELVO";
     if (!testscene::SaveBytes(path, bytes)) return -1;
     host::test::Reset();
+    host::test::SetRecording(false);  // a real host keeps no records for tests
     host::test::SetConsoleEcho(nullptr);
     host::test::SetStatusEcho(nullptr);
     kelvo_test::UnloadPlugin();

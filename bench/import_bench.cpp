@@ -3,9 +3,11 @@
 // the optimise pass, sorting), each in a process of its own so that its peak memory is its own.
 //
 //   import_bench [--repeats N]   the suite: 10k, 100k, 1M and 3M source polygons with the
-//                                building's 8 materials, and 1M with 5, 500 and 5,000 materials;
+//                                building's 8 materials, and 1M with 5, 500 and 5,000 materials
+//                                (their copies polygon by polygon, and element by element);
 //                                each import N times (3), the best time counts
 //   import_bench --polygons N [--materials M] [--storeys S] [--detail D] [--material-file 1]
+//                [--copies-per-element 1]
 //                                one import, printed as one "result" line
 //   import_bench --polygons N [--materials M] --write-scene FILE [--write-obj FILE]
 //                                writes the building (and the same geometry as OBJ) and ends
@@ -61,6 +63,7 @@ testscene::BuildingOptions Building(int argc, char** argv) {
   base.detail = IntArg(argc, argv, "--detail", 1);
   base.materials = IntArg(argc, argv, "--materials", 0);
   base.materialFile = IntArg(argc, argv, "--material-file", 0) != 0;
+  base.copiesPerElement = IntArg(argc, argv, "--copies-per-element", 0) != 0;
   return testscene::OptionsForPolygons(IntArg(argc, argv, "--polygons", 1000000), base);
 }
 
@@ -145,6 +148,7 @@ int ImportOnce(const testscene::BuildingOptions& options, long long sourcePolygo
   }
   const auto bytes = static_cast<long long>(std::filesystem::file_size(path));
   host::test::Reset();
+  host::test::SetRecording(false);  // a real host keeps no records for tests
   host::test::SetConsoleEcho(nullptr);
   host::test::SetStatusEcho(nullptr);
   if (kelvo_test::StartPlugin(KELVO_PLUGIN_DIR) != host::ENTRY_OK) return 1;
@@ -190,10 +194,11 @@ struct Result {
   bool ok = false;
 };
 
-Result RunOnce(const char* self, long long polygons, int materials, const char* grouping) {
+Result RunOnce(const char* self, long long polygons, int materials, bool perElement, const char* grouping) {
   Result r;
   std::string command = std::string(self) + " --polygons " + std::to_string(polygons) + " --materials " +
                         std::to_string(materials);
+  if (perElement) command += " --copies-per-element 1";
   if (grouping != nullptr) command += std::string(" --grouping ") + grouping;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return r;
@@ -216,10 +221,11 @@ int& Repeats() {
   return repeats;
 }
 
-Result RunChild(const char* self, long long polygons, int materials, const char* grouping = nullptr) {
+Result RunChild(const char* self, long long polygons, int materials, bool perElement = false,
+                const char* grouping = nullptr) {
   Result best;
   for (int i = 0; i < Repeats(); ++i) {
-    const Result r = RunOnce(self, polygons, materials, grouping);
+    const Result r = RunOnce(self, polygons, materials, perElement, grouping);
     if (!r.ok) return r;
     const double peak = std::max(best.peakMb, r.peakMb);
     if (!best.ok || r.seconds < best.seconds) best = r;
@@ -243,8 +249,8 @@ void PrintRatio(const char* what, double ratio, double target, bool atMost) {
 int Groupings(const char* self) {
   std::printf("%-34s %10s %10s %8s\n", "option set", "seconds 5", "5,000", "ratio");
   for (const Grouping& g : kGroupings) {
-    const Result few = RunChild(self, kGroupingPolygons, kFewMaterials, g.name);
-    const Result many = RunChild(self, kGroupingPolygons, kManyMaterials, g.name);
+    const Result few = RunChild(self, kGroupingPolygons, kFewMaterials, false, g.name);
+    const Result many = RunChild(self, kGroupingPolygons, kManyMaterials, false, g.name);
     if (!few.ok || !many.ok) {
       std::fprintf(stderr, "import_bench: an import under %s failed\n", g.name);
       return 1;
@@ -277,26 +283,30 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--groupings") return Groupings(argv[0]);
 
   std::printf("allocator: %s\n", host::test::MemoryPolicy());
+  std::printf("the host's records for tests: off\n");
   std::printf("each import %d times in a fresh process: the best time, the largest peak\n", Repeats());
   std::printf("%12s %10s %12s %10s %12s %10s\n", "polygons", "materials", "file MB", "seconds", "peak MB",
               "peak/file");
   struct Case {
     long long polygons;
     int materials;
+    bool perElement;  // the copies of a material go element by element, not polygon by polygon
   };
-  const Case cases[] = {{10000, 0}, {100000, 0}, {1000000, 0}, {3000000, 0}, {1000000, 5}, {1000000, 500},
-                        {1000000, 5000}};
+  const Case cases[] = {{10000, 0, false},   {100000, 0, false},  {1000000, 0, false},   {3000000, 0, false},
+                        {1000000, 5, false}, {1000000, 500, false}, {1000000, 5000, false}, {1000000, 500, true},
+                        {1000000, 5000, true}};
   std::vector<Result> results;
   for (const Case& c : cases) {
-    const Result r = RunChild(argv[0], c.polygons, c.materials);
+    const Result r = RunChild(argv[0], c.polygons, c.materials, c.perElement);
     if (!r.ok) {
       std::fprintf(stderr, "import_bench: the import of %lld polygons with %d materials failed\n", c.polygons,
                    c.materials);
       return 1;
     }
-    std::printf("%12lld %10s %12.1f %10.3f %12.1f %10.2f\n", r.polygons,
-                r.materials == 0 ? "8" : std::to_string(r.materials).c_str(), static_cast<double>(r.bytes) / 1048576.0,
-                r.seconds, r.peakMb, r.peakMb * 1048576.0 / static_cast<double>(r.bytes));
+    const std::string materials = r.materials == 0 ? std::string("8") : std::to_string(r.materials);
+    std::printf("%12lld %10s %12.1f %10.3f %12.1f %10.2f%s\n", r.polygons, materials.c_str(),
+                static_cast<double>(r.bytes) / 1048576.0, r.seconds, r.peakMb,
+                r.peakMb * 1048576.0 / static_cast<double>(r.bytes), c.perElement ? "  copies per element" : "");
     std::fflush(stdout);
     results.push_back(r);
   }
@@ -311,6 +321,8 @@ int main(int argc, char** argv) {
   PrintRatio("time 3M / 1M", results[3].seconds / results[2].seconds, 3.3, true);
   PrintRatio("time 1M with 500 materials / 1M with 5", results[5].seconds / results[4].seconds, 1.3, true);
   PrintRatio("time 1M with 5,000 materials / 1M with 5", results[6].seconds / results[4].seconds, 1.3, true);
+  PrintRatio("the same, copies per element: 500 / 5", results[7].seconds / results[4].seconds, 1.3, true);
+  PrintRatio("the same, copies per element: 5,000 / 5", results[8].seconds / results[4].seconds, 1.3, true);
   PrintRatio("peak memory of the 1M import / its file size",
              results[2].peakMb * 1048576.0 / static_cast<double>(results[2].bytes), 3.0, true);
   return 0;

@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
   std::printf("Building: %d placed parts of %d kinds\n", parts, kinds);
 
   host::test::Reset();
+  host::test::SetRecording(false);  // a real host keeps no records for tests
   host::test::SetConsoleEcho(nullptr);
   host::test::SetStatusEcho(nullptr);
   if (!host::InitResources(host::FileName(KELVO_SOURCE_DIR "/res"))) {

@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
   Step steps[] = {{"fill (per-corner points)"}, {"227 weld at 0, unused"}, {"222 merge"}, {"227 tolerance 0.01, all"}};
   for (int run = 0; run < runs; ++run) {
     host::test::Reset();
+    host::test::SetRecording(false);  // a real host keeps no records for tests
     Clock::time_point start = Clock::now();
     host::PolygonObject* op = Grid(side);
     if (op == nullptr) {

@@ -233,6 +233,7 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, options)) return Usage();
 
   host::test::UseRealTimer(true);
+  host::test::SetRecording(false);  // nothing here reads the records kept for tests
   host::test::SetConsoleEcho([](const std::string& line) {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);

@@ -38,7 +38,7 @@ void SpecialEventAdd(Int32 id, Int64 p1, Int64 p2) {
   EventState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
   s.pending.push_back({id, p1, p2});
-  s.added.push_back({id, p1, p2});
+  if (test::Recording()) s.added.push_back({id, p1, p2});
 }
 
 void AddModuleEntry(EntryFn entry) {

@@ -16,7 +16,7 @@ std::vector<test::NodeMessageRecord>& Log() {
 
 bool SendNodeMessage(Node* node, Int32 id, void* data) {
   if (node == nullptr) return false;
-  Log().push_back({id, node->GetType(), Link(node), data != nullptr});
+  if (test::Recording()) Log().push_back({id, node->GetType(), Link(node), data != nullptr});
   return true;
 }
 

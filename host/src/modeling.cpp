@@ -5,6 +5,7 @@
 #include <new>
 
 #include "host/polygon.h"
+#include "host/testing.h"
 #include "host/testing_scene.h"
 #include "internal.h"
 #include "modeling_internal.h"
@@ -88,14 +89,18 @@ bool Run(Int32 command, const ModelingCommandData& data) {
 }  // namespace
 
 bool SendModelingCommand(Int32 command, ModelingCommandData& data) {
+  // The record is taken before the command runs: it shows what the caller asked for.
+  const bool recording = test::Recording();
   test::ModelingCommandRecord record;
-  record.command = command;
-  record.doc = data.doc;
-  for (Object* object : data.objects) record.objects.emplace_back(object);
-  record.hasSettings = data.bc != nullptr;
-  if (data.bc != nullptr) record.settings = *data.bc;
-  record.mode = data.mode;
-  record.flags = data.flags;
+  if (recording) {
+    record.command = command;
+    record.doc = data.doc;
+    for (Object* object : data.objects) record.objects.emplace_back(object);
+    record.hasSettings = data.bc != nullptr;
+    if (data.bc != nullptr) record.settings = *data.bc;
+    record.mode = data.mode;
+    record.flags = data.flags;
+  }
 
   bool ok = false;
   if (!InjectedFailure(command)) {
@@ -105,8 +110,10 @@ bool SendModelingCommand(Int32 command, ModelingCommandData& data) {
       ok = false;  // the work space of a command did not fit in memory
     }
   }
-  record.succeeded = ok;
-  State().log.push_back(std::move(record));
+  if (recording) {
+    record.succeeded = ok;
+    State().log.push_back(std::move(record));
+  }
   return ok;
 }
 

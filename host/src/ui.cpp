@@ -113,7 +113,9 @@ bool GetInputEvent(Int32 device, Container& result) {
   return true;
 }
 
-void EventAdd(EVENT flags) { Ui().events.push_back(static_cast<Int32>(flags)); }
+void EventAdd(EVENT flags) {
+  if (test::Recording()) Ui().events.push_back(static_cast<Int32>(flags));
+}
 
 VERSIONTYPE GetVersionType() { return Ui().versionType; }
 

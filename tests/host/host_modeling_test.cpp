@@ -695,4 +695,25 @@ TEST_F(HostModeling, TheLogKeepsEveryCallAndTheRecordingCommandsChangeNothing) {
   EXPECT_TRUE(host::test::ModelingCommands().empty());
 }
 
+// The host program and the benchmarks turn the records for tests off; what they drive must work
+// the same, and a test after them must find recording on again.
+TEST_F(HostModeling, WithRecordingOffCommandsMessagesAndEventsWorkButLeaveNoRecords) {
+  host::test::SetRecording(false);
+  PolygonObject* op = Make(SplitSquare());
+  ASSERT_NE(op, nullptr);
+  EXPECT_TRUE(Optimize(op, true, 0.0, false, true));
+  EXPECT_EQ(op->GetPointCount(), 4);  // the two shared corners were welded
+  EXPECT_TRUE(host::SendNodeMessage(op, host::MSG_UPDATE, nullptr));
+  host::EventAdd();
+  host::SpecialEventAdd(1000001);
+  EXPECT_TRUE(host::test::ModelingCommands().empty());
+  EXPECT_TRUE(host::test::NodeMessages().empty());
+  EXPECT_TRUE(host::test::Events().empty());
+  EXPECT_TRUE(host::test::CoreEvents().empty());
+  EXPECT_EQ(host::test::PendingCoreEvents(), 1);  // the core event itself is still delivered
+
+  host::test::Reset();
+  EXPECT_TRUE(host::test::Recording());
+}
+
 }  // namespace

@@ -47,8 +47,8 @@ struct Placement {
 // mode only counts them.
 class Mesh {
  public:
-  Mesh(SceneDesc& desc, bool countOnly, int materials)
-      : desc_(desc), countOnly_(countOnly), materials_(materials) {}
+  Mesh(SceneDesc& desc, bool countOnly, int materials, bool copiesPerElement)
+      : desc_(desc), countOnly_(countOnly), materials_(materials), copiesPerElement_(copiesPerElement) {}
 
   int64_t polygons = 0;
   int64_t points = 0;
@@ -63,7 +63,7 @@ class Mesh {
   void Face(int32_t shader, int32_t element, std::vector<int32_t> corners, std::vector<Uv> uvs) {
     ++polygons;
     if (countOnly_) return;
-    desc_.polygons.push_back(Polygon{MaterialOf(shader), element, std::move(corners)});
+    desc_.polygons.push_back(Polygon{MaterialOf(shader, element), element, std::move(corners)});
     desc_.uvws.push_back(std::move(uvs));
   }
 
@@ -135,16 +135,18 @@ class Mesh {
 
  private:
   // The shader a polygon of the building's material gets with the materials option.
-  int32_t MaterialOf(int32_t shader) {
+  int32_t MaterialOf(int32_t shader, int32_t element) {
     if (materials_ <= 0) return shader;
     if (materials_ < MaterialCount) return shader % materials_;
     const int64_t copies = materials_ / MaterialCount;
-    return static_cast<int32_t>(shader + MaterialCount * (spread_++ % copies));
+    const int64_t copy = copiesPerElement_ ? element % copies : spread_++ % copies;
+    return static_cast<int32_t>(shader + MaterialCount * copy);
   }
 
   SceneDesc& desc_;
   bool countOnly_;
   int materials_;
+  bool copiesPerElement_;
   int64_t spread_ = 0;
   const Placement* placement_ = nullptr;
 };
@@ -214,7 +216,7 @@ ParamBlock SunBlock() {
 
 class Generator {
  public:
-  Generator(const BuildingOptions& o, bool countOnly) : o_(o), mesh_(desc_, countOnly, o.materials) {}
+  Generator(const BuildingOptions& o, bool countOnly) : o_(o), mesh_(desc_, countOnly, o.materials, o.copiesPerElement) {}
 
   SceneDesc Run() {
     Header();

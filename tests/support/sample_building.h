@@ -37,6 +37,10 @@ struct BuildingOptions {
   // plain copies "Material <n>", every polygon on its material or one of that material's copies
   // in turn (copies beyond a whole multiple of eight stay unused).
   int materials = 0;
+  // With copies: an element's polygons of one material all take the same copy, the elements
+  // taking the copies in turn, as a building whose elements each have their own materials;
+  // else the polygons take them in turn, so that no two neighbouring polygons share a material.
+  bool copiesPerElement = false;
 };
 
 SceneDesc SampleBuilding(const BuildingOptions& options = {});

@@ -18,8 +18,16 @@
 namespace host::test {
 
 // Back to a fresh host: no registrations, documents, resources, world containers, menus,
-// recordings or scripted answers; timer 0; host kind CINEMA4D. Call before each test.
+// recordings or scripted answers; timer 0; host kind CINEMA4D; recording on. Call before each test.
 void Reset();
+
+// The records that exist only to be read by tests (modelling commands with their settings, node
+// messages, events and core events added) are kept while recording is on. A program that reads none of them
+// and runs large imports (the host program, the benchmarks) turns it off: a real host keeps no
+// such records, and a million objects would leave millions of them. The commands, messages and
+// events themselves work as before.
+void SetRecording(bool on);
+bool Recording();
 
 // Console.
 const std::vector<std::string>& ConsoleLines();
