@@ -173,8 +173,10 @@ class cLoader {
   // in the scratch buffer. 0 when it was read (m 0 has no corners), else the section's result.
   host::Int32 ReadUvwValues(host::Int32 record, host::Int64 pairBytes, host::Int32& m);
   host::Int32 ReadPolygonValues(host::Int32 record, AcPolygon& polygon, host::Int32& m);
-  bool StoreUvw(const AcUvw& uvw);
-  bool StorePolygon(const AcPolygon& polygon);
+  // The slot of the next stored record, with the given fields set (the array grows when full);
+  // the caller writes the rest in place. nullptr when memory runs out.
+  AcUvw* StoreUvw(host::Int32 cornerCount);
+  AcPolygon* StorePolygon(host::Int32 shaderIndex, host::Int32 elementIndex, host::Int32 cornerCount);
   host::Int32 CountBlockSize() const;
   host::Int64 BytesLeft() const;
   bool ReadReal3(host::Vector& v, double factor);

@@ -178,24 +178,25 @@ bool cLoader::Presize(velmar_OwnedArray<T>& items, host::Int32 sourceCount, host
   return true;
 }
 
-bool cLoader::StoreUvw(const AcUvw& uvw) {
-  if ((uvws == nullptr || uvwStored >= uvwCapacity) && !Grow(uvws, uvwStored, uvwCapacity)) return false;
-  uvws[uvwStored++] = uvw;
-  return true;
+AcUvw* cLoader::StoreUvw(host::Int32 cornerCount) {
+  if ((uvws == nullptr || uvwStored >= uvwCapacity) && !Grow(uvws, uvwStored, uvwCapacity)) return nullptr;
+  AcUvw& uvw = uvws[uvwStored++];
+  uvw.cornerCount = cornerCount;
+  return &uvw;
 }
 
-bool cLoader::StorePolygon(const AcPolygon& polygon) {
-  const host::Int32 c = polygon.cornerCount;
+AcPolygon* cLoader::StorePolygon(host::Int32 shaderIndex, host::Int32 elementIndex, host::Int32 cornerCount) {
+  const host::Int32 c = cornerCount;
   // Every per-record counter is bounded by these two totals.
   if (cornerTotal > std::numeric_limits<host::Int32>::max() - c) {
     host::ReportOutOfMemory(0);
-    return false;
+    return nullptr;
   }
   if ((polygons == nullptr || polygonStored >= polygonCapacity) && !Grow(polygons, polygonStored, polygonCapacity)) {
-    return false;
+    return nullptr;
   }
   cornerTotal += c;
-  AcElement& element = elements[polygon.elementIndex];
+  AcElement& element = elements[elementIndex];
   element.polygonCount += 1;
   element.cornerCount += c;
   AcClass& cls = classes[element.classIndex];
@@ -207,11 +208,14 @@ bool cLoader::StorePolygon(const AcPolygon& polygon) {
   AcLayer& layer = layers[element.layerIndex];
   layer.polygonCount += 1;
   layer.cornerCount += c;
-  AcShader& shader = shaders[polygon.shaderIndex];
+  AcShader& shader = shaders[shaderIndex];
   shader.polygonCount += 1;
   shader.cornerCount += c;
-  polygons[polygonStored++] = polygon;
-  return true;
+  AcPolygon& polygon = polygons[polygonStored++];
+  polygon.shaderIndex = shaderIndex;
+  polygon.elementIndex = elementIndex;
+  polygon.cornerCount = c;
+  return &polygon;
 }
 
 host::Int32 cLoader::ReadPoints() {
@@ -293,19 +297,21 @@ host::Int32 cLoader::ReadUvwRecords(host::Int64 pairBytes) {
       chunk.Attach();
       if (m == 0) continue;
     }
+    // Each record is written whole in its slot: a triangle's unused fourth corner is zero.
     const auto* uv = reinterpret_cast<const double*>(scratch_.get());
-    AcUvw record{};
     if (m == 3 || m == 4) {
-      record.cornerCount = m;
-      for (host::Int32 k = 0; k < m; ++k) record.corners[k] = {uv[2 * k], uv[2 * k + 1], 0.0};
-      if (!StoreUvw(record)) return kOutOfMemory;
+      AcUvw* record = StoreUvw(m);
+      if (record == nullptr) return kOutOfMemory;
+      for (host::Int32 k = 0; k < m; ++k) record->corners[k] = {uv[2 * k], uv[2 * k + 1], 0.0};
+      if (m == 3) record->corners[3] = {};
     } else if (m > 4) {
-      record.cornerCount = 3;
-      record.corners[0] = {uv[0], uv[1], 0.0};
       for (host::Int32 k = 2; k < m; ++k) {
-        record.corners[1] = {uv[2 * (k - 1)], uv[2 * (k - 1) + 1], 0.0};
-        record.corners[2] = {uv[2 * k], uv[2 * k + 1], 0.0};
-        if (!StoreUvw(record)) return kOutOfMemory;
+        AcUvw* record = StoreUvw(3);
+        if (record == nullptr) return kOutOfMemory;
+        record->corners[0] = {uv[0], uv[1], 0.0};
+        record->corners[1] = {uv[2 * (k - 1)], uv[2 * (k - 1) + 1], 0.0};
+        record->corners[2] = {uv[2 * k], uv[2 * k + 1], 0.0};
+        record->corners[3] = {};
       }
     }
   }
@@ -402,17 +408,20 @@ host::Int32 cLoader::ReadPolygonRecords() {
         return SectionEnd(FileError(), "Polygon", i);
       }
     }
+    // Each record is written whole in its slot: a triangle's unused fourth index is zero.
     if (m <= 4) {
-      record.cornerCount = m;
-      for (host::Int32 k = 0; k < m; ++k) record.pointIndex[k] = corner[k];
-      if (!StorePolygon(record)) return kOutOfMemory;
+      AcPolygon* stored = StorePolygon(record.shaderIndex, record.elementIndex, m);
+      if (stored == nullptr) return kOutOfMemory;
+      for (host::Int32 k = 0; k < m; ++k) stored->pointIndex[k] = corner[k];
+      if (m == 3) stored->pointIndex[3] = 0;
     } else {
-      record.cornerCount = 3;
-      record.pointIndex[0] = corner[0];
       for (host::Int32 k = 2; k < m; ++k) {
-        record.pointIndex[1] = corner[k - 1];
-        record.pointIndex[2] = corner[k];
-        if (!StorePolygon(record)) return kOutOfMemory;
+        AcPolygon* stored = StorePolygon(record.shaderIndex, record.elementIndex, 3);
+        if (stored == nullptr) return kOutOfMemory;
+        stored->pointIndex[0] = corner[0];
+        stored->pointIndex[1] = corner[k - 1];
+        stored->pointIndex[2] = corner[k];
+        stored->pointIndex[3] = 0;
         ++fanTriangles;
       }
     }
