@@ -132,6 +132,9 @@ class cLoader {
   // Points, normals, texture coordinates and polygons are fetched in chunks of whole records
   // where the file holds them; off, every value is read on its own (the tests read both ways).
   bool bulkReads = true;
+  // The bytes of one chunk: more than the host file's buffer, so that a fetch reads straight
+  // into the chunk instead of copying out of that buffer.
+  static constexpr host::Int64 kRecordChunkBytes = 128 * 1024;
 
  private:
   // Body sections, each returning 0 or a result code.
@@ -197,4 +200,7 @@ class cLoader {
   char textBuffer_[1025]{};  // strings of up to 1024 bytes
   velmar_OwnedArray<cParamMemory> blockMemory_;  // what paramBlocks[k] points into
   velmar_OwnedArray<cParamMemory> lightMemory_;  // what lights[i].params points into
+  // The record chunk of a large section, and the window of the corner-count walk before it (never
+  // both at once). Part of the loader, so that it costs no allocation of its own and no stack.
+  unsigned char chunkBytes_[kRecordChunkBytes];
 };

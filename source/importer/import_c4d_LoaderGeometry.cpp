@@ -60,7 +60,7 @@ double RealAt(const unsigned char* p, bool wide) {
   return std::bit_cast<double>(v);
 }
 
-constexpr host::Int64 kChunkBytes = 32 * 1024;  // below the host file's buffer, so fetches stay copies out of it
+constexpr host::Int64 kChunkBytes = cLoader::kRecordChunkBytes;
 constexpr host::Int64 kIntBytes = 4;
 constexpr host::Int64 kPolygonHeadBytes = 3 * kIntBytes;  // shader, element, corner count
 
@@ -71,8 +71,9 @@ constexpr host::Int64 kPolygonHeadBytes = 3 * kIntBytes;  // shader, element, co
 // value by value would.
 class cRecordChunk {
  public:
-  cRecordChunk(host::File* file, bool enabled)
+  cRecordChunk(host::File* file, unsigned char (&bytes)[kChunkBytes], bool enabled)
       : file_(file),
+        bytes_(bytes),
         // The decoding here is little-endian, as the scene file; another order keeps every read
         // in the file class.
         enabled_(enabled && file->GetByteOrder() == host::BYTEORDER::LITTLE &&
@@ -119,12 +120,12 @@ class cRecordChunk {
   }
 
   host::File* file_;
+  unsigned char* const bytes_;  // the loader's, kChunkBytes of them
   const bool enabled_;
   bool attached_ = false;
   host::Int64 start_ = 0;  // file position of bytes_[0]
   host::Int64 next_ = 0;   // the reader's next byte in bytes_
   host::Int64 fill_ = 0;   // bytes fetched into bytes_
-  unsigned char bytes_[kChunkBytes];
 };
 
 // Records that one source record of m corners stores: itself for 3 or 4, a fan of m - 2
@@ -140,8 +141,8 @@ host::Int64 cLoader::ScanFanRecords(host::Int32 sourceCount, host::Int64 before,
   const host::Int64 start = file->GetPosition();
   const host::FILEERROR error = file->GetError();
   const host::Int64 end = file->GetLength();
-  constexpr host::Int64 kWindow = 1 << 16;
-  unsigned char window[kWindow];
+  constexpr host::Int64 kWindow = kChunkBytes;
+  unsigned char* const window = chunkBytes_;
   host::Int64 windowStart = start, windowFill = 0;
   const auto int32At = [&](host::Int64 at, host::Int32& value) {
     if (at < windowStart || at + 4 > windowStart + windowFill) {
@@ -227,7 +228,7 @@ host::Int32 cLoader::ReadVectors(velmar_OwnedArray<host::Vector>& items, host::I
                                  double factor, const char* section) {
   const bool wide = doubleReals;
   const host::Int64 realBytes = wide ? 8 : 4;
-  cRecordChunk chunk(file, bulkReads);
+  cRecordChunk chunk(file, chunkBytes_, bulkReads);
   for (host::Int32 i = 0; i < count; ++i) {
     if (read % kCheckEvery == 0) {
       const host::Int32 result = CheckProgressAt(chunk.Position());
@@ -269,7 +270,7 @@ host::Int32 cLoader::ReadUvwRecords(host::Int64 pairBytes) {
   const double vScale = -textureScale_;
   const bool wide = doubleReals;
   const host::Int64 realBytes = pairBytes / 2;
-  cRecordChunk chunk(file, bulkReads);
+  cRecordChunk chunk(file, chunkBytes_, bulkReads);
   for (host::Int32 i = 0; i < uvwCount; ++i) {
     if (uvwStored % kCheckEvery == 0) {
       const host::Int32 result = CheckProgressAt(chunk.Position());
@@ -358,7 +359,7 @@ host::Int32 cLoader::ReadPolygons() {
 }
 
 host::Int32 cLoader::ReadPolygonRecords() {
-  cRecordChunk chunk(file, bulkReads);
+  cRecordChunk chunk(file, chunkBytes_, bulkReads);
   for (host::Int32 i = 0; i < polygonCount; ++i) {
     if (polygonStored % kCheckEvery == 0) {
       const host::Int32 result = CheckProgressAt(chunk.Position());
