@@ -160,7 +160,8 @@ host::Int64 cLoader::ScanFanRecords(host::Int32 sourceCount, host::Int64 before,
     host::Int32 m = 0;
     if (!int32At(at + before, m)) break;
     at += before + 4;
-    if (m < 0 || m > (end - at) / cornerBytes) break;
+    // m > (end - at) / cornerBytes without the division (at <= end here, and m * cornerBytes fits).
+    if (m < 0 || static_cast<host::Int64>(m) * cornerBytes > end - at) break;
     at += static_cast<host::Int64>(m) * cornerBytes;
     stored += StoredFor(m);
   }
@@ -283,14 +284,25 @@ host::Int32 cLoader::ReadUvwRecords(host::Int64 pairBytes) {
         (p = chunk.Peek(kIntBytes + static_cast<host::Int64>(m) * pairBytes)) != nullptr) {
       chunk.Skip(kIntBytes);
       if (m == 0) continue;
-      if (!GrowScratch(static_cast<host::Int64>(m) * 2 * static_cast<host::Int64>(sizeof(double)))) return kOutOfMemory;
-      auto* uv = reinterpret_cast<double*>(scratch_.get());
+      const host::Int64 uvBytes = static_cast<host::Int64>(m) * 2 * static_cast<host::Int64>(sizeof(double));
+      if (uvBytes > scratch_.size() && !GrowScratch(uvBytes)) return kOutOfMemory;
       const unsigned char* pair = p + kIntBytes;
+      chunk.Skip(static_cast<host::Int64>(m) * pairBytes);  // p stays valid until the next Peek
+      if (m == 3 || m == 4) {
+        // The common record goes from the chunk straight into its slot.
+        AcUvw* record = StoreUvw(m);
+        if (record == nullptr) return kOutOfMemory;
+        for (host::Int32 k = 0; k < m; ++k, pair += pairBytes) {
+          record->corners[k] = {RealAt(pair, wide) * uScale, RealAt(pair + realBytes, wide) * vScale, 0.0};
+        }
+        if (m == 3) record->corners[3] = {};
+        continue;
+      }
+      auto* uv = reinterpret_cast<double*>(scratch_.get());
       for (host::Int32 k = 0; k < m; ++k, pair += pairBytes) {
         uv[2 * k] = RealAt(pair, wide) * uScale;
         uv[2 * k + 1] = RealAt(pair + realBytes, wide) * vScale;
       }
-      chunk.Skip(static_cast<host::Int64>(m) * pairBytes);
     } else {
       chunk.Detach();
       const host::Int32 result = ReadUvwValues(i, pairBytes, m);
@@ -367,6 +379,8 @@ host::Int32 cLoader::ReadPolygonRecords() {
     }
     AcPolygon record{};
     host::Int32 m = 0;
+    host::Int32 few[4];  // the corners of a record of up to four, from the chunk
+    const host::Int32* corner = nullptr;
     const unsigned char* p = chunk.Peek(kPolygonHeadBytes);
     if (p != nullptr) m = Int32At(p + 2 * kIntBytes);
     if (p != nullptr && m >= 0 && m <= kChunkBytes / kIntBytes &&
@@ -375,12 +389,12 @@ host::Int32 cLoader::ReadPolygonRecords() {
       record.elementIndex = Int32At(p + kIntBytes);
       chunk.Skip(kPolygonHeadBytes);
       if (m == 0) continue;
-      if (!GrowScratch(static_cast<host::Int64>(m) * static_cast<host::Int64>(sizeof(host::Int32)))) {
-        return kOutOfMemory;
-      }
-      auto* corner = reinterpret_cast<host::Int32*>(scratch_.get());
+      const host::Int64 cornerBytes = static_cast<host::Int64>(m) * static_cast<host::Int64>(sizeof(host::Int32));
+      if (cornerBytes > scratch_.size() && !GrowScratch(cornerBytes)) return kOutOfMemory;
+      host::Int32* decoded = m <= 4 ? few : reinterpret_cast<host::Int32*>(scratch_.get());
       const unsigned char* index = p + kPolygonHeadBytes;
-      for (host::Int32 k = 0; k < m; ++k, index += kIntBytes) corner[k] = Int32At(index);
+      for (host::Int32 k = 0; k < m; ++k, index += kIntBytes) decoded[k] = Int32At(index);
+      corner = decoded;
       chunk.Skip(static_cast<host::Int64>(m) * kIntBytes);
     } else {
       chunk.Detach();
@@ -388,8 +402,8 @@ host::Int32 cLoader::ReadPolygonRecords() {
       if (result != 0) return result;
       chunk.Attach();
       if (m == 0) continue;
+      corner = reinterpret_cast<const host::Int32*>(scratch_.get());
     }
-    const auto* corner = reinterpret_cast<const host::Int32*>(scratch_.get());
     // Records of one or two corners are dropped unused; only stored records must point inside.
     if (m < 3) continue;
     if (record.shaderIndex < 0 || record.shaderIndex >= shaderRead) {
