@@ -89,6 +89,8 @@ class cRecordChunk {
   // ends before them or the window is detached. Nothing is consumed.
   const unsigned char* Peek(host::Int64 count) { return fill_ - next_ >= count ? bytes_ + next_ : Fetch(count); }
   void Skip(host::Int64 count) { next_ += count; }
+  // Bytes fetched and not yet consumed: what a Peek of that many returns without fetching.
+  host::Int64 Ready() const { return fill_ - next_; }
 
   void Detach() {
     if (!attached_) return;
@@ -229,19 +231,26 @@ host::Int32 cLoader::ReadVectors(velmar_OwnedArray<host::Vector>& items, host::I
                                  double factor, const char* section) {
   const bool wide = doubleReals;
   const host::Int64 realBytes = wide ? 8 : 4;
+  const host::Int64 recordBytes = 3 * realBytes;
   cRecordChunk chunk(file, chunkBytes_, bulkReads);
-  for (host::Int32 i = 0; i < count; ++i) {
+  for (host::Int32 i = 0; i < count;) {
     if (read % kCheckEvery == 0) {
       const host::Int32 result = CheckProgressAt(chunk.Position());
       if (result != 0) return SectionEnd(result, section, i);
     }
-    if (const unsigned char* p = chunk.Peek(3 * realBytes)) {
-      host::Vector& v = items[i];
-      v.x = RealAt(p, wide) * factor;
-      v.y = RealAt(p + realBytes, wide) * factor;
-      v.z = RealAt(p + 2 * realBytes, wide) * factor;
-      chunk.Skip(3 * realBytes);
-      ++read;
+    if (const unsigned char* p = chunk.Peek(recordBytes)) {
+      // A run of the records the chunk holds, up to the next progress check.
+      const host::Int64 run = std::min<host::Int64>({chunk.Ready() / recordBytes, count - i,
+                                                     kCheckEvery - read % kCheckEvery});
+      for (host::Int64 k = 0; k < run; ++k, p += recordBytes) {
+        host::Vector& v = items[i + k];
+        v.x = RealAt(p, wide) * factor;
+        v.y = RealAt(p + realBytes, wide) * factor;
+        v.z = RealAt(p + 2 * realBytes, wide) * factor;
+      }
+      chunk.Skip(run * recordBytes);
+      read += static_cast<host::Int32>(run);
+      i += static_cast<host::Int32>(run);
       continue;
     }
     chunk.Detach();
@@ -249,6 +258,7 @@ host::Int32 cLoader::ReadVectors(velmar_OwnedArray<host::Vector>& items, host::I
     ++read;
     if (Failed()) return SectionEnd(FileError(), section, i);
     chunk.Attach();
+    ++i;
   }
   return 0;
 }
