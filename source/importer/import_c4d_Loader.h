@@ -52,6 +52,9 @@ class cLoader {
   // The block's parameters and tables are allocated in memory, which must live as long as the block.
   host::Int32 ReadParamBlock(AcParamBlock& block, cParamMemory& memory);
   static bool ParseParamName(const host::String& name, XmlParamName& parts);
+  // The same parse of a name stored as Latin-1 bytes, up to the first zero or size bytes; it
+  // builds no strings, for the reader's many names.
+  static bool ParseParamName(const char* latin1, host::Int64 size, XmlParamName& parts);
 
   cSettings& settings;
   host::File* file;  // not owned, but closed by the destructor
@@ -129,6 +132,9 @@ class cLoader {
   // Points, normals, texture coordinates and polygons are fetched in chunks of whole records
   // where the file holds them; off, every value is read on its own (the tests read both ways).
   bool bulkReads = true;
+  // The bytes of one chunk: more than the host file's buffer, so that a fetch reads straight
+  // into the chunk instead of copying out of that buffer.
+  static constexpr host::Int64 kRecordChunkBytes = 128 * 1024;
 
  private:
   // Body sections, each returning 0 or a result code.
@@ -170,8 +176,10 @@ class cLoader {
   // in the scratch buffer. 0 when it was read (m 0 has no corners), else the section's result.
   host::Int32 ReadUvwValues(host::Int32 record, host::Int64 pairBytes, host::Int32& m);
   host::Int32 ReadPolygonValues(host::Int32 record, AcPolygon& polygon, host::Int32& m);
-  bool StoreUvw(const AcUvw& uvw);
-  bool StorePolygon(const AcPolygon& polygon);
+  // The slot of the next stored record, with the given fields set (the array grows when full);
+  // the caller writes the rest in place. nullptr when memory runs out.
+  AcUvw* StoreUvw(host::Int32 cornerCount);
+  AcPolygon* StorePolygon(host::Int32 shaderIndex, host::Int32 elementIndex, host::Int32 cornerCount);
   host::Int32 CountBlockSize() const;
   host::Int64 BytesLeft() const;
   bool ReadReal3(host::Vector& v, double factor);
@@ -192,4 +200,7 @@ class cLoader {
   char textBuffer_[1025]{};  // strings of up to 1024 bytes
   velmar_OwnedArray<cParamMemory> blockMemory_;  // what paramBlocks[k] points into
   velmar_OwnedArray<cParamMemory> lightMemory_;  // what lights[i].params points into
+  // The record chunk of a large section, and the window of the corner-count walk before it (never
+  // both at once). Part of the loader, so that it costs no allocation of its own and no stack.
+  unsigned char chunkBytes_[kRecordChunkBytes];
 };

@@ -60,7 +60,7 @@ double RealAt(const unsigned char* p, bool wide) {
   return std::bit_cast<double>(v);
 }
 
-constexpr host::Int64 kChunkBytes = 32 * 1024;  // below the host file's buffer, so fetches stay copies out of it
+constexpr host::Int64 kChunkBytes = cLoader::kRecordChunkBytes;
 constexpr host::Int64 kIntBytes = 4;
 constexpr host::Int64 kPolygonHeadBytes = 3 * kIntBytes;  // shader, element, corner count
 
@@ -71,8 +71,9 @@ constexpr host::Int64 kPolygonHeadBytes = 3 * kIntBytes;  // shader, element, co
 // value by value would.
 class cRecordChunk {
  public:
-  cRecordChunk(host::File* file, bool enabled)
+  cRecordChunk(host::File* file, unsigned char (&bytes)[kChunkBytes], bool enabled)
       : file_(file),
+        bytes_(bytes),
         // The decoding here is little-endian, as the scene file; another order keeps every read
         // in the file class.
         enabled_(enabled && file->GetByteOrder() == host::BYTEORDER::LITTLE &&
@@ -88,6 +89,8 @@ class cRecordChunk {
   // ends before them or the window is detached. Nothing is consumed.
   const unsigned char* Peek(host::Int64 count) { return fill_ - next_ >= count ? bytes_ + next_ : Fetch(count); }
   void Skip(host::Int64 count) { next_ += count; }
+  // Bytes fetched and not yet consumed: what a Peek of that many returns without fetching.
+  host::Int64 Ready() const { return fill_ - next_; }
 
   void Detach() {
     if (!attached_) return;
@@ -119,12 +122,12 @@ class cRecordChunk {
   }
 
   host::File* file_;
+  unsigned char* const bytes_;  // the loader's, kChunkBytes of them
   const bool enabled_;
   bool attached_ = false;
   host::Int64 start_ = 0;  // file position of bytes_[0]
   host::Int64 next_ = 0;   // the reader's next byte in bytes_
   host::Int64 fill_ = 0;   // bytes fetched into bytes_
-  unsigned char bytes_[kChunkBytes];
 };
 
 // Records that one source record of m corners stores: itself for 3 or 4, a fan of m - 2
@@ -140,8 +143,8 @@ host::Int64 cLoader::ScanFanRecords(host::Int32 sourceCount, host::Int64 before,
   const host::Int64 start = file->GetPosition();
   const host::FILEERROR error = file->GetError();
   const host::Int64 end = file->GetLength();
-  constexpr host::Int64 kWindow = 1 << 16;
-  unsigned char window[kWindow];
+  constexpr host::Int64 kWindow = kChunkBytes;
+  unsigned char* const window = chunkBytes_;
   host::Int64 windowStart = start, windowFill = 0;
   const auto int32At = [&](host::Int64 at, host::Int32& value) {
     if (at < windowStart || at + 4 > windowStart + windowFill) {
@@ -159,7 +162,8 @@ host::Int64 cLoader::ScanFanRecords(host::Int32 sourceCount, host::Int64 before,
     host::Int32 m = 0;
     if (!int32At(at + before, m)) break;
     at += before + 4;
-    if (m < 0 || m > (end - at) / cornerBytes) break;
+    // m > (end - at) / cornerBytes without the division (at <= end here, and m * cornerBytes fits).
+    if (m < 0 || static_cast<host::Int64>(m) * cornerBytes > end - at) break;
     at += static_cast<host::Int64>(m) * cornerBytes;
     stored += StoredFor(m);
   }
@@ -178,24 +182,25 @@ bool cLoader::Presize(velmar_OwnedArray<T>& items, host::Int32 sourceCount, host
   return true;
 }
 
-bool cLoader::StoreUvw(const AcUvw& uvw) {
-  if ((uvws == nullptr || uvwStored >= uvwCapacity) && !Grow(uvws, uvwStored, uvwCapacity)) return false;
-  uvws[uvwStored++] = uvw;
-  return true;
+AcUvw* cLoader::StoreUvw(host::Int32 cornerCount) {
+  if ((uvws == nullptr || uvwStored >= uvwCapacity) && !Grow(uvws, uvwStored, uvwCapacity)) return nullptr;
+  AcUvw& uvw = uvws[uvwStored++];
+  uvw.cornerCount = cornerCount;
+  return &uvw;
 }
 
-bool cLoader::StorePolygon(const AcPolygon& polygon) {
-  const host::Int32 c = polygon.cornerCount;
+AcPolygon* cLoader::StorePolygon(host::Int32 shaderIndex, host::Int32 elementIndex, host::Int32 cornerCount) {
+  const host::Int32 c = cornerCount;
   // Every per-record counter is bounded by these two totals.
   if (cornerTotal > std::numeric_limits<host::Int32>::max() - c) {
     host::ReportOutOfMemory(0);
-    return false;
+    return nullptr;
   }
   if ((polygons == nullptr || polygonStored >= polygonCapacity) && !Grow(polygons, polygonStored, polygonCapacity)) {
-    return false;
+    return nullptr;
   }
   cornerTotal += c;
-  AcElement& element = elements[polygon.elementIndex];
+  AcElement& element = elements[elementIndex];
   element.polygonCount += 1;
   element.cornerCount += c;
   AcClass& cls = classes[element.classIndex];
@@ -207,11 +212,14 @@ bool cLoader::StorePolygon(const AcPolygon& polygon) {
   AcLayer& layer = layers[element.layerIndex];
   layer.polygonCount += 1;
   layer.cornerCount += c;
-  AcShader& shader = shaders[polygon.shaderIndex];
+  AcShader& shader = shaders[shaderIndex];
   shader.polygonCount += 1;
   shader.cornerCount += c;
-  polygons[polygonStored++] = polygon;
-  return true;
+  AcPolygon& polygon = polygons[polygonStored++];
+  polygon.shaderIndex = shaderIndex;
+  polygon.elementIndex = elementIndex;
+  polygon.cornerCount = c;
+  return &polygon;
 }
 
 host::Int32 cLoader::ReadPoints() {
@@ -223,19 +231,26 @@ host::Int32 cLoader::ReadVectors(velmar_OwnedArray<host::Vector>& items, host::I
                                  double factor, const char* section) {
   const bool wide = doubleReals;
   const host::Int64 realBytes = wide ? 8 : 4;
-  cRecordChunk chunk(file, bulkReads);
-  for (host::Int32 i = 0; i < count; ++i) {
+  const host::Int64 recordBytes = 3 * realBytes;
+  cRecordChunk chunk(file, chunkBytes_, bulkReads);
+  for (host::Int32 i = 0; i < count;) {
     if (read % kCheckEvery == 0) {
       const host::Int32 result = CheckProgressAt(chunk.Position());
       if (result != 0) return SectionEnd(result, section, i);
     }
-    if (const unsigned char* p = chunk.Peek(3 * realBytes)) {
-      host::Vector& v = items[i];
-      v.x = RealAt(p, wide) * factor;
-      v.y = RealAt(p + realBytes, wide) * factor;
-      v.z = RealAt(p + 2 * realBytes, wide) * factor;
-      chunk.Skip(3 * realBytes);
-      ++read;
+    if (const unsigned char* p = chunk.Peek(recordBytes)) {
+      // A run of the records the chunk holds, up to the next progress check.
+      const host::Int64 run = std::min<host::Int64>({chunk.Ready() / recordBytes, count - i,
+                                                     kCheckEvery - read % kCheckEvery});
+      for (host::Int64 k = 0; k < run; ++k, p += recordBytes) {
+        host::Vector& v = items[i + k];
+        v.x = RealAt(p, wide) * factor;
+        v.y = RealAt(p + realBytes, wide) * factor;
+        v.z = RealAt(p + 2 * realBytes, wide) * factor;
+      }
+      chunk.Skip(run * recordBytes);
+      read += static_cast<host::Int32>(run);
+      i += static_cast<host::Int32>(run);
       continue;
     }
     chunk.Detach();
@@ -243,6 +258,7 @@ host::Int32 cLoader::ReadVectors(velmar_OwnedArray<host::Vector>& items, host::I
     ++read;
     if (Failed()) return SectionEnd(FileError(), section, i);
     chunk.Attach();
+    ++i;
   }
   return 0;
 }
@@ -265,7 +281,7 @@ host::Int32 cLoader::ReadUvwRecords(host::Int64 pairBytes) {
   const double vScale = -textureScale_;
   const bool wide = doubleReals;
   const host::Int64 realBytes = pairBytes / 2;
-  cRecordChunk chunk(file, bulkReads);
+  cRecordChunk chunk(file, chunkBytes_, bulkReads);
   for (host::Int32 i = 0; i < uvwCount; ++i) {
     if (uvwStored % kCheckEvery == 0) {
       const host::Int32 result = CheckProgressAt(chunk.Position());
@@ -278,14 +294,25 @@ host::Int32 cLoader::ReadUvwRecords(host::Int64 pairBytes) {
         (p = chunk.Peek(kIntBytes + static_cast<host::Int64>(m) * pairBytes)) != nullptr) {
       chunk.Skip(kIntBytes);
       if (m == 0) continue;
-      if (!GrowScratch(static_cast<host::Int64>(m) * 2 * static_cast<host::Int64>(sizeof(double)))) return kOutOfMemory;
-      auto* uv = reinterpret_cast<double*>(scratch_.get());
+      const host::Int64 uvBytes = static_cast<host::Int64>(m) * 2 * static_cast<host::Int64>(sizeof(double));
+      if (uvBytes > scratch_.size() && !GrowScratch(uvBytes)) return kOutOfMemory;
       const unsigned char* pair = p + kIntBytes;
+      chunk.Skip(static_cast<host::Int64>(m) * pairBytes);  // p stays valid until the next Peek
+      if (m == 3 || m == 4) {
+        // The common record goes from the chunk straight into its slot.
+        AcUvw* record = StoreUvw(m);
+        if (record == nullptr) return kOutOfMemory;
+        for (host::Int32 k = 0; k < m; ++k, pair += pairBytes) {
+          record->corners[k] = {RealAt(pair, wide) * uScale, RealAt(pair + realBytes, wide) * vScale, 0.0};
+        }
+        if (m == 3) record->corners[3] = {};
+        continue;
+      }
+      auto* uv = reinterpret_cast<double*>(scratch_.get());
       for (host::Int32 k = 0; k < m; ++k, pair += pairBytes) {
         uv[2 * k] = RealAt(pair, wide) * uScale;
         uv[2 * k + 1] = RealAt(pair + realBytes, wide) * vScale;
       }
-      chunk.Skip(static_cast<host::Int64>(m) * pairBytes);
     } else {
       chunk.Detach();
       const host::Int32 result = ReadUvwValues(i, pairBytes, m);
@@ -293,19 +320,21 @@ host::Int32 cLoader::ReadUvwRecords(host::Int64 pairBytes) {
       chunk.Attach();
       if (m == 0) continue;
     }
+    // Each record is written whole in its slot: a triangle's unused fourth corner is zero.
     const auto* uv = reinterpret_cast<const double*>(scratch_.get());
-    AcUvw record{};
     if (m == 3 || m == 4) {
-      record.cornerCount = m;
-      for (host::Int32 k = 0; k < m; ++k) record.corners[k] = {uv[2 * k], uv[2 * k + 1], 0.0};
-      if (!StoreUvw(record)) return kOutOfMemory;
+      AcUvw* record = StoreUvw(m);
+      if (record == nullptr) return kOutOfMemory;
+      for (host::Int32 k = 0; k < m; ++k) record->corners[k] = {uv[2 * k], uv[2 * k + 1], 0.0};
+      if (m == 3) record->corners[3] = {};
     } else if (m > 4) {
-      record.cornerCount = 3;
-      record.corners[0] = {uv[0], uv[1], 0.0};
       for (host::Int32 k = 2; k < m; ++k) {
-        record.corners[1] = {uv[2 * (k - 1)], uv[2 * (k - 1) + 1], 0.0};
-        record.corners[2] = {uv[2 * k], uv[2 * k + 1], 0.0};
-        if (!StoreUvw(record)) return kOutOfMemory;
+        AcUvw* record = StoreUvw(3);
+        if (record == nullptr) return kOutOfMemory;
+        record->corners[0] = {uv[0], uv[1], 0.0};
+        record->corners[1] = {uv[2 * (k - 1)], uv[2 * (k - 1) + 1], 0.0};
+        record->corners[2] = {uv[2 * k], uv[2 * k + 1], 0.0};
+        record->corners[3] = {};
       }
     }
   }
@@ -352,7 +381,7 @@ host::Int32 cLoader::ReadPolygons() {
 }
 
 host::Int32 cLoader::ReadPolygonRecords() {
-  cRecordChunk chunk(file, bulkReads);
+  cRecordChunk chunk(file, chunkBytes_, bulkReads);
   for (host::Int32 i = 0; i < polygonCount; ++i) {
     if (polygonStored % kCheckEvery == 0) {
       const host::Int32 result = CheckProgressAt(chunk.Position());
@@ -360,6 +389,8 @@ host::Int32 cLoader::ReadPolygonRecords() {
     }
     AcPolygon record{};
     host::Int32 m = 0;
+    host::Int32 few[4];  // the corners of a record of up to four, from the chunk
+    const host::Int32* corner = nullptr;
     const unsigned char* p = chunk.Peek(kPolygonHeadBytes);
     if (p != nullptr) m = Int32At(p + 2 * kIntBytes);
     if (p != nullptr && m >= 0 && m <= kChunkBytes / kIntBytes &&
@@ -368,12 +399,12 @@ host::Int32 cLoader::ReadPolygonRecords() {
       record.elementIndex = Int32At(p + kIntBytes);
       chunk.Skip(kPolygonHeadBytes);
       if (m == 0) continue;
-      if (!GrowScratch(static_cast<host::Int64>(m) * static_cast<host::Int64>(sizeof(host::Int32)))) {
-        return kOutOfMemory;
-      }
-      auto* corner = reinterpret_cast<host::Int32*>(scratch_.get());
+      const host::Int64 cornerBytes = static_cast<host::Int64>(m) * static_cast<host::Int64>(sizeof(host::Int32));
+      if (cornerBytes > scratch_.size() && !GrowScratch(cornerBytes)) return kOutOfMemory;
+      host::Int32* decoded = m <= 4 ? few : reinterpret_cast<host::Int32*>(scratch_.get());
       const unsigned char* index = p + kPolygonHeadBytes;
-      for (host::Int32 k = 0; k < m; ++k, index += kIntBytes) corner[k] = Int32At(index);
+      for (host::Int32 k = 0; k < m; ++k, index += kIntBytes) decoded[k] = Int32At(index);
+      corner = decoded;
       chunk.Skip(static_cast<host::Int64>(m) * kIntBytes);
     } else {
       chunk.Detach();
@@ -381,8 +412,8 @@ host::Int32 cLoader::ReadPolygonRecords() {
       if (result != 0) return result;
       chunk.Attach();
       if (m == 0) continue;
+      corner = reinterpret_cast<const host::Int32*>(scratch_.get());
     }
-    const auto* corner = reinterpret_cast<const host::Int32*>(scratch_.get());
     // Records of one or two corners are dropped unused; only stored records must point inside.
     if (m < 3) continue;
     if (record.shaderIndex < 0 || record.shaderIndex >= shaderRead) {
@@ -402,17 +433,20 @@ host::Int32 cLoader::ReadPolygonRecords() {
         return SectionEnd(FileError(), "Polygon", i);
       }
     }
+    // Each record is written whole in its slot: a triangle's unused fourth index is zero.
     if (m <= 4) {
-      record.cornerCount = m;
-      for (host::Int32 k = 0; k < m; ++k) record.pointIndex[k] = corner[k];
-      if (!StorePolygon(record)) return kOutOfMemory;
+      AcPolygon* stored = StorePolygon(record.shaderIndex, record.elementIndex, m);
+      if (stored == nullptr) return kOutOfMemory;
+      for (host::Int32 k = 0; k < m; ++k) stored->pointIndex[k] = corner[k];
+      if (m == 3) stored->pointIndex[3] = 0;
     } else {
-      record.cornerCount = 3;
-      record.pointIndex[0] = corner[0];
       for (host::Int32 k = 2; k < m; ++k) {
-        record.pointIndex[1] = corner[k - 1];
-        record.pointIndex[2] = corner[k];
-        if (!StorePolygon(record)) return kOutOfMemory;
+        AcPolygon* stored = StorePolygon(record.shaderIndex, record.elementIndex, 3);
+        if (stored == nullptr) return kOutOfMemory;
+        stored->pointIndex[0] = corner[0];
+        stored->pointIndex[1] = corner[k - 1];
+        stored->pointIndex[2] = corner[k];
+        stored->pointIndex[3] = 0;
         ++fanTriangles;
       }
     }

@@ -1,5 +1,10 @@
 // cLoader: typed parameter blocks and the grammar of parameter names.
 #include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <string_view>
 
 #include "import_c4d_Loader.h"
 #include "velmar_Console.h"
@@ -8,6 +13,76 @@ namespace {
 constexpr host::Int32 kOutOfMemory = static_cast<host::Int32>(host::FILEERROR::OUTOFMEMORY);
 // The fewest bytes one parameter takes: its name's count and its type.
 constexpr host::Int64 kSmallestParam = 8;
+
+// The parts of a parameter name are read from its Latin-1 bytes as the host's strings would read
+// them (each byte one character, upper-cased by the host's rules, stored as UTF-8), without
+// building strings: the lights' blocks hold thousands of names.
+constexpr char kNameSeparator = '_';
+constexpr std::string_view kNamePrefix = "C4D";
+
+// A fixed-size text field that takes whole UTF-8 characters while they fit before its zero, as
+// host::String::CopyUtf8 cuts: the first character that does not fit ends the text.
+class cFieldText {
+ public:
+  cFieldText(char* field, std::size_t size) : field_(field), room_(size - 1) {}
+  void Add(std::string_view utf8) {
+    if (full_) return;
+    if (utf8.size() > room_ - used_) {
+      full_ = true;
+      return;
+    }
+    std::memcpy(field_ + used_, utf8.data(), utf8.size());
+    used_ += utf8.size();
+  }
+  // The upper case of each Latin-1 character of the bytes, as host::String::ToUpper maps it.
+  void AddUpper(std::string_view latin1) {
+    for (const char byte : latin1) {
+      char32_t c = static_cast<unsigned char>(byte);
+      if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) {
+        c -= 32;
+      } else if (c == 0xFF) {
+        c = 0x178;  // y with diaeresis: its upper case lies outside Latin-1
+      }
+      if (c < 0x80) {
+        const char one[1] = {static_cast<char>(c)};
+        Add(std::string_view(one, 1));
+      } else {
+        const char two[2] = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+        Add(std::string_view(two, 2));
+      }
+      if (full_) return;
+    }
+  }
+
+ private:
+  char* field_;  // zeroed beforehand, so the text ends where the adding stopped
+  std::size_t room_;
+  std::size_t used_ = 0;
+  bool full_ = false;
+};
+
+bool IsNameBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The number of the name's fourth part as host::String::ParseInt32 reads it: blanks around it, one
+// sign, digits only, within Int32; anything else is 0. Bytes above 127 are neither blanks nor
+// digits in Latin-1 or in UTF-8, so the Latin-1 bytes read alike.
+host::Int32 NameIndex(std::string_view t) {
+  while (!t.empty() && IsNameBlank(t.front())) t.remove_prefix(1);
+  while (!t.empty() && IsNameBlank(t.back())) t.remove_suffix(1);
+  bool negative = false;
+  if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
+    negative = t[0] == '-';
+    t.remove_prefix(1);
+  }
+  if (t.empty() || t[0] < '0' || t[0] > '9') return 0;
+  host::Int64 magnitude = 0;
+  const auto r = std::from_chars(t.data(), t.data() + t.size(), magnitude);
+  if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return 0;
+  const host::Int64 v = negative ? -magnitude : magnitude;
+  if (v < std::numeric_limits<host::Int32>::min() || v > std::numeric_limits<host::Int32>::max()) return 0;
+  return static_cast<host::Int32>(v);
+}
+
 }  // namespace
 
 host::Int32 cLoader::ReadParamBlock(AcParamBlock& block, cParamMemory& memory) {
@@ -30,7 +105,7 @@ host::Int32 cLoader::ReadParamBlock(AcParamBlock& block, cParamMemory& memory) {
   for (host::Int32 i = 0; i < count; ++i) {
     XmlParam& param = block.params[i];
     ReadTextField(param.name, sizeof param.name, -1);
-    if (ParseParamName(host::String::FromLatin1(param.name, sizeof param.name), param.nameParts)) ++block.c4dCount;
+    if (ParseParamName(param.name, sizeof param.name, param.nameParts)) ++block.c4dCount;
     ReadInt(param.type);
     if (Failed()) return FileError();
     switch (param.type) {
@@ -105,6 +180,38 @@ bool cLoader::ParseParamName(const host::String& name, XmlParamName& parts) {
   key.CopyUtf8(parsed.key, sizeof parsed.key);
   (prefix + "_" + group + "_" + key).CopyUtf8(parsed.fullName, sizeof parsed.fullName);
   parsed.index = n == 4 ? pieces[3].ParseInt32() : 0;
+  parsed.valid = 1;
+  parts = parsed;
+  return true;
+}
+
+bool cLoader::ParseParamName(const char* latin1, host::Int64 size, XmlParamName& parts) {
+  if (latin1 == nullptr || size <= 0) return false;
+  const std::string_view name(latin1, strnlen(latin1, static_cast<std::size_t>(size)));
+  // Three or four parts between separators, empty ones included; the first is "C4D" in capitals.
+  std::string_view pieces[4];
+  std::size_t n = 0;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = name.find(kNameSeparator, start);
+    if (n == std::size(pieces)) return false;
+    pieces[n++] = name.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  if (n < 3 || pieces[0] != kNamePrefix) return false;
+  XmlParamName parsed{};
+  cFieldText(parsed.prefix, sizeof parsed.prefix).AddUpper(pieces[0]);
+  cFieldText(parsed.group, sizeof parsed.group).AddUpper(pieces[1]);
+  cFieldText(parsed.key, sizeof parsed.key).AddUpper(pieces[2]);
+  const char separator[1] = {kNameSeparator};
+  cFieldText fullName(parsed.fullName, sizeof parsed.fullName);
+  fullName.AddUpper(pieces[0]);
+  fullName.Add(std::string_view(separator, 1));
+  fullName.AddUpper(pieces[1]);
+  fullName.Add(std::string_view(separator, 1));
+  fullName.AddUpper(pieces[2]);
+  parsed.index = n == 4 ? NameIndex(pieces[3]) : 0;
   parsed.valid = 1;
   parts = parsed;
   return true;

@@ -26,7 +26,14 @@ namespace {
 
 constexpr host::Int32 kWrongValue = static_cast<host::Int32>(host::FILEERROR::WRONG_VALUE);
 constexpr host::Int32 kUserBreak = static_cast<host::Int32>(host::FILEERROR::USERBREAK);
-constexpr int64_t kChunk = 32 * 1024;  // the reader's chunk, for placing cuts around its boundary
+constexpr int64_t kChunk = cLoader::kRecordChunkBytes;  // for placing cuts around its boundary
+// The scene's record counts and the records named below grow with the chunk, so that the sections
+// span the same number of chunks and the records fall in the same chunks whatever its size.
+constexpr int kPerChunk = static_cast<int>(kChunk / (32 * 1024));
+constexpr int kPoints = 3200 * kPerChunk;
+constexpr int kPolygons = 2600 * kPerChunk;
+constexpr int kLargeRecord = 1700 * kPerChunk;
+constexpr int kLargeCorners = 9000 * kPerChunk;  // more corners than a chunk holds
 constexpr double kScale = 0.01;        // import scales other than 1, so that scaling is compared too
 constexpr double kTextureScale = 2.5;
 
@@ -37,7 +44,6 @@ double Value(int i, int k) { return (i * 3 + k) * 0.1 + 1.0 / (k + 3); }
 // fans and dropped records (0 to 2 corners), and each has one record larger than a chunk.
 SceneDesc BulkScene(int32_t version, bool doubleReals) {
   SceneDesc s = SmallScene(version, doubleReals);
-  constexpr int kPoints = 3200;
   s.points.clear();
   s.normals.clear();
   for (int i = 0; i < kPoints; ++i) {
@@ -47,9 +53,9 @@ SceneDesc BulkScene(int32_t version, bool doubleReals) {
   const int cornerCounts[] = {4, 3, 4, 6, 4, 0, 3, 1, 4, 5, 2, 4};
   s.polygons.clear();
   s.uvws.clear();
-  for (int i = 0; i < 2600; ++i) {
+  for (int i = 0; i < kPolygons; ++i) {
     int m = cornerCounts[i % std::size(cornerCounts)];
-    if (i == 1700) m = 9000;  // more corners than a chunk holds
+    if (i == kLargeRecord) m = kLargeCorners;
     Polygon p;
     p.shaderIndex = i % static_cast<int>(s.shaders.size());
     p.elementIndex = i % static_cast<int>(s.elements.size());
@@ -79,7 +85,9 @@ class LoaderBulkReads : public SceneFileTest {
  protected:
   // One whole read (ReadInfo, then ReadScene) of the bytes, in chunks or value by value. keys
   // are pressed before the read; a cancel key is answered with yes.
-  Outcome Read(const std::vector<uint8_t>& bytes, bool bulk, const std::vector<host::Int32>& keys = {}) {
+  // The outcome's buffers are reused from read to read: the files are large, and fresh memory for
+  // every read would cost the tests most of their time.
+  void Read(const std::vector<uint8_t>& bytes, bool bulk, const std::vector<host::Int32>& keys, Outcome& o) {
     host::test::Reset();
     settings.scale = kScale;
     settings.textureScale = kTextureScale;
@@ -87,12 +95,12 @@ class LoaderBulkReads : public SceneFileTest {
     loader->bulkReads = bulk;
     for (host::Int32 key : keys) host::test::PressKey(key);
     if (!keys.empty()) host::test::QueueMessageAnswer(host::GEMB_R::V_YES);
-    Outcome o;
     o.result = LoadOpened();
     o.console = host::test::ConsoleLines();
     o.status = host::test::StatusLog();
     const cLoader& l = *loader;
     std::vector<uint64_t>& r = o.records;
+    r.clear();
     const auto vector = [&r](const host::Vector& v) { r.insert(r.end(), {Bits(v.x), Bits(v.y), Bits(v.z)}); };
     r.push_back(static_cast<uint64_t>(l.pointRead));
     for (host::Int32 i = 0; i < l.pointRead; ++i) vector(l.points[i]);
@@ -117,14 +125,15 @@ class LoaderBulkReads : public SceneFileTest {
                   l.position,      file.GetPosition(), static_cast<int64_t>(file.GetError())};
     for (host::Int32 i = 0; i < l.elementRead; ++i) o.counters.push_back(l.elements[i].cornerCount);
     for (host::Int32 i = 0; i < l.shaderRead; ++i) o.counters.push_back(l.shaders[i].polygonCount);
-    return o;
   }
 
   // Reads the bytes both ways; false (with the difference reported) when they part.
   bool BothWaysAlike(const std::vector<uint8_t>& bytes, const std::string& what,
                      const std::vector<host::Int32>& keys = {}, Outcome* out = nullptr) {
-    const Outcome values = Read(bytes, false, keys);
-    const Outcome chunks = Read(bytes, true, keys);
+    Read(bytes, false, keys, values_);
+    Read(bytes, true, keys, chunks_);
+    const Outcome& values = values_;
+    const Outcome& chunks = chunks_;
     EXPECT_EQ(chunks.result, values.result) << what;
     EXPECT_EQ(chunks.console, values.console) << what;
     EXPECT_EQ(chunks.status, values.status) << what;
@@ -141,6 +150,10 @@ class LoaderBulkReads : public SceneFileTest {
     if (out != nullptr) *out = chunks;
     return same;
   }
+
+ private:
+  Outcome values_;
+  Outcome chunks_;
 };
 
 struct WidthCase {
@@ -197,15 +210,16 @@ TEST_P(LoaderBulkFiles, EveryCutInsideTheLargeSectionsEndsAsValueByValue) {
   const WrittenScene whole = WriteSceneWithLayout(s);
   const std::vector<uint8_t> countBlock(whole.bytes.end() - whole.layout.countBlockSize, whole.bytes.end());
   const Section sections[] = {Section::Point, Section::Uvw, Section::Normal, Section::Polygon};
+  std::vector<uint8_t> bytes;  // one buffer for every cut file: fresh memory costs more than the reads
   for (Section section : sections) {
     const std::vector<int64_t>& records = whole.layout.recordStart[static_cast<size_t>(section)];
     const int64_t start = whole.layout.sectionStart[static_cast<size_t>(section)];
     const int64_t windows[] = {records[999] - whole.layout.countBlockSize, start + kChunk - whole.layout.countBlockSize,
-                               start + kChunk, records[1700]};
+                               start + kChunk, records[kLargeRecord]};
     for (int64_t centre : windows) {
       // Wider than the largest fixed record, so the cuts fall at every byte of a record.
       for (int64_t at = centre - 16; at < centre + 16; ++at) {
-        std::vector<uint8_t> bytes(whole.bytes.begin(), whole.bytes.begin() + static_cast<std::ptrdiff_t>(at));
+        bytes.assign(whole.bytes.begin(), whole.bytes.begin() + static_cast<std::ptrdiff_t>(at));
         bytes.insert(bytes.end(), countBlock.begin(), countBlock.end());
         const std::string what = std::string(SectionName(section)).append(" cut at ").append(std::to_string(at));
         if (!BothWaysAlike(bytes, what)) return;
@@ -226,33 +240,39 @@ TEST_P(LoaderBulkFiles, DamagedRecordsPastTheFirstChunkEndAsValueByValue) {
     Field field;
     int32_t value;
     int32_t occurrence;
-    const char* refusal;  // where the refusal line puts it; nullptr: the file is read
+    std::string refusal;  // where the refusal line puts it; empty: the file is read
   };
+  // Records and corner counts in units of the records of 32 KiB, so that the damage stays past the
+  // first chunk and the counts past a chunk stay larger than one.
+  const auto r = [](int32_t record) { return record * kPerChunk; };
+  const auto at = [](int32_t record) { return "record " + std::to_string(record * kPerChunk); };
   const Case cases[] = {
-      {"uvw corners huge", Section::Uvw, 1500, Field::CornerCount, 1 << 30, 0, "section Uvw, record 1500"},
-      {"uvw corners negative", Section::Uvw, 2100, Field::CornerCount, -1, 0, "section Uvw, record 2100"},
+      {"uvw corners huge", Section::Uvw, r(1500), Field::CornerCount, 1 << 30, 0, "section Uvw, " + at(1500)},
+      {"uvw corners negative", Section::Uvw, r(2100), Field::CornerCount, -1, 0, "section Uvw, " + at(2100)},
       // Read value by value, then the next corner count comes from inside the pairs.
-      {"uvw corners past a chunk", Section::Uvw, 1500, Field::CornerCount, 5000, 0, "section Uvw, record 1501"},
-      {"polygon corners negative", Section::Polygon, 1300, Field::CornerCount, -4, 0, "section Polygon, record 1300"},
-      {"polygon corners past the file", Section::Polygon, 1300, Field::CornerCount, 1 << 28, 0,
-       "section Polygon, record 1300"},
-      {"polygon corners past a chunk", Section::Polygon, 1000, Field::CornerCount, 8200, 0,
-       "section Polygon, record 1000"},
-      {"polygon point past the end", Section::Polygon, 1501, Field::PointIndex, 3200, 2,
-       "section Polygon, record 1501"},
-      {"polygon point negative", Section::Polygon, 2400, Field::PointIndex, -1, 0, "section Polygon, record 2400"},
-      {"polygon shader past the end", Section::Polygon, 1800, Field::ShaderIndex, 99, 0,
-       "section Polygon, record 1800"},
-      {"polygon element negative", Section::Polygon, 1200, Field::ElementIndex, -5, 0, "section Polygon, record 1200"},
+      {"uvw corners past a chunk", Section::Uvw, r(1500), Field::CornerCount, r(5000), 0,
+       "section Uvw, record " + std::to_string(r(1500) + 1)},
+      {"polygon corners negative", Section::Polygon, r(1300), Field::CornerCount, -4, 0, "section Polygon, " + at(1300)},
+      {"polygon corners past the file", Section::Polygon, r(1300), Field::CornerCount, 1 << 28, 0,
+       "section Polygon, " + at(1300)},
+      {"polygon corners past a chunk", Section::Polygon, r(1000), Field::CornerCount, r(8200), 0,
+       "section Polygon, " + at(1000)},
+      {"polygon point past the end", Section::Polygon, r(1500) + 1, Field::PointIndex, kPoints, 2,
+       "section Polygon, record " + std::to_string(r(1500) + 1)},
+      {"polygon point negative", Section::Polygon, r(2400), Field::PointIndex, -1, 0, "section Polygon, " + at(2400)},
+      {"polygon shader past the end", Section::Polygon, r(1800), Field::ShaderIndex, 99, 0,
+       "section Polygon, " + at(1800)},
+      {"polygon element negative", Section::Polygon, r(1200), Field::ElementIndex, -5, 0,
+       "section Polygon, " + at(1200)},
       // A record of one corner is dropped before its indices are checked.
-      {"dropped polygon with an index past the end", Section::Polygon, 1207, Field::PointIndex, 99999, 0, nullptr},
+      {"dropped polygon with an index past the end", Section::Polygon, r(1200) + 7, Field::PointIndex, 99999, 0, ""},
   };
   for (const Case& d : cases) {
     Damage damage;
     damage.Set(d.section, d.record, d.field, d.value, d.occurrence);
     Outcome o;
     BothWaysAlike(WriteScene(s, damage), d.what, {}, &o);
-    if (d.refusal == nullptr) {
+    if (d.refusal.empty()) {
       EXPECT_EQ(o.result, 0) << d.what;
     } else {
       EXPECT_EQ(o.result, kWrongValue) << d.what;

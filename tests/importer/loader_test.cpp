@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/host.h"
@@ -16,6 +18,7 @@
 #include "kelvo_symbols.h"
 #include "loader_fixture.h"
 #include "scene_writer.h"
+#include "velmar_Console.h"
 
 using namespace testscene;
 using kelvo_test::SceneFileTest;
@@ -938,15 +941,21 @@ TEST(LoaderParamName, GrammarOfThreeOrFourParts) {
       {"_C4D_A_B", false, "", "", "", 0},
   };
   for (const NameCase& c : cases) {
-    XmlParamName parts{};
-    const bool parsed = cLoader::ParseParamName(host::String::FromLatin1(c.name.data(), static_cast<host::Int64>(c.name.size())), parts);
-    EXPECT_EQ(parsed, c.valid) << c.name;
-    EXPECT_EQ(parts.valid, c.valid ? 1 : 0) << c.name;
-    EXPECT_STREQ(parts.prefix, c.valid ? "C4D" : "") << c.name;
-    EXPECT_STREQ(parts.group, c.group) << c.name;
-    EXPECT_STREQ(parts.key, c.key) << c.name;
-    EXPECT_STREQ(parts.fullName, c.fullName) << c.name;
-    EXPECT_EQ(parts.index, c.index) << c.name;
+    // The name as a host string and as the stored Latin-1 bytes parse alike.
+    for (const bool fromBytes : {false, true}) {
+      XmlParamName parts{};
+      const auto size = static_cast<host::Int64>(c.name.size());
+      const bool parsed = fromBytes ? cLoader::ParseParamName(c.name.data(), size, parts)
+                                    : cLoader::ParseParamName(host::String::FromLatin1(c.name.data(), size), parts);
+      SCOPED_TRACE(fromBytes ? "from bytes" : "from a string");
+      EXPECT_EQ(parsed, c.valid) << c.name;
+      EXPECT_EQ(parts.valid, c.valid ? 1 : 0) << c.name;
+      EXPECT_STREQ(parts.prefix, c.valid ? "C4D" : "") << c.name;
+      EXPECT_STREQ(parts.group, c.group) << c.name;
+      EXPECT_STREQ(parts.key, c.key) << c.name;
+      EXPECT_STREQ(parts.fullName, c.fullName) << c.name;
+      EXPECT_EQ(parts.index, c.index) << c.name;
+    }
   }
 }
 
@@ -970,6 +979,122 @@ TEST(LoaderParamName, AFailedParseLeavesTheDestination) {
   EXPECT_STREQ(parts.group, "KEEP");
   EXPECT_EQ(parts.index, 5);
   EXPECT_EQ(parts.valid, 0);
+}
+
+// The name parse of the stored bytes against the parse through the host's strings, as the reader
+// did it before it read the bytes directly: the name as Latin-1 text, split at every separator,
+// the parts upper-cased and copied into the fixed fields, the fourth part's number.
+bool ParseThroughStrings(const char* bytes, host::Int64 size, XmlParamName& parts) {
+  host::StringArray pieces;
+  SplitToArray(host::String::FromLatin1(bytes, size), "_", pieces);
+  const host::Int32 n = pieces.GetCount();
+  if ((n != 3 && n != 4) || pieces[0] != host::String("C4D")) return false;
+  const host::String prefix = pieces[0].ToUpper();
+  const host::String group = pieces[1].ToUpper();
+  const host::String key = pieces[2].ToUpper();
+  XmlParamName parsed{};
+  prefix.CopyUtf8(parsed.prefix, sizeof parsed.prefix);
+  group.CopyUtf8(parsed.group, sizeof parsed.group);
+  key.CopyUtf8(parsed.key, sizeof parsed.key);
+  (prefix + "_" + group + "_" + key).CopyUtf8(parsed.fullName, sizeof parsed.fullName);
+  parsed.index = n == 4 ? pieces[3].ParseInt32() : 0;
+  parsed.valid = 1;
+  parts = parsed;
+  return true;
+}
+
+// Both parses of one stored name field, each into a destination filled with the same pattern, so
+// that bytes behind the texts and a destination left alone compare too.
+void ExpectParsesAlike(const std::vector<char>& field) {
+  const auto size = static_cast<host::Int64>(field.size());
+  XmlParamName expected;
+  XmlParamName actual;
+  std::memset(static_cast<void*>(&expected), 0x5A, sizeof expected);
+  std::memset(static_cast<void*>(&actual), 0x5A, sizeof actual);
+  const bool expectedParsed = ParseThroughStrings(field.data(), size, expected);
+  const bool actualParsed = cLoader::ParseParamName(field.data(), size, actual);
+  const std::string shown(field.data(), strnlen(field.data(), field.size()));
+  EXPECT_EQ(actualParsed, expectedParsed) << shown;
+  EXPECT_EQ(0, std::memcmp(actual.prefix, expected.prefix, sizeof actual.prefix)) << shown;
+  EXPECT_EQ(0, std::memcmp(actual.group, expected.group, sizeof actual.group)) << shown << " -> " << expected.group;
+  EXPECT_EQ(0, std::memcmp(actual.key, expected.key, sizeof actual.key)) << shown << " -> " << expected.key;
+  EXPECT_EQ(0, std::memcmp(actual.fullName, expected.fullName, sizeof actual.fullName))
+      << shown << " -> " << expected.fullName;
+  EXPECT_EQ(actual.index, expected.index) << shown;
+  EXPECT_EQ(actual.valid, expected.valid) << shown;
+}
+
+// A name field as the reader holds it: the name, then zeros up to the field's size.
+std::vector<char> NameField(const std::string& name) {
+  constexpr std::size_t kFieldSize = sizeof(XmlParam{}.name);
+  std::vector<char> field(std::max(kFieldSize, name.size()), '\0');
+  std::copy(name.begin(), name.end(), field.begin());
+  return field;
+}
+
+TEST(LoaderParamName, TheStoredBytesParseAsTheHostStringsParseTrickyNames) {
+  host::test::Reset();
+  const std::string g62(62, 'g');
+  const std::string names[] = {
+      // Empty parts, too few and too many parts.
+      "C4D__", "C4D___", "C4D____", "C4D_", "_", "__", "", "C4D_a", "C4D__k_",
+      // The prefix only in capitals, whole.
+      "c4d_a_b", "C4D _a_b", " C4D_a_b", "C4D\xE9_a_b", "C4DD_a_b",
+      // The fourth part's number: signs, blanks, overflow, what is no number.
+      "C4D_a_b_12", "C4D_a_b_+12", "C4D_a_b_-12", "C4D_a_b_ 12\t", "C4D_a_b_\r\n-7 ", "C4D_a_b_+-1",
+      "C4D_a_b_-", "C4D_a_b_+", "C4D_a_b_ ", "C4D_a_b_1 2", "C4D_a_b_1x", "C4D_a_b_0x10", "C4D_a_b_007",
+      "C4D_a_b_2147483647", "C4D_a_b_2147483648", "C4D_a_b_-2147483648", "C4D_a_b_-2147483649",
+      "C4D_a_b_9223372036854775807", "C4D_a_b_9223372036854775808", "C4D_a_b_-9223372036854775808",
+      "C4D_a_b_99999999999999999999", "C4D_a_b_\xB9", "C4D_a_b_\xA0" "1", "C4D_a_b_\v1", "C4D_a_b_\f1",
+      // Latin-1 letters and signs upper-cased by the host's rules, or kept.
+      "C4D_\xE0\xE9\xFE_\xF7\xFF\xDF\xB5", "C4D_\xC0\xDE\xD7_\x80\x9F\xA0\xBF", "C4D_\x01\x7F_\x1F",
+      // Long parts cut at their fields, never inside a character.
+      "C4D_" + g62 + "_k", "C4D_" + g62 + "g_k", "C4D_" + g62 + "gg_k", "C4D_" + g62 + "\xE9_k",
+      "C4D_" + std::string(61, 'g') + "\xE9_k", "C4D_" + std::string(31, '\xE9') + "_" + std::string(31, '\xFF'),
+      "C4D_" + std::string(29, 'g') + "_" + std::string(29, 'k') + "\xE9", "C4D_" + std::string(29, 'g') + "_" +
+      std::string(28, 'k') + "\xE9", "C4D_" + std::string(29, 'g') + "_" + std::string(30, 'k') + "\xE9",
+  };
+  for (const std::string& name : names) ExpectParsesAlike(NameField(name));
+  // A field filled to its end without a zero: the name is the whole field.
+  for (const std::size_t keyLength : {28u, 29u, 30u}) {
+    std::vector<char> field = NameField("C4D_" + std::string(29, 'g') + "_" + std::string(keyLength, 'k'));
+    std::fill(field.begin() + static_cast<std::ptrdiff_t>(34 + keyLength), field.end(), '\xE9');
+    ExpectParsesAlike(field);
+  }
+  std::vector<char> field = NameField("C4D_a_b_");
+  std::fill(field.begin() + 8, field.end(), '7');
+  ExpectParsesAlike(field);
+}
+
+TEST(LoaderParamName, TheStoredBytesParseAsTheHostStringsParseRandomNames) {
+  host::test::Reset();
+  // Names that mostly begin right and are made of what the grammar treats apart: separators,
+  // signs, digits, blanks, letters of either case in and beyond ASCII, and zeros that end them.
+  const char kLetters[] = "__4CDcd+-09 \t\raz\xE0\xE9\xF7\xFE\xFF\xDF\xB5\xC0\x80\x01";
+  const std::string alphabet = std::string(kLetters, sizeof kLetters - 1) + '\0';
+  std::mt19937 random(20261214);
+  constexpr int kNames = 20000;
+  for (int i = 0; i < kNames; ++i) {
+    std::vector<char> field = NameField("");
+    std::size_t at = 0;
+    if (random() % 4 != 0) {
+      for (const char c : std::string_view("C4D_")) field[at++] = c;
+    }
+    // Short names, names up to the field's end, and names that fill it without a zero.
+    const std::size_t length = random() % 3 == 0 ? field.size() : at + random() % (field.size() - at);
+    while (at < length) {
+      const auto pick = random() % 8;
+      if (pick == 0) {
+        field[at++] = '_';
+      } else if (pick == 1) {
+        field[at++] = static_cast<char>('0' + random() % 10);
+      } else {
+        field[at++] = alphabet[random() % (alphabet.size() - (random() % 16 == 0 ? 0 : 1))];
+      }
+    }
+    ExpectParsesAlike(field);
+    if (::testing::Test::HasFailure()) break;  // one name shows the fault
+  }
 }
 
 // ---------------------------------------------------------------------------- fan splitting
