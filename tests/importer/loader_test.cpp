@@ -41,7 +41,11 @@ struct RoundTripCase {
 
 std::string RoundTripName(const ::testing::TestParamInfo<RoundTripCase>& param_info) {
   const RoundTripCase& c = param_info.param;
-  return "v" + std::to_string(c.version) + (c.doubleReals ? "_f64" : "_f32") + (c.utf8 ? "_utf8" : "_latin1");
+  std::string name = "v";
+  name += std::to_string(c.version);
+  name += c.doubleReals ? "_f64" : "_f32";
+  name += c.utf8 ? "_utf8" : "_latin1";
+  return name;
 }
 
 std::vector<RoundTripCase> RoundTripCases() {
