@@ -51,9 +51,8 @@ class cLoader {
   bool ReadInt(host::Int32& value);
   // The block's parameters and tables are allocated in memory, which must live as long as the block.
   host::Int32 ReadParamBlock(AcParamBlock& block, cParamMemory& memory);
-  static bool ParseParamName(const host::String& name, XmlParamName& parts);
-  // The same parse of a name stored as Latin-1 bytes, up to the first zero or size bytes; it
-  // builds no strings, for the reader's many names.
+  // The parts of a parameter name stored as Latin-1 bytes, up to the first zero or size bytes;
+  // it builds no strings, for the reader's many names. A name that does not parse leaves parts.
   static bool ParseParamName(const char* latin1, host::Int64 size, XmlParamName& parts);
 
   cSettings& settings;

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "import_c4d_Loader.h"
-#include "velmar_Console.h"
 
 namespace {
 constexpr host::Int32 kOutOfMemory = static_cast<host::Int32>(host::FILEERROR::OUTOFMEMORY);
@@ -163,26 +162,6 @@ host::Int32 cLoader::ReadParamTable(XmlParam& param, velmar_OwnedArray<XmlParamV
     if (Failed()) return FileError();
   }
   return 0;
-}
-
-bool cLoader::ParseParamName(const host::String& name, XmlParamName& parts) {
-  host::StringArray pieces;
-  SplitToArray(name, "_", pieces);
-  const host::Int32 n = pieces.GetCount();
-  // Compared before upper-casing: only names that begin with "C4D" in capitals parse.
-  if ((n != 3 && n != 4) || pieces[0] != host::String("C4D")) return false;
-  const host::String prefix = pieces[0].ToUpper();
-  const host::String group = pieces[1].ToUpper();
-  const host::String key = pieces[2].ToUpper();
-  XmlParamName parsed{};
-  prefix.CopyUtf8(parsed.prefix, sizeof parsed.prefix);
-  group.CopyUtf8(parsed.group, sizeof parsed.group);
-  key.CopyUtf8(parsed.key, sizeof parsed.key);
-  (prefix + "_" + group + "_" + key).CopyUtf8(parsed.fullName, sizeof parsed.fullName);
-  parsed.index = n == 4 ? pieces[3].ParseInt32() : 0;
-  parsed.valid = 1;
-  parts = parsed;
-  return true;
 }
 
 bool cLoader::ParseParamName(const char* latin1, host::Int64 size, XmlParamName& parts) {

@@ -922,6 +922,28 @@ struct NameCase {
   long index;
 };
 
+// The reference for the parse of the stored bytes, through the host's own strings: the name as
+// Latin-1 text, split at every separator, the parts upper-cased and copied into the fixed fields,
+// the fourth part's number.
+bool ParseThroughStrings(const char* bytes, host::Int64 size, XmlParamName& parts) {
+  host::StringArray pieces;
+  SplitToArray(host::String::FromLatin1(bytes, size), "_", pieces);
+  const host::Int32 n = pieces.GetCount();
+  if ((n != 3 && n != 4) || pieces[0] != host::String("C4D")) return false;
+  const host::String prefix = pieces[0].ToUpper();
+  const host::String group = pieces[1].ToUpper();
+  const host::String key = pieces[2].ToUpper();
+  XmlParamName parsed{};
+  prefix.CopyUtf8(parsed.prefix, sizeof parsed.prefix);
+  group.CopyUtf8(parsed.group, sizeof parsed.group);
+  key.CopyUtf8(parsed.key, sizeof parsed.key);
+  (prefix + "_" + group + "_" + key).CopyUtf8(parsed.fullName, sizeof parsed.fullName);
+  parsed.index = n == 4 ? pieces[3].ParseInt32() : 0;
+  parsed.valid = 1;
+  parts = parsed;
+  return true;
+}
+
 TEST(LoaderParamName, GrammarOfThreeOrFourParts) {
   host::test::Reset();
   const NameCase cases[] = {
@@ -950,8 +972,8 @@ TEST(LoaderParamName, GrammarOfThreeOrFourParts) {
       XmlParamName parts{};
       const auto size = static_cast<host::Int64>(c.name.size());
       const bool parsed = fromBytes ? cLoader::ParseParamName(c.name.data(), size, parts)
-                                    : cLoader::ParseParamName(host::String::FromLatin1(c.name.data(), size), parts);
-      SCOPED_TRACE(fromBytes ? "from bytes" : "from a string");
+                                    : ParseThroughStrings(c.name.data(), size, parts);
+      SCOPED_TRACE(fromBytes ? "from bytes" : "through the host's strings");
       EXPECT_EQ(parsed, c.valid) << c.name;
       EXPECT_EQ(parts.valid, c.valid ? 1 : 0) << c.name;
       EXPECT_STREQ(parts.prefix, c.valid ? "C4D" : "") << c.name;
@@ -968,7 +990,8 @@ TEST(LoaderParamName, LongPartsAreCutToTheirFields) {
   XmlParamName parts{};
   const std::string group(70, 'g');
   const std::string key(70, 'k');
-  ASSERT_TRUE(cLoader::ParseParamName(host::String("C4D_" + group + "_" + key), parts));
+  const std::string name = "C4D_" + group + "_" + key;
+  ASSERT_TRUE(cLoader::ParseParamName(name.data(), static_cast<host::Int64>(name.size()), parts));
   EXPECT_EQ(std::string(parts.group), std::string(63, 'G'));
   EXPECT_EQ(std::string(parts.key), std::string(63, 'K'));
   EXPECT_EQ(std::string(parts.fullName), ("C4D_" + std::string(70, 'G')).substr(0, 63));
@@ -979,32 +1002,10 @@ TEST(LoaderParamName, AFailedParseLeavesTheDestination) {
   XmlParamName parts{};
   std::strcpy(parts.group, "KEEP");
   parts.index = 5;
-  EXPECT_FALSE(cLoader::ParseParamName(host::String("bad"), parts));
+  EXPECT_FALSE(cLoader::ParseParamName("bad", 3, parts));
   EXPECT_STREQ(parts.group, "KEEP");
   EXPECT_EQ(parts.index, 5);
   EXPECT_EQ(parts.valid, 0);
-}
-
-// The name parse of the stored bytes against the parse through the host's strings, as the reader
-// did it before it read the bytes directly: the name as Latin-1 text, split at every separator,
-// the parts upper-cased and copied into the fixed fields, the fourth part's number.
-bool ParseThroughStrings(const char* bytes, host::Int64 size, XmlParamName& parts) {
-  host::StringArray pieces;
-  SplitToArray(host::String::FromLatin1(bytes, size), "_", pieces);
-  const host::Int32 n = pieces.GetCount();
-  if ((n != 3 && n != 4) || pieces[0] != host::String("C4D")) return false;
-  const host::String prefix = pieces[0].ToUpper();
-  const host::String group = pieces[1].ToUpper();
-  const host::String key = pieces[2].ToUpper();
-  XmlParamName parsed{};
-  prefix.CopyUtf8(parsed.prefix, sizeof parsed.prefix);
-  group.CopyUtf8(parsed.group, sizeof parsed.group);
-  key.CopyUtf8(parsed.key, sizeof parsed.key);
-  (prefix + "_" + group + "_" + key).CopyUtf8(parsed.fullName, sizeof parsed.fullName);
-  parsed.index = n == 4 ? pieces[3].ParseInt32() : 0;
-  parsed.valid = 1;
-  parts = parsed;
-  return true;
 }
 
 // Both parses of one stored name field, each into a destination filled with the same pattern, so
