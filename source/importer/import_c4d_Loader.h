@@ -159,7 +159,10 @@ class cLoader {
   // Raw text bytes of one stored string: count bytes consumed, a pointer to them returned
   // (valid until the next text read); nullptr after a failed or impossible read.
   const char* ReadTextBytes(host::Int32& count);
-  bool GrowScratch(host::Int64 bytes);
+  // The scratch buffer holds at least this many bytes; asked for every record, so the usual
+  // answer (it already does) costs no call.
+  bool GrowScratch(host::Int64 bytes) { return bytes <= scratch_.size() || EnlargeScratch(bytes); }
+  bool EnlargeScratch(host::Int64 bytes);
   // The records that the Uvw or Polygon section at the file position stores, from its corner
   // counts (each after before bytes, its corners cornerBytes each); the position stays.
   host::Int64 ScanFanRecords(host::Int32 sourceCount, host::Int64 before, host::Int64 cornerBytes);

@@ -295,7 +295,7 @@ host::Int32 cLoader::ReadUvwRecords(host::Int64 pairBytes) {
       chunk.Skip(kIntBytes);
       if (m == 0) continue;
       const host::Int64 uvBytes = static_cast<host::Int64>(m) * 2 * static_cast<host::Int64>(sizeof(double));
-      if (uvBytes > scratch_.size() && !GrowScratch(uvBytes)) return kOutOfMemory;
+      if (!GrowScratch(uvBytes)) return kOutOfMemory;
       const unsigned char* pair = p + kIntBytes;
       chunk.Skip(static_cast<host::Int64>(m) * pairBytes);  // p stays valid until the next Peek
       if (m == 3 || m == 4) {
@@ -400,7 +400,7 @@ host::Int32 cLoader::ReadPolygonRecords() {
       chunk.Skip(kPolygonHeadBytes);
       if (m == 0) continue;
       const host::Int64 cornerBytes = static_cast<host::Int64>(m) * static_cast<host::Int64>(sizeof(host::Int32));
-      if (cornerBytes > scratch_.size() && !GrowScratch(cornerBytes)) return kOutOfMemory;
+      if (!GrowScratch(cornerBytes)) return kOutOfMemory;
       host::Int32* decoded = m <= 4 ? few : reinterpret_cast<host::Int32*>(scratch_.get());
       const unsigned char* index = p + kPolygonHeadBytes;
       for (host::Int32 k = 0; k < m; ++k, index += kIntBytes) decoded[k] = Int32At(index);

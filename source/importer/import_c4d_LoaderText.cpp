@@ -15,8 +15,7 @@ namespace {
 constexpr host::Int64 kScratchStart = 1024;
 }  // namespace
 
-bool cLoader::GrowScratch(host::Int64 bytes) {
-  if (bytes <= scratch_.size()) return true;
+bool cLoader::EnlargeScratch(host::Int64 bytes) {
   host::Int64 size = scratch_.size() > 0 ? scratch_.size() : kScratchStart;
   while (size < bytes) size *= 2;
   // The old contents are never needed again: the old buffer goes before the new one comes.
