@@ -187,34 +187,32 @@ struct Grid {
   Int64 CellIn(double v, int tier) const {
     constexpr double kLimit = 0x1p62;
     const bool scaled = tier == baseTier && baseScale <= DBL_MAX;  // not for the tiniest cells
-    const double q = std::floor(scaled ? v * baseScale : v / CellSize(tier));
+    const double q = scaled ? v * baseScale : v / CellSize(tier);
     if (!(q > -kLimit)) return -static_cast<Int64>(kLimit);
     if (!(q < kLimit)) return static_cast<Int64>(kLimit);
-    return static_cast<Int64>(q);
+    // The floor, from the conversion toward zero: exact here, and without the library's rounding.
+    const auto toward = static_cast<Int64>(q);
+    return toward - (static_cast<double>(toward) > q ? 1 : 0);
   }
   AxisCell Own(double v) const {
     const int tier = TierOf(std::fabs(v));
     return AxisCell{tier, CellIn(v, tier)};
   }
-  // The cells of every tier that a coordinate within the tolerance of v can lie in (at most 4).
-  int Around(double v, AxisCell out[4]) const {
+  // The cells of every tier that a coordinate within the tolerance of v can lie in. A cell is at
+  // least twice the tolerance, so a tier holds at most two of them, or three where the cell is
+  // exactly twice the tolerance (the widening then reaches past both of its borders); and the
+  // reach spans at most two tiers, the lower one the base tier when it takes three.
+  static constexpr int kMostAround = 5;
+  int Around(double v, AxisCell out[kMostAround]) const {
     const double a = std::fabs(v);
-    if (a + tolerance < baseBound) {
-      // The usual case: every coordinate in reach is in the base tier.
-      const Int64 first = CellIn(v - tolerance, baseTier);
-      const Int64 last = CellIn(v + tolerance, baseTier);
-      out[0] = AxisCell{baseTier, first};
-      if (last == first) return 1;
-      out[1] = AxisCell{baseTier, last};
-      return 2;
-    }
-    const int low = TierOf(std::max(a - tolerance, 0.0));
-    const int high = TierOf(a + tolerance);
+    const bool usual = a + tolerance < baseBound;  // every coordinate in reach is in the base tier
+    const int low = usual ? baseTier : TierOf(std::max(a - tolerance, 0.0));
+    const int high = usual ? baseTier : TierOf(a + tolerance);
     int n = 0;
-    for (int tier = low; tier <= high && n < 4; ++tier) {
+    for (int tier = low; tier <= high && n < kMostAround; ++tier) {
       const Int64 first = CellIn(v - tolerance, tier);
       const Int64 last = CellIn(v + tolerance, tier);
-      for (Int64 c = first; c <= last && n < 4; ++c) out[n++] = AxisCell{tier, c};
+      for (Int64 c = first; c <= last && n < kMostAround; ++c) out[n++] = AxisCell{tier, c};
     }
     return n;
   }
@@ -244,6 +242,151 @@ void WeldSamePlace(const Vector* points, std::vector<Int32>& target) {
   }
 }
 
+// The usual weld with a tolerance: every finite point in the base tier, and the cells in reach of
+// all of them fewer than 2^21 per axis. A cell is then one word (its three indices counted from the
+// lowest cell in reach), kept whole in its slot, so that a lookup hashes one word and never goes
+// back to the points. False, with target untouched, when the points do not allow it.
+bool WeldInBaseCells(const Vector* points, std::size_t n, const Grid& grid, double tolerance2,
+                     std::vector<Int32>& target) {
+  constexpr int kAxisBits = 21;
+  constexpr Int64 kAxisCells = Int64{1} << kAxisBits;
+  double lo[3] = {DBL_MAX, DBL_MAX, DBL_MAX}, hi[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vector& p = points[i];
+    if (!Finite(p)) continue;  // never welded, never looked at
+    lo[0] = std::min(lo[0], p.x), hi[0] = std::max(hi[0], p.x);
+    lo[1] = std::min(lo[1], p.y), hi[1] = std::max(hi[1], p.y);
+    lo[2] = std::min(lo[2], p.z), hi[2] = std::max(hi[2], p.z);
+  }
+  Int64 low[3];
+  for (int a = 0; a < 3; ++a) {
+    if (lo[a] > hi[a]) return true;  // no finite point: nothing welds
+    if (!(std::max(-lo[a], hi[a]) + grid.tolerance < grid.baseBound)) return false;
+    // Rounding keeps the order of v - tolerance and of v + tolerance, so the bounds' cells are the
+    // lowest and the highest that any point reaches.
+    low[a] = grid.CellIn(lo[a] - grid.tolerance, grid.baseTier);
+    if (grid.CellIn(hi[a] + grid.tolerance, grid.baseTier) - low[a] >= kAxisCells) return false;
+  }
+  const auto word = [](Int64 x, Int64 y, Int64 z) {
+    return (static_cast<std::uint64_t>(x) << (2 * kAxisBits)) | (static_cast<std::uint64_t>(y) << kAxisBits) |
+           static_cast<std::uint64_t>(z);
+  };
+  // Per axis, the first cell in reach and how many follow it (one to three, as Grid::Around says).
+  struct AxisReach {
+    Int64 first;
+    Int64 count;
+  };
+  const auto reach = [&](double v, int a) {
+    const Int64 first = grid.CellIn(v - grid.tolerance, grid.baseTier);
+    const Int64 last = grid.CellIn(v + grid.tolerance, grid.baseTier);
+    return AxisReach{first - low[a], std::min<Int64>(last - first + 1, 3)};  // never more: the arrays below
+  };
+
+  // Open addressing over whole words; a slot's head is the last point kept in its cell, the others
+  // follow through next. The hash is seeded per run, so that no file can choose cells whose slots
+  // collide.
+  struct Slot {
+    std::uint64_t word;
+    Int32 head;
+  };
+  const std::uint64_t seed = HashSeed();
+  std::vector<Slot> slots;
+  std::size_t mask = 0, used = 0;
+  const auto slotOf = [&](std::uint64_t w) { return static_cast<std::size_t>(Mix(w ^ seed)) & mask; };
+  const auto grow = [&] {
+    std::vector<Slot> old = std::move(slots);
+    slots.assign(old.empty() ? 1024 : old.size() * 2, Slot{0, -1});
+    mask = slots.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.head < 0) continue;
+      std::size_t i = slotOf(slot.word);
+      while (slots[i].head >= 0) i = (i + 1) & mask;
+      slots[i] = slot;
+    }
+  };
+  grow();
+  std::vector<Int32> next(n, -1);
+  // One bit per hash of a cell, set for every cell that holds a kept point: most cells in reach of
+  // a point hold none, and their clear bits (a table a sixteenth of the slots' size) spare the probe.
+  int filterBits = 12;
+  while (filterBits < 40 && (std::size_t{1} << filterBits) < 16 * n) ++filterBits;
+  std::vector<std::uint64_t> filter((std::size_t{1} << filterBits) / 64, 0);
+  const auto filterBit = [&](std::uint64_t h) { return h >> (64 - filterBits); };
+  // The cells of the points a few places ahead are worked out early and their filter words and
+  // own slots asked for: nearly every point is kept, and both are loads from anywhere in tables
+  // far larger than the caches at a million points.
+  struct Ahead {
+    int count = 0;             // cells in reach (none for a point that is not finite)
+    std::uint64_t hashes[27];  // of the cells in reach
+    std::uint64_t words[27];
+    std::uint64_t own;        // the point's own cell
+  };
+  constexpr std::size_t kAhead = 4;
+  Ahead ahead[kAhead];
+  const auto prepare = [&](std::size_t j, Ahead& a) {
+    a.count = 0;
+    const Vector& q = points[j];
+    if (!Finite(q)) return;
+    const AxisReach rx = reach(q.x, 0), ry = reach(q.y, 1), rz = reach(q.z, 2);
+    for (Int64 x = rx.first; x < rx.first + rx.count; ++x) {
+      for (Int64 y = ry.first; y < ry.first + ry.count; ++y) {
+        for (Int64 z = rz.first; z < rz.first + rz.count; ++z) {
+          const std::uint64_t w = word(x, y, z);
+          const std::uint64_t h = Mix(w ^ seed);
+          __builtin_prefetch(&filter[filterBit(h) >> 6]);
+          a.words[a.count] = w;
+          a.hashes[a.count++] = h;
+        }
+      }
+    }
+    a.own = word(grid.CellIn(q.x, grid.baseTier) - low[0], grid.CellIn(q.y, grid.baseTier) - low[1],
+                 grid.CellIn(q.z, grid.baseTier) - low[2]);
+    __builtin_prefetch(&slots[static_cast<std::size_t>(Mix(a.own ^ seed)) & mask]);
+  };
+  for (std::size_t j = 0; j < kAhead && j < n; ++j) prepare(j, ahead[j]);
+  for (std::size_t i = 0; i < n; ++i) {
+    Ahead& here = ahead[i % kAhead];
+    if (here.count == 0) {
+      if (i + kAhead < n) prepare(i + kAhead, here);
+      continue;
+    }
+    const Vector& p = points[i];
+    Int32 best = -1;
+    for (int c = 0; c < here.count; ++c) {
+      const std::uint64_t h = here.hashes[c], w = here.words[c];
+      const std::uint64_t b = filterBit(h);
+      if (((filter[b >> 6] >> (b & 63)) & 1) == 0) continue;
+      for (std::size_t s = static_cast<std::size_t>(h) & mask; slots[s].head >= 0; s = (s + 1) & mask) {
+        if (slots[s].word != w) continue;
+        for (Int32 k = slots[s].head; k >= 0; k = next[static_cast<std::size_t>(k)]) {
+          if ((best < 0 || k < best) && Distance2(p, points[k]) <= tolerance2) best = k;
+        }
+        break;
+      }
+    }
+    const std::uint64_t ownWord = here.own;
+    if (i + kAhead < n) prepare(i + kAhead, here);
+    if (best >= 0) {
+      target[i] = best;
+      continue;
+    }
+    if ((used + 1) * 2 > slots.size()) grow();
+    const std::uint64_t h = Mix(ownWord ^ seed);
+    const std::uint64_t b = filterBit(h);
+    filter[b >> 6] |= std::uint64_t{1} << (b & 63);
+    std::size_t s = static_cast<std::size_t>(h) & mask;
+    while (slots[s].head >= 0 && slots[s].word != ownWord) s = (s + 1) & mask;
+    if (slots[s].head < 0) {
+      slots[s] = Slot{ownWord, static_cast<Int32>(i)};
+      ++used;
+    } else {
+      next[i] = slots[s].head;
+      slots[s].head = static_cast<Int32>(i);
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<Int32> WeldTargets(const Vector* points, Int32 count, double tolerance) {
@@ -268,6 +411,7 @@ std::vector<Int32> WeldTargets(const Vector* points, Int32 count, double toleran
   }
   const Grid grid(baseExp + kTierSpan, tolerance * (1.0 + 0x1p-20));
   const double tolerance2 = tolerance * tolerance;
+  if (WeldInBaseCells(points, n, grid, tolerance2, target)) return target;
 
   auto cells = MakeKeyTable([points, &grid](Int32 k) { return grid.KeyOf(points[k]); });
   std::vector<Int32> next(n, -1);
@@ -276,15 +420,15 @@ std::vector<Int32> WeldTargets(const Vector* points, Int32 count, double toleran
   // before. Two sets, taken in turn, kept across points (filled afresh, never cleared).
   struct Reach {
     int count = 0;
-    PlaceKey keys[64];
-    UInt32 hashes[64];
+    PlaceKey keys[Grid::kMostAround * Grid::kMostAround * Grid::kMostAround];
+    UInt32 hashes[Grid::kMostAround * Grid::kMostAround * Grid::kMostAround];
   };
   Reach reaches[2];
   const auto prepare = [&](std::size_t i, Reach& r) {
     r.count = 0;
     const Vector& p = points[i];
     if (!Finite(p)) return;
-    AxisCell ax[4], ay[4], az[4];
+    AxisCell ax[Grid::kMostAround], ay[Grid::kMostAround], az[Grid::kMostAround];
     const int nx = grid.Around(p.x, ax), ny = grid.Around(p.y, ay), nz = grid.Around(p.z, az);
     for (int a = 0; a < nx; ++a) {
       const std::uint64_t wx = Grid::Word(ax[a]);

@@ -168,6 +168,24 @@ TEST_F(HostModeling, OptimizeWeldsAndCleansAsDocumented) {
        {{ax, bx, ay, by, az, bz}, {CPolygon(0, 2, 4), CPolygon(1, 3, 5)}},
        Weld(0.01),
        {{ax, ay, az}, {CPolygon(0, 1, 2), CPolygon(0, 1, 2)}}},
+      // A tolerance of 1 gives cells of 2, so the reach of a point on an odd coordinate spans three
+      // cells on that axis: its own in the middle, and one on either side.
+      {"a power-of-two tolerance finds a point in the middle cell of three",
+       {{{1, 0.5, 0.5}, {1, 0.5, 0.5}, far1}, {CPolygon(0, 1, 2)}},
+       Weld(1.0),
+       {{{1, 0.5, 0.5}, far1}, {CPolygon(0, 0, 1)}}},
+      {"a power-of-two tolerance finds a point in the last cell of three",
+       {{{0.5, 2, 0.5}, {0.5, 1, 0.5}, far1}, {CPolygon(0, 1, 2)}},
+       Weld(1.0),
+       {{{0.5, 2, 0.5}, far1}, {CPolygon(0, 0, 1)}}},
+      {"a power-of-two tolerance finds a point in the last cell of three, below zero",
+       {{{0.5, 0.5, -2}, {0.5, 0.5, -3}, far1}, {CPolygon(0, 1, 2)}},
+       Weld(1.0),
+       {{{0.5, 0.5, -2}, far1}, {CPolygon(0, 0, 1)}}},
+      {"a power-of-two tolerance finds a point in the middle cell of three, far out",
+       {{{1, 0.5, 0.5}, {1, 0.5, 0.5}, {1e300, 0, 0}}, {CPolygon(0, 1, 2)}},
+       Weld(1.0),
+       {{{1, 0.5, 0.5}, {1e300, 0, 0}}, {CPolygon(0, 0, 1)}}},
       {"welding off keeps every point", SplitSquare(), kNoWeld, SplitSquare()},
       {"a negative tolerance welds nothing", SplitSquare(), Weld(-1.0), SplitSquare()},
       {"a tolerance that is not a number welds nothing", SplitSquare(), Weld(kNaN), SplitSquare()},
@@ -265,6 +283,11 @@ TEST_F(HostModeling, WeldingFindsEveryPointTheSlowRuleFinds) {
       {"across the bound of the smallest cells", 0.01, 0x1p44, 1.0, false, false},
       {"coordinates of every magnitude", 0.01, 0.0, 1.0, false, true},
       {"coordinates of every magnitude, exact duplicates", 0.0, 0.0, 1.0, false, true},
+      // Cells of 1/32 for this tolerance: 2^21 of them per axis span 65,536, the most that the
+      // one-word cells take; a wider spread takes the cells of every tier.
+      {"spread just within one-word cells", 0.01, 0.0, 32700.0, false, false},
+      {"spread just beyond one-word cells", 0.01, 0.0, 33000.0, false, false},
+      {"one-word cells far from the origin", 0.01, -5.0e5, 30000.0, false, false},
   };
   for (const Cloud& cloud : clouds) {
     SCOPED_TRACE(cloud.name);
