@@ -96,6 +96,10 @@ class KeyTable {
     next[static_cast<std::size_t>(point)] = slot.head;
     slot.head = point;
   }
+  // Room for this many keys before the table first grows.
+  void Reserve(std::size_t keys) {
+    if (keys * 2 > slots_.size()) Resize(keys * 2);
+  }
 
  private:
   struct Slot {
@@ -116,9 +120,13 @@ class KeyTable {
       if (slot.hash == hash && keyOf_(slot.head) == key) return slot;
     }
   }
-  void Grow() {
+  void Grow() { Resize(slots_.empty() ? 1024 : slots_.size() * 2); }
+  // To the first power of two of at least this many slots; the entries go along.
+  void Resize(std::size_t atLeast) {
+    std::size_t size = 1024;
+    while (size < atLeast) size *= 2;
     std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+    slots_.assign(size, Slot{});
     mask_ = slots_.size() - 1;
     for (const Slot& slot : old) {
       if (slot.head < 0) continue;
@@ -231,6 +239,9 @@ void WeldSamePlace(const Vector* points, std::vector<Int32>& target) {
   constexpr std::size_t kAhead = 8;
   const std::size_t n = target.size();
   auto places = MakeKeyTable([points](Int32 k) { return PlaceOf(points[k]); });
+  // Room for half the points at once: a filled object's corners share their places two to four
+  // times, and growing step by step from a small table cost a third of this weld.
+  places.Reserve(n / 2);
   for (std::size_t i = 0; i < n; ++i) {
     if (i + kAhead < n) places.Prefetch(places.Hash(PlaceOf(points[i + kAhead])));
     const Vector& p = points[i];
@@ -284,27 +295,31 @@ bool WeldInBaseCells(const Vector* points, std::size_t n, const Grid& grid, doub
 
   // Open addressing over whole words; a slot's head is the last point kept in its cell, the others
   // follow through next. The hash is seeded per run, so that no file can choose cells whose slots
-  // collide.
+  // collide; its low half stays in the slot for growing.
   struct Slot {
     std::uint64_t word;
     Int32 head;
+    UInt32 hash;
   };
   const std::uint64_t seed = HashSeed();
-  std::vector<Slot> slots;
-  std::size_t mask = 0, used = 0;
-  const auto slotOf = [&](std::uint64_t w) { return static_cast<std::size_t>(Mix(w ^ seed)) & mask; };
+  // Room for every point at once: after the weld at tolerance 0 that fills an object nearly every
+  // point is kept, and a table grown step by step would cost more time and, while it grows, more
+  // memory than this.
+  std::size_t size = 1024;
+  while (size < 2 * n) size *= 2;
+  std::vector<Slot> slots(size, Slot{0, -1, 0});
+  std::size_t mask = size - 1, used = 0;
   const auto grow = [&] {
     std::vector<Slot> old = std::move(slots);
-    slots.assign(old.empty() ? 1024 : old.size() * 2, Slot{0, -1});
+    slots.assign(old.size() * 2, Slot{0, -1, 0});
     mask = slots.size() - 1;
     for (const Slot& slot : old) {
       if (slot.head < 0) continue;
-      std::size_t i = slotOf(slot.word);
+      std::size_t i = slot.hash & mask;
       while (slots[i].head >= 0) i = (i + 1) & mask;
       slots[i] = slot;
     }
   };
-  grow();
   std::vector<Int32> next(n, -1);
   // One bit per hash of a cell, set for every cell that holds a kept point: most cells in reach of
   // a point hold none, and their clear bits (a table a sixteenth of the slots' size) spare the probe.
@@ -377,7 +392,7 @@ bool WeldInBaseCells(const Vector* points, std::size_t n, const Grid& grid, doub
     std::size_t s = static_cast<std::size_t>(h) & mask;
     while (slots[s].head >= 0 && slots[s].word != ownWord) s = (s + 1) & mask;
     if (slots[s].head < 0) {
-      slots[s] = Slot{ownWord, static_cast<Int32>(i)};
+      slots[s] = Slot{ownWord, static_cast<Int32>(i), static_cast<UInt32>(h)};
       ++used;
     } else {
       next[i] = slots[s].head;

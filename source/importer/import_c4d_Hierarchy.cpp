@@ -152,6 +152,7 @@ void cHierarchy::CollectElements(host::Int32 story, host::Int32 cls, host::Int32
   cGroupRun run;
   if (CollectedRun(*memory, *settings, story, cls, layer, shader, run)) {
     for (host::Int32 i = run.begin; i < run.end; ++i) {
+      if (i + kGatherAhead < run.end) __builtin_prefetch(&loader->polygons[memory->groupOrder[i + kGatherAhead]]);
       const host::Int32 p = memory->groupOrder[i];
       if (loader->elements[loader->polygons[p].elementIndex].instanceGroup == -1) Append(p);
     }

@@ -39,6 +39,11 @@ struct cPolygonList {
   velmar_OwnedArray<host::Int32> items;
 };
 
+// How many entries ahead the loops that walk a list of polygon indices ask for the record they
+// will read: a group's polygons lie anywhere in the scene's arrays (every 500th one, where each
+// polygon has a material of its own), so each read would otherwise wait for memory.
+constexpr host::Int32 kGatherAhead = 8;
+
 // Lists of int32 per owner (element, shader), or the rows of a count table.
 using cInt32Lists = velmar_OwnedArray<velmar_OwnedArray<host::Int32>>;
 

@@ -186,6 +186,11 @@ host::Int32 cPolygon::CollectPolygons(host::Int32 shaderIndex) {
   const host::Int32* last = nullptr;
   if (!everyPolygon && IndexedPositions(shaderIndex, first, last)) {
     for (; first != last; ++first) {
+      if (last - first > kGatherAhead) {
+        const host::Int32 ahead = first[kGatherAhead];
+        const host::Int32 p = ahead >= 0 && ahead < listed ? list.items[ahead] : -1;
+        if (p >= 0 && p < loader->polygonStored) __builtin_prefetch(&loader->polygons[p]);
+      }
       if (take(*first)) return IDS_CANCELLED;
     }
   } else {
@@ -319,7 +324,10 @@ host::Int32 cPolygon::FillPolygonObject(host::Object* object, const host::String
   host::Vector* points = poly->GetPointW();
   const host::Vector* scenePoints = loader->points.get();
   const host::Int32* map = data->pointMap;
-  for (host::Int32 i = 0; i < data->pointCount; ++i) points[i] = scenePoints[map[i]];
+  for (host::Int32 i = 0; i < data->pointCount; ++i) {
+    if (i + kGatherAhead < data->pointCount) __builtin_prefetch(&scenePoints[map[i + kGatherAhead]]);
+    points[i] = scenePoints[map[i]];
+  }
   host::CPolygon* polygons = poly->GetPolygonW();
   for (host::Int32 j = 0; j < data->polygonCount; ++j) {
     const host::Int32* corner = data->entries[j].objectPoints;
@@ -384,6 +392,14 @@ host::Int32 cPolygon::CreateUVWTag(host::Object* object) {
   bool rotate = false;
   double angle = 0.0;
   for (host::Int32 j = 0; j < data->polygonCount; ++j) {
+    if (j + kGatherAhead < data->polygonCount) {
+      const host::Int32 ahead = data->entries[j + kGatherAhead].polygonIndex;
+      if (ahead >= 0 && ahead < loader->uvwStored) {
+        const char* record = reinterpret_cast<const char*>(&loader->uvws[ahead]);
+        __builtin_prefetch(record);
+        __builtin_prefetch(record + sizeof(AcUvw) - 1);
+      }
+    }
     const PolygonEntry& entry = data->entries[j];
     host::UVWStruct uvw{};
     if (entry.polygonIndex < loader->uvwStored) {
