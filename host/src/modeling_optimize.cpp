@@ -56,6 +56,10 @@ std::uint64_t Mix(std::uint64_t h) {
 // from that half too, so growing the table never goes back to the points (a load from a far place
 // each). The key of a slot is worked out from its head point (keyOf) only when the halves match,
 // so the table stays small and different keys never share a list.
+// The smallest table: an import fills and welds up to a million objects of a few points each, and a
+// larger start would be cleared for each of them.
+constexpr std::size_t kFewestSlots = 16;
+
 template <typename KeyOf>
 class KeyTable {
  public:
@@ -120,10 +124,10 @@ class KeyTable {
       if (slot.hash == hash && keyOf_(slot.head) == key) return slot;
     }
   }
-  void Grow() { Resize(slots_.empty() ? 1024 : slots_.size() * 2); }
+  void Grow() { Resize(slots_.empty() ? kFewestSlots : slots_.size() * 2); }
   // To the first power of two of at least this many slots; the entries go along.
   void Resize(std::size_t atLeast) {
-    std::size_t size = 1024;
+    std::size_t size = kFewestSlots;
     while (size < atLeast) size *= 2;
     std::vector<Slot> old = std::move(slots_);
     slots_.assign(size, Slot{});
@@ -305,7 +309,7 @@ bool WeldInBaseCells(const Vector* points, std::size_t n, const Grid& grid, doub
   // Room for every point at once: after the weld at tolerance 0 that fills an object nearly every
   // point is kept, and a table grown step by step would cost more time and, while it grows, more
   // memory than this.
-  std::size_t size = 1024;
+  std::size_t size = kFewestSlots;
   while (size < 2 * n) size *= 2;
   std::vector<Slot> slots(size, Slot{0, -1, 0});
   std::size_t mask = size - 1, used = 0;
@@ -323,7 +327,7 @@ bool WeldInBaseCells(const Vector* points, std::size_t n, const Grid& grid, doub
   std::vector<Int32> next(n, -1);
   // One bit per hash of a cell, set for every cell that holds a kept point: most cells in reach of
   // a point hold none, and their clear bits (a table a sixteenth of the slots' size) spare the probe.
-  int filterBits = 12;
+  int filterBits = 6;
   while (filterBits < 40 && (std::size_t{1} << filterBits) < 16 * n) ++filterBits;
   std::vector<std::uint64_t> filter((std::size_t{1} << filterBits) / 64, 0);
   const auto filterBit = [&](std::uint64_t h) { return h >> (64 - filterBits); };
