@@ -16,7 +16,12 @@
 //                                grouping option set of the table below, and their ratios
 //   import_bench --polygons N [--materials M] --grouping NAME
 //                                one import under that option set
+//   import_bench --import FILE --polygons N --materials M [--grouping NAME]
+//                                (the child process of the others) imports the written FILE,
+//                                labelled with N source polygons and M materials
 //
+// Each building is written once (by a child process, so that the generator's memory is never
+// resident where an import runs), then imported in fresh processes that do nothing else first.
 // Printed per import: the source polygons, the file size, the seconds of the import (from
 // opening the file to the end of the driver; the generation of the file is not counted), the
 // peak resident memory above the memory before the import (VmHWM after a reset of the mark), and
@@ -57,14 +62,29 @@ std::string StringArg(int argc, char** argv, const char* name) {
   return std::string();
 }
 
+// The generated building's shape unless the command line says otherwise.
+testscene::BuildingOptions DefaultShape() {
+  testscene::BuildingOptions shape;
+  shape.storeys = 6;
+  shape.detail = 1;
+  return shape;
+}
+
+// The generated building of about this many source polygons (the building's own 8 materials for 0).
+testscene::BuildingOptions BuildingFor(long long polygons, int materials, bool perElement = false,
+                                       testscene::BuildingOptions base = DefaultShape()) {
+  base.materials = materials;
+  base.copiesPerElement = perElement;
+  return testscene::OptionsForPolygons(polygons, base);
+}
+
 testscene::BuildingOptions Building(int argc, char** argv) {
-  testscene::BuildingOptions base;
-  base.storeys = IntArg(argc, argv, "--storeys", 6);
-  base.detail = IntArg(argc, argv, "--detail", 1);
-  base.materials = IntArg(argc, argv, "--materials", 0);
+  testscene::BuildingOptions base = DefaultShape();
+  base.storeys = IntArg(argc, argv, "--storeys", base.storeys);
+  base.detail = IntArg(argc, argv, "--detail", base.detail);
   base.materialFile = IntArg(argc, argv, "--material-file", 0) != 0;
-  base.copiesPerElement = IntArg(argc, argv, "--copies-per-element", 0) != 0;
-  return testscene::OptionsForPolygons(IntArg(argc, argv, "--polygons", 1000000), base);
+  return BuildingFor(IntArg(argc, argv, "--polygons", 1000000), IntArg(argc, argv, "--materials", 0),
+                     IntArg(argc, argv, "--copies-per-element", 0) != 0, base);
 }
 
 // Option sets whose builds walk the groups differently: the material groups of the defaults, one
@@ -137,15 +157,12 @@ bool WriteFiles(const testscene::BuildingOptions& options, const std::string& sc
   return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// One whole import of the file into a fresh folder; prints the result line.
-int ImportOnce(const testscene::BuildingOptions& options, long long sourcePolygons, const Grouping* grouping) {
-  const std::string folder = "/tmp/import_bench_" + std::to_string(getpid());
-  std::filesystem::create_directories(folder);
-  const std::string path = folder + "/building.KELVO";
-  if (!WriteFiles(options, path, "")) {
-    std::fprintf(stderr, "import_bench: cannot write the scene file\n");
-    return 1;
-  }
+// One whole import of a written scene file into a fresh document; prints the result line. The
+// process does nothing else first: the generator, run here, would leave freed memory that the
+// import then reuses without the system's cost of fresh pages, more of it for some sizes than for
+// others.
+int ImportOnce(const std::string& path, long long sourcePolygons, int materials, const Grouping* grouping) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
   const auto bytes = static_cast<long long>(std::filesystem::file_size(path));
   host::test::Reset();
   host::test::SetRecording(false);  // a real host keeps no records for tests
@@ -175,12 +192,11 @@ int ImportOnce(const testscene::BuildingOptions& options, long long sourcePolygo
   }
   const double seconds = Seconds(start);
   const long peakKb = StatusKb("VmHWM") - residentBefore;
-  std::filesystem::remove_all(folder);
   if (code != 0) {
     std::fprintf(stderr, "import_bench: the import ended with %d\n", code);
     return 1;
   }
-  std::printf("result %lld %d %lld %.4f %.1f\n", sourcePolygons, options.materials, bytes, seconds,
+  std::printf("result %lld %d %lld %.4f %.1f\n", sourcePolygons, materials, bytes, seconds,
               static_cast<double>(peakKb) / 1024.0);
   return 0;
 }
@@ -194,11 +210,10 @@ struct Result {
   bool ok = false;
 };
 
-Result RunOnce(const char* self, long long polygons, int materials, bool perElement, const char* grouping) {
+Result RunOnce(const char* self, const std::string& path, long long polygons, int materials, const char* grouping) {
   Result r;
-  std::string command = std::string(self) + " --polygons " + std::to_string(polygons) + " --materials " +
-                        std::to_string(materials);
-  if (perElement) command += " --copies-per-element 1";
+  std::string command = std::string(self) + " --import " + path + " --polygons " + std::to_string(polygons) +
+                        " --materials " + std::to_string(materials);
   if (grouping != nullptr) command += std::string(" --grouping ") + grouping;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return r;
@@ -221,16 +236,28 @@ int& Repeats() {
   return repeats;
 }
 
-Result RunChild(const char* self, long long polygons, int materials, bool perElement = false,
-                const char* grouping = nullptr) {
+Result RunChild(const char* self, const testscene::BuildingOptions& options, const char* grouping = nullptr) {
   Result best;
+  const std::string folder = "/tmp/import_bench_" + std::to_string(getpid());
+  std::filesystem::create_directories(folder);
+  const std::string path = folder + "/building.KELVO";
+  if (!WriteFiles(options, path, "")) {
+    std::fprintf(stderr, "import_bench: cannot write the scene file\n");
+    std::filesystem::remove_all(folder);
+    return best;
+  }
+  const long long polygons = testscene::SamplePolygonCount(options);
   for (int i = 0; i < Repeats(); ++i) {
-    const Result r = RunOnce(self, polygons, materials, perElement, grouping);
-    if (!r.ok) return r;
+    const Result r = RunOnce(self, path, polygons, options.materials, grouping);
+    if (!r.ok) {
+      best = r;
+      break;
+    }
     const double peak = std::max(best.peakMb, r.peakMb);
     if (!best.ok || r.seconds < best.seconds) best = r;
     best.peakMb = peak;
   }
+  std::filesystem::remove_all(folder);
   return best;
 }
 
@@ -249,8 +276,8 @@ void PrintRatio(const char* what, double ratio, double target, bool atMost) {
 int Groupings(const char* self) {
   std::printf("%-34s %10s %10s %8s\n", "option set", "seconds 5", "5,000", "ratio");
   for (const Grouping& g : kGroupings) {
-    const Result few = RunChild(self, kGroupingPolygons, kFewMaterials, false, g.name);
-    const Result many = RunChild(self, kGroupingPolygons, kManyMaterials, false, g.name);
+    const Result few = RunChild(self, BuildingFor(kGroupingPolygons, kFewMaterials), g.name);
+    const Result many = RunChild(self, BuildingFor(kGroupingPolygons, kManyMaterials), g.name);
     if (!few.ok || !many.ok) {
       std::fprintf(stderr, "import_bench: an import under %s failed\n", g.name);
       return 1;
@@ -269,22 +296,31 @@ int main(int argc, char** argv) {
   if (!scene.empty()) {
     return WriteFiles(Building(argc, argv), scene, StringArg(argc, argv, "--write-obj")) ? 0 : 1;
   }
+  const std::string name = StringArg(argc, argv, "--grouping");
+  const Grouping* grouping = name.empty() ? nullptr : FindGrouping(name);
+  if (!name.empty() && grouping == nullptr) {
+    std::fprintf(stderr, "import_bench: no option set %s\n", name.c_str());
+    return 1;
+  }
+  const std::string imported = StringArg(argc, argv, "--import");
+  if (!imported.empty()) {
+    return ImportOnce(imported, IntArg(argc, argv, "--polygons", 0), IntArg(argc, argv, "--materials", 0), grouping);
+  }
   if (IntArg(argc, argv, "--polygons", 0) > 0) {
-    const testscene::BuildingOptions options = Building(argc, argv);
-    const std::string name = StringArg(argc, argv, "--grouping");
-    const Grouping* grouping = name.empty() ? nullptr : FindGrouping(name);
-    if (!name.empty() && grouping == nullptr) {
-      std::fprintf(stderr, "import_bench: no option set %s\n", name.c_str());
-      return 1;
-    }
-    return ImportOnce(options, testscene::SamplePolygonCount(options), grouping);
+    Repeats() = std::max(1, IntArg(argc, argv, "--repeats", 1));
+    const Result r = RunChild(argv[0], Building(argc, argv), grouping != nullptr ? grouping->name : nullptr);
+    if (!r.ok) return 1;
+    std::printf("result %lld %d %lld %.4f %.1f\n", r.polygons, r.materials, r.bytes, r.seconds, r.peakMb);
+    return 0;
   }
   Repeats() = std::max(1, IntArg(argc, argv, "--repeats", Repeats()));
   if (argc > 1 && std::string(argv[1]) == "--groupings") return Groupings(argv[0]);
 
   std::printf("allocator: %s\n", host::test::MemoryPolicy());
   std::printf("the host's records for tests: off\n");
-  std::printf("each import %d times in a fresh process: the best time, the largest peak\n", Repeats());
+  std::printf("each file written once, then imported %d times, each time in a fresh process that does nothing "
+              "else: the best time, the largest peak\n",
+              Repeats());
   std::printf("%12s %10s %12s %10s %12s %10s\n", "polygons", "materials", "file MB", "seconds", "peak MB",
               "peak/file");
   struct Case {
@@ -297,7 +333,7 @@ int main(int argc, char** argv) {
                         {1000000, 5000, true}};
   std::vector<Result> results;
   for (const Case& c : cases) {
-    const Result r = RunChild(argv[0], c.polygons, c.materials, c.perElement);
+    const Result r = RunChild(argv[0], BuildingFor(c.polygons, c.materials, c.perElement));
     if (!r.ok) {
       std::fprintf(stderr, "import_bench: the import of %lld polygons with %d materials failed\n", c.polygons,
                    c.materials);

@@ -258,13 +258,20 @@ void WeldSamePlace(const Vector* points, std::vector<Int32>& target) {
 }
 
 // The usual weld with a tolerance: every finite point in the base tier, and the cells in reach of
-// all of them fewer than 2^21 per axis. A cell is then one word (its three indices counted from the
-// lowest cell in reach), kept whole in its slot, so that a lookup hashes one word and never goes
-// back to the points. False, with target untouched, when the points do not allow it.
+// all of them fewer than 2^21 per axis. A cell is then one word (its three indices counted from
+// just below the lowest cell in reach), kept whole in its slot, so that a lookup hashes one word and
+// never goes back to the points. False, with target untouched, when the points do not allow it.
+//
+// The cells here are the base cells counted from a shift, so that a coordinate's place is never
+// negative and its floor is the conversion toward zero. Shifted places may round differently from
+// the grid's own, so these cells are not always the grid's: they need not be. Every step rounds in
+// the order of the coordinates, so a coordinate's cell never goes down as the coordinate goes up,
+// and the cells from v - tolerance to v + tolerance hold every point within the tolerance of v.
 bool WeldInBaseCells(const Vector* points, std::size_t n, const Grid& grid, double tolerance2,
                      std::vector<Int32>& target) {
   constexpr int kAxisBits = 21;
   constexpr Int64 kAxisCells = Int64{1} << kAxisBits;
+  if (!(grid.baseScale <= DBL_MAX)) return false;  // the tiniest cells, whose scale overflows
   double lo[3] = {DBL_MAX, DBL_MAX, DBL_MAX}, hi[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
   for (std::size_t i = 0; i < n; ++i) {
     const Vector& p = points[i];
@@ -273,15 +280,17 @@ bool WeldInBaseCells(const Vector* points, std::size_t n, const Grid& grid, doub
     lo[1] = std::min(lo[1], p.y), hi[1] = std::max(hi[1], p.y);
     lo[2] = std::min(lo[2], p.z), hi[2] = std::max(hi[2], p.z);
   }
-  Int64 low[3];
+  const double scale = grid.baseScale, tolerance = grid.tolerance;
+  double shift[3];
   for (int a = 0; a < 3; ++a) {
     if (lo[a] > hi[a]) return true;  // no finite point: nothing welds
-    if (!(std::max(-lo[a], hi[a]) + grid.tolerance < grid.baseBound)) return false;
-    // Rounding keeps the order of v - tolerance and of v + tolerance, so the bounds' cells are the
-    // lowest and the highest that any point reaches.
-    low[a] = grid.CellIn(lo[a] - grid.tolerance, grid.baseTier);
-    if (grid.CellIn(hi[a] + grid.tolerance, grid.baseTier) - low[a] >= kAxisCells) return false;
+    if (!(std::max(-lo[a], hi[a]) + tolerance < grid.baseBound)) return false;
+    // Two cells below the lowest coordinate's: the tolerance reaches less than one cell, so every
+    // shifted place in reach is at least one.
+    shift[a] = std::floor(lo[a] * scale) - 2.0;
+    if (!((hi[a] + tolerance) * scale - shift[a] < static_cast<double>(kAxisCells))) return false;
   }
+  const auto cellOf = [&](double v, int a) { return static_cast<Int64>(v * scale - shift[a]); };
   const auto word = [](Int64 x, Int64 y, Int64 z) {
     return (static_cast<std::uint64_t>(x) << (2 * kAxisBits)) | (static_cast<std::uint64_t>(y) << kAxisBits) |
            static_cast<std::uint64_t>(z);
@@ -292,9 +301,9 @@ bool WeldInBaseCells(const Vector* points, std::size_t n, const Grid& grid, doub
     Int64 count;
   };
   const auto reach = [&](double v, int a) {
-    const Int64 first = grid.CellIn(v - grid.tolerance, grid.baseTier);
-    const Int64 last = grid.CellIn(v + grid.tolerance, grid.baseTier);
-    return AxisReach{first - low[a], std::min<Int64>(last - first + 1, 3)};  // never more: the arrays below
+    const Int64 first = cellOf(v - tolerance, a);
+    const Int64 last = cellOf(v + tolerance, a);
+    return AxisReach{first, std::min<Int64>(last - first + 1, 3)};  // never more: the arrays below
   };
 
   // Open addressing over whole words; a slot's head is the last point kept in its cell, the others
@@ -327,18 +336,28 @@ bool WeldInBaseCells(const Vector* points, std::size_t n, const Grid& grid, doub
   std::vector<Int32> next(n, -1);
   // One bit per hash of a cell, set for every cell that holds a kept point: most cells in reach of
   // a point hold none, and their clear bits (a table a sixteenth of the slots' size) spare the probe.
+  // The filter's hash is linear in the cell's indices, so that a point's neighbour cells cost an
+  // addition each; its multipliers are drawn per run like the table's seed, and cells whose bits
+  // collide cost only the probes the filter would have spared.
   int filterBits = 6;
   while (filterBits < 40 && (std::size_t{1} << filterBits) < 16 * n) ++filterBits;
   std::vector<std::uint64_t> filter((std::size_t{1} << filterBits) / 64, 0);
+  const std::uint64_t kx = Mix(seed ^ 1) | 1, ky = Mix(seed ^ 2) | 1, kz = Mix(seed ^ 3) | 1, kb = Mix(seed ^ 4);
+  const auto filterHash = [&](Int64 x, Int64 y, Int64 z) {
+    return static_cast<std::uint64_t>(x) * kx + static_cast<std::uint64_t>(y) * ky + static_cast<std::uint64_t>(z) * kz +
+           kb;
+  };
   const auto filterBit = [&](std::uint64_t h) { return h >> (64 - filterBits); };
   // The cells of the points a few places ahead are worked out early and their filter words and
   // own slots asked for: nearly every point is kept, and both are loads from anywhere in tables
   // far larger than the caches at a million points.
   struct Ahead {
-    int count = 0;             // cells in reach (none for a point that is not finite)
-    std::uint64_t hashes[27];  // of the cells in reach
+    int count = 0;                // cells in reach (none for a point that is not finite)
+    std::uint64_t filtered[27];   // the filter's hashes of the cells in reach
     std::uint64_t words[27];
-    std::uint64_t own;        // the point's own cell
+    std::uint64_t own;            // the point's own cell
+    std::uint64_t ownFiltered;    // its filter hash
+    std::uint64_t ownHash;        // its table hash
   };
   constexpr std::size_t kAhead = 4;
   Ahead ahead[kAhead];
@@ -347,20 +366,23 @@ bool WeldInBaseCells(const Vector* points, std::size_t n, const Grid& grid, doub
     const Vector& q = points[j];
     if (!Finite(q)) return;
     const AxisReach rx = reach(q.x, 0), ry = reach(q.y, 1), rz = reach(q.z, 2);
-    for (Int64 x = rx.first; x < rx.first + rx.count; ++x) {
-      for (Int64 y = ry.first; y < ry.first + ry.count; ++y) {
-        for (Int64 z = rz.first; z < rz.first + rz.count; ++z) {
-          const std::uint64_t w = word(x, y, z);
-          const std::uint64_t h = Mix(w ^ seed);
-          __builtin_prefetch(&filter[filterBit(h) >> 6]);
-          a.words[a.count] = w;
-          a.hashes[a.count++] = h;
+    std::uint64_t hx = filterHash(rx.first, ry.first, rz.first);
+    for (Int64 x = rx.first; x < rx.first + rx.count; ++x, hx += kx) {
+      std::uint64_t hy = hx;
+      for (Int64 y = ry.first; y < ry.first + ry.count; ++y, hy += ky) {
+        std::uint64_t hz = hy;
+        for (Int64 z = rz.first; z < rz.first + rz.count; ++z, hz += kz) {
+          __builtin_prefetch(&filter[filterBit(hz) >> 6]);
+          a.words[a.count] = word(x, y, z);
+          a.filtered[a.count++] = hz;
         }
       }
     }
-    a.own = word(grid.CellIn(q.x, grid.baseTier) - low[0], grid.CellIn(q.y, grid.baseTier) - low[1],
-                 grid.CellIn(q.z, grid.baseTier) - low[2]);
-    __builtin_prefetch(&slots[static_cast<std::size_t>(Mix(a.own ^ seed)) & mask]);
+    const Int64 ox = cellOf(q.x, 0), oy = cellOf(q.y, 1), oz = cellOf(q.z, 2);
+    a.own = word(ox, oy, oz);
+    a.ownFiltered = filterHash(ox, oy, oz);
+    a.ownHash = Mix(a.own ^ seed);
+    __builtin_prefetch(&slots[static_cast<std::size_t>(a.ownHash) & mask]);
   };
   for (std::size_t j = 0; j < kAhead && j < n; ++j) prepare(j, ahead[j]);
   for (std::size_t i = 0; i < n; ++i) {
@@ -372,10 +394,10 @@ bool WeldInBaseCells(const Vector* points, std::size_t n, const Grid& grid, doub
     const Vector& p = points[i];
     Int32 best = -1;
     for (int c = 0; c < here.count; ++c) {
-      const std::uint64_t h = here.hashes[c], w = here.words[c];
-      const std::uint64_t b = filterBit(h);
+      const std::uint64_t b = filterBit(here.filtered[c]);
       if (((filter[b >> 6] >> (b & 63)) & 1) == 0) continue;
-      for (std::size_t s = static_cast<std::size_t>(h) & mask; slots[s].head >= 0; s = (s + 1) & mask) {
+      const std::uint64_t w = here.words[c];
+      for (std::size_t s = static_cast<std::size_t>(Mix(w ^ seed)) & mask; slots[s].head >= 0; s = (s + 1) & mask) {
         if (slots[s].word != w) continue;
         for (Int32 k = slots[s].head; k >= 0; k = next[static_cast<std::size_t>(k)]) {
           if ((best < 0 || k < best) && Distance2(p, points[k]) <= tolerance2) best = k;
@@ -383,15 +405,14 @@ bool WeldInBaseCells(const Vector* points, std::size_t n, const Grid& grid, doub
         break;
       }
     }
-    const std::uint64_t ownWord = here.own;
+    const std::uint64_t ownWord = here.own, ownFiltered = here.ownFiltered, h = here.ownHash;
     if (i + kAhead < n) prepare(i + kAhead, here);
     if (best >= 0) {
       target[i] = best;
       continue;
     }
     if ((used + 1) * 2 > slots.size()) grow();
-    const std::uint64_t h = Mix(ownWord ^ seed);
-    const std::uint64_t b = filterBit(h);
+    const std::uint64_t b = filterBit(ownFiltered);
     filter[b >> 6] |= std::uint64_t{1} << (b & 63);
     std::size_t s = static_cast<std::size_t>(h) & mask;
     while (slots[s].head >= 0 && slots[s].word != ownWord) s = (s + 1) & mask;
