@@ -85,20 +85,55 @@ void MergeTriangles(PolygonObject& op, const MergeSettings& settings) {
     mergeable[static_cast<std::size_t>(t)] = Mergeable(points, polygons[t]) ? 1 : 0;
     triangles += mergeable[static_cast<std::size_t>(t)];
   }
-  std::vector<Edge> edges;
-  edges.reserve(3 * triangles);
+  // The sides in the order of their key, then of their triangle: counted out by their lower
+  // point, which keeps the triangles' order within a point, then each point's few sides put in the
+  // order of their higher point. Linear where a sort of all sides is not; a point that many sides
+  // share (a fan's centre) gets a sort of its own.
+  const auto pointCount = static_cast<std::size_t>(op.GetPointCount());
+  std::vector<Int32> starts(pointCount + 1, 0);
+  const auto sideKey = [&](const CPolygon& tri, int e) {
+    const auto from = static_cast<std::uint32_t>(Corner(tri, e));
+    const auto to = static_cast<std::uint32_t>(Corner(tri, (e + 1) % 3));
+    return from < to ? (std::uint64_t{from} << 32 | to) : (std::uint64_t{to} << 32 | from);
+  };
   for (Int32 t = 0; t < count; ++t) {
     if (!mergeable[static_cast<std::size_t>(t)]) continue;
-    const CPolygon& tri = polygons[t];
-    for (int e = 0; e < 3; ++e) {
-      const auto from = static_cast<std::uint32_t>(Corner(tri, e));
-      const auto to = static_cast<std::uint32_t>(Corner(tri, (e + 1) % 3));
-      const std::uint64_t key = from < to ? (std::uint64_t{from} << 32 | to) : (std::uint64_t{to} << 32 | from);
-      edges.push_back(Edge{key, t, static_cast<std::int8_t>(e), from < to});
+    for (int e = 0; e < 3; ++e) ++starts[(sideKey(polygons[t], e) >> 32) + 1];
+  }
+  for (std::size_t k = 0; k < pointCount; ++k) starts[k + 1] += starts[k];
+  std::vector<Edge> edges(3 * triangles);
+  {
+    std::vector<Int32> fill(starts.begin(), starts.end() - 1);
+    for (Int32 t = 0; t < count; ++t) {
+      if (!mergeable[static_cast<std::size_t>(t)]) continue;
+      const CPolygon& tri = polygons[t];
+      for (int e = 0; e < 3; ++e) {
+        const std::uint64_t key = sideKey(tri, e);
+        const bool rising =
+            static_cast<std::uint32_t>(Corner(tri, e)) < static_cast<std::uint32_t>(Corner(tri, (e + 1) % 3));
+        edges[static_cast<std::size_t>(fill[key >> 32]++)] = Edge{key, t, static_cast<std::int8_t>(e), rising};
+      }
     }
   }
-  std::sort(edges.begin(), edges.end(),
-            [](const Edge& l, const Edge& r) { return l.key != r.key ? l.key < r.key : l.triangle < r.triangle; });
+  const auto before = [](const Edge& l, const Edge& r) {
+    return l.key != r.key ? l.key < r.key : l.triangle < r.triangle;
+  };
+  for (std::size_t k = 0; k < pointCount; ++k) {
+    Edge* first = edges.data() + starts[k];
+    Edge* last = edges.data() + starts[k + 1];
+    if (last - first > 32) {
+      std::sort(first, last, before);
+      continue;
+    }
+    // Few sides: an insertion that moves a side only past sides of higher keys keeps the
+    // triangles' order among equal keys.
+    for (Edge* i = first + 1; i < last; ++i) {
+      const Edge side = *i;
+      Edge* j = i;
+      for (; j > first && before(side, *(j - 1)); --j) *j = *(j - 1);
+      *j = side;
+    }
+  }
 
   std::vector<Pair> pairs;
   pairs.reserve(edges.size() / 2);  // a closed surface of triangles shares each side once
@@ -124,11 +159,34 @@ void MergeTriangles(PolygonObject& op, const MergeSettings& settings) {
       }
     }
   }
-  std::sort(pairs.begin(), pairs.end(), [](const Pair& l, const Pair& r) {
-    if (l.first != r.first) return l.first < r.first;
-    if (l.side2 != r.side2) return l.side2 > r.side2;
-    return l.second < r.second;
-  });
+  // The pairs by their first triangle, each triangle's longest shared side first: counted out by
+  // the first triangle, then each triangle's few pairs (three sides of at most kMostSharers
+  // sharers) put in order.
+  {
+    std::vector<Int32> pairStarts(static_cast<std::size_t>(count) + 1, 0);
+    for (const Pair& pair : pairs) ++pairStarts[static_cast<std::size_t>(pair.first) + 1];
+    for (std::size_t t = 0; t < static_cast<std::size_t>(count); ++t) pairStarts[t + 1] += pairStarts[t];
+    std::vector<Pair> ordered(pairs.size());
+    for (const Pair& pair : pairs) {
+      ordered[static_cast<std::size_t>(pairStarts[static_cast<std::size_t>(pair.first)]++)] = pair;
+    }
+    pairs = std::move(ordered);
+    const auto longerFirst = [](const Pair& l, const Pair& r) {
+      if (l.side2 != r.side2) return l.side2 > r.side2;
+      if (l.second != r.second) return l.second < r.second;
+      return l.firstEdge < r.firstEdge;
+    };
+    for (std::size_t begin = 0, end = 0; begin < pairs.size(); begin = end) {
+      end = begin + 1;
+      while (end < pairs.size() && pairs[end].first == pairs[begin].first) ++end;
+      for (std::size_t i = begin + 1; i < end; ++i) {
+        const Pair pair = pairs[i];
+        std::size_t j = i;
+        for (; j > begin && longerFirst(pair, pairs[j - 1]); --j) pairs[j] = pairs[j - 1];
+        pairs[j] = pair;
+      }
+    }
+  }
 
   std::vector<std::uint8_t> taken(static_cast<std::size_t>(count), 0);
   std::vector<std::uint8_t> remove(static_cast<std::size_t>(count), 0);

@@ -246,13 +246,23 @@ void WeldSamePlace(const Vector* points, std::vector<Int32>& target) {
   // Room for half the points at once: a filled object's corners share their places two to four
   // times, and growing step by step from a small table cost a third of this weld.
   places.Reserve(n / 2);
+  // The hashes of the places ahead, worked out once: when the slot is asked for, and kept for the
+  // lookup.
+  UInt32 ahead[kAhead];
+  for (std::size_t j = 0; j < kAhead && j < n; ++j) {
+    ahead[j] = places.Hash(PlaceOf(points[j]));
+    places.Prefetch(ahead[j]);
+  }
   for (std::size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n) places.Prefetch(places.Hash(PlaceOf(points[i + kAhead])));
+    const UInt32 hash = ahead[i % kAhead];
+    if (i + kAhead < n) {
+      ahead[i % kAhead] = places.Hash(PlaceOf(points[i + kAhead]));
+      places.Prefetch(ahead[i % kAhead]);
+    }
     const Vector& p = points[i];
     if (!Finite(p)) continue;
-    const PlaceKey key = PlaceOf(p);
     // A key's entry is the first point at exactly its place: the one kept.
-    const Int32 same = places.FindOrAdd(key, places.Hash(key), static_cast<Int32>(i));
+    const Int32 same = places.FindOrAdd(PlaceOf(p), hash, static_cast<Int32>(i));
     if (same >= 0) target[i] = same;
   }
 }
@@ -344,8 +354,8 @@ bool WeldInBaseCells(const Vector* points, std::size_t n, const Grid& grid, doub
   std::vector<std::uint64_t> filter((std::size_t{1} << filterBits) / 64, 0);
   const std::uint64_t kx = Mix(seed ^ 1) | 1, ky = Mix(seed ^ 2) | 1, kz = Mix(seed ^ 3) | 1, kb = Mix(seed ^ 4);
   const auto filterHash = [&](Int64 x, Int64 y, Int64 z) {
-    return static_cast<std::uint64_t>(x) * kx + static_cast<std::uint64_t>(y) * ky + static_cast<std::uint64_t>(z) * kz +
-           kb;
+    return static_cast<std::uint64_t>(x) * kx + static_cast<std::uint64_t>(y) * ky +
+           static_cast<std::uint64_t>(z) * kz + kb;
   };
   const auto filterBit = [&](std::uint64_t h) { return h >> (64 - filterBits); };
   // The cells of the points a few places ahead are worked out early and their filter words and

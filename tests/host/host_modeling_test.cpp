@@ -395,6 +395,34 @@ Mesh Fan(int triangles) {
   return m;
 }
 
+// A flat fan of triangles around point 0, over a quarter circle: point 0 is the end of two sides
+// of every triangle. Listed backwards, the triangles come in the opposite order of their sides'
+// point indices.
+Mesh FlatFan(int triangles, bool backwards) {
+  Mesh m{{{0, 0, 0}}, {}};
+  const double quarter = std::acos(0.0);
+  for (int k = 0; k <= triangles; ++k) {
+    const double a = quarter * k / triangles;
+    m.points.push_back({std::cos(a), std::sin(a), 0});
+  }
+  for (Int32 j = 0; j < triangles; ++j) {
+    const Int32 t = backwards ? triangles - 1 - j : j;
+    m.polygons.emplace_back(0, t + 1, t + 2);
+  }
+  return m;
+}
+
+// The flat fan merged: each triangle at an even place in the list takes the next one, across
+// their side from point 0.
+std::vector<CPolygon> FlatFanMerged(int triangles, bool backwards) {
+  std::vector<CPolygon> quads;
+  for (Int32 j = 0; j + 1 < triangles; j += 2) {
+    const Int32 t = backwards ? triangles - 1 - j : j;
+    quads.push_back(backwards ? CPolygon(0, t, t + 1, t + 2) : CPolygon(0, t + 1, t + 2, t + 3));
+  }
+  return quads;
+}
+
 TEST_F(HostModeling, MergeJoinsCoplanarNeighboursAsDocumented) {
   const double degree = std::acos(-1.0) / 180.0;
   const Vector p0{0, 0, 0}, p1{1, 0, 0}, p2{1, 1, 0}, p3{0, 1, 0};
@@ -507,6 +535,14 @@ TEST_F(HostModeling, MergeJoinsCoplanarNeighboursAsDocumented) {
        {CPolygon(0, 1, 2), CPolygon(2, 1, 3)}},
       {"a side that 16 triangles share still merges", Fan(16), 0.1 * degree, false, false, {}},
       {"a side that 17 triangles share merges none", Fan(17), 0.1 * degree, false, false, Fan(17).polygons},
+      {"a few triangles around one point merge pair by pair", FlatFan(6, false), 0.1 * degree, false, false,
+       FlatFanMerged(6, false)},
+      {"a few triangles around one point, listed backwards, merge pair by pair", FlatFan(6, true), 0.1 * degree,
+       false, false, FlatFanMerged(6, true)},
+      {"many triangles around one point merge pair by pair", FlatFan(40, false), 0.1 * degree, false, false,
+       FlatFanMerged(40, false)},
+      {"many triangles around one point, listed backwards, merge pair by pair", FlatFan(40, true), 0.1 * degree,
+       false, false, FlatFanMerged(40, true)},
   };
   for (const MergeCase& c : cases) {
     SCOPED_TRACE(c.name);
