@@ -240,7 +240,7 @@ struct Grid {
 // Tolerance 0: points weld with the kept point at the same place, found by the place itself. The
 // slot of the point a few places ahead is asked for while this one is looked up.
 void WeldSamePlace(const Vector* points, std::vector<Int32>& target) {
-  constexpr std::size_t kAhead = 8;
+  constexpr std::size_t kAhead = 16;
   const std::size_t n = target.size();
   auto places = MakeKeyTable([points](Int32 k) { return PlaceOf(points[k]); });
   // Room for half the points at once: a filled object's corners share their places two to four
@@ -369,7 +369,7 @@ bool WeldInBaseCells(const Vector* points, std::size_t n, const Grid& grid, doub
     std::uint64_t ownFiltered;    // its filter hash
     std::uint64_t ownHash;        // its table hash
   };
-  constexpr std::size_t kAhead = 4;
+  constexpr std::size_t kAhead = 8;
   Ahead ahead[kAhead];
   const auto prepare = [&](std::size_t j, Ahead& a) {
     a.count = 0;

@@ -18,8 +18,14 @@ constexpr const char* kVersionSub = "C4D_VER_SUB";
 constexpr const char* kPhotometricFile = "C4D_PHO_FILE";
 constexpr const char* kReferenceSeparator = ",";
 
+// Whether the parameter's full name is this ASCII name: its field, up to the first zero or its end,
+// holds exactly those bytes. Its text is that name only then (a byte that is not text never becomes
+// an ASCII letter), and a light's thousands of parameters are asked this three times each.
 bool FullNameIs(const XmlParam& p, const char* name) {
-  return ParamFieldText(p.nameParts.fullName) == host::String(name);
+  const auto& field = p.nameParts.fullName;
+  constexpr size_t kField = sizeof field;
+  const size_t length = std::strlen(name);
+  return length <= kField && std::memcmp(field, name, length) == 0 && (length == kField || field[length] == '\0');
 }
 
 }  // namespace

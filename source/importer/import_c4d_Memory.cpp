@@ -240,9 +240,13 @@ host::Int32 cMemory::BuildGroupOrder(const cGroupKeys& keys) {
     return 0;
   }
   velmar_OwnedArray<host::Int32> other;
-  if (!groupOrder.Allocate(n) || !other.Allocate(n)) return IDS_ERR_MEMORY;
+  velmar_OwnedArray<host::Int32> keyOf;  // the pass's key of each polygon, by its place in the file
+  if (!groupOrder.Allocate(n) || !other.Allocate(n) || !keyOf.Allocate(n)) return IDS_ERR_MEMORY;
   for (host::Int32 i = 0; i < n; ++i) groupOrder[i] = i;
   // Stable counting sorts from the last key to the first: the element, then the switched-on keys.
+  // Each pass reads the keys and counts them in the file's order: the pass then visits the polygons
+  // in the order of the one before, and would otherwise read their records (and their elements')
+  // from anywhere, twice each.
   const host::Int32 ranges[5] = {loader.shaderRead, loader.storyRead, loader.classRead, loader.layerRead,
                                  loader.elementRead};
   const bool used[5] = {keys.shader, keys.story, keys.cls, keys.layer, true};
@@ -251,11 +255,14 @@ host::Int32 cMemory::BuildGroupOrder(const cGroupKeys& keys) {
     if (!used[key]) continue;
     const host::Int32 range = ranges[key];
     if (!starts.Allocate(static_cast<host::Int64>(range) + 1)) return IDS_ERR_MEMORY;
-    for (host::Int32 i = 0; i < n; ++i) starts[GroupKey(groupOrder[i], key) + 1] += 1;
+    for (host::Int32 p = 0; p < n; ++p) {
+      keyOf[p] = GroupKey(p, key);
+      starts[keyOf[p] + 1] += 1;
+    }
     for (host::Int32 k = 0; k < range; ++k) starts[k + 1] += starts[k];
     for (host::Int32 i = 0; i < n; ++i) {
       const host::Int32 p = groupOrder[i];
-      other[starts[GroupKey(p, key)]++] = p;
+      other[starts[keyOf[p]]++] = p;
     }
     std::swap(groupOrder, other);
   }
