@@ -29,8 +29,8 @@ std::vector<Int32> WeldTargets(const Vector* points, Int32 count, double toleran
 void RemovePolygons(PolygonObject& op, const std::vector<std::uint8_t>& remove);
 
 // Rebuilds the point array from target: target[i] == i keeps point i, -1 drops it (no polygon
-// may use it), any other value sends every corner on point i to the kept point target[i]. Kept
-// points keep their order.
-void RemapPoints(PolygonObject& op, const std::vector<Int32>& target);
+// may use it), any other value sends every corner on point i to the kept point target[i], which
+// comes before it. Kept points keep their order. Target is used up (it ends as the new indices).
+void RemapPoints(PolygonObject& op, std::vector<Int32>& target);
 
 }  // namespace host::modeling

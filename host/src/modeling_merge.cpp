@@ -159,6 +159,10 @@ void MergeTriangles(PolygonObject& op, const MergeSettings& settings) {
       }
     }
   }
+  // The sides are done with: their memory goes before the pairs are ordered into a second array.
+  std::vector<Edge>().swap(edges);
+  std::vector<Int32>().swap(starts);
+
   // The pairs by their first triangle, each triangle's longest shared side first: counted out by
   // the first triangle, then each triangle's few pairs (three sides of at most kMostSharers
   // sharers) put in order.

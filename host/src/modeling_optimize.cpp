@@ -243,9 +243,10 @@ void WeldSamePlace(const Vector* points, std::vector<Int32>& target) {
   constexpr std::size_t kAhead = 16;
   const std::size_t n = target.size();
   auto places = MakeKeyTable([points](Int32 k) { return PlaceOf(points[k]); });
-  // Room for half the points at once: a filled object's corners share their places two to four
-  // times, and growing step by step from a small table cost a third of this weld.
-  places.Reserve(n / 2);
+  // Room for a quarter of the points at once: a filled object's corners share their places two to
+  // four times, and growing step by step from a small table cost a third of this weld; more room
+  // would only add to the memory of the largest object's build, where the import's memory peaks.
+  places.Reserve(n / 4);
   // The hashes of the places ahead, worked out once: when the slot is asked for, and kept for the
   // lookup.
   UInt32 ahead[kAhead];
@@ -518,19 +519,23 @@ std::vector<Int32> WeldTargets(const Vector* points, Int32 count, double toleran
   return target;
 }
 
-void RemapPoints(PolygonObject& op, const std::vector<Int32>& target) {
+void RemapPoints(PolygonObject& op, std::vector<Int32>& target) {
   const Int32 count = op.GetPointCount();
   Vector* points = op.GetPointW();
-  std::vector<Int32> newIndex(static_cast<std::size_t>(count), -1);
+  // Each entry becomes the new index of its point's target, in place: a point sent elsewhere
+  // always goes to a kept point before it, whose entry is already its new index. One array less
+  // while the largest object is welded, where the import's memory peaks.
   Int32 kept = 0;
   for (Int32 i = 0; i < count; ++i) {
-    if (target[static_cast<std::size_t>(i)] != i) continue;
-    points[kept] = points[i];  // kept <= i: moving down in place is safe
-    newIndex[static_cast<std::size_t>(i)] = kept++;
+    Int32& entry = target[static_cast<std::size_t>(i)];
+    if (entry == i) {
+      points[kept] = points[i];  // kept <= i: moving down in place is safe
+      entry = kept++;
+    } else if (entry >= 0) {
+      entry = target[static_cast<std::size_t>(entry)];
+    }
   }
-  const auto to = [&](Int32 corner) {
-    return newIndex[static_cast<std::size_t>(target[static_cast<std::size_t>(corner)])];
-  };
+  const auto to = [&](Int32 corner) { return target[static_cast<std::size_t>(corner)]; };
   CPolygon* polygons = op.GetPolygonW();
   for (Int32 j = 0; j < op.GetPolygonCount(); ++j) {
     CPolygon& p = polygons[j];
@@ -563,7 +568,7 @@ void RemovePolygons(PolygonObject& op, const std::vector<std::uint8_t>& remove) 
 
 void Optimize(PolygonObject& op, const OptimizeSettings& settings) {
   if (settings.weld) {
-    const std::vector<Int32> target = WeldTargets(op.GetPointR(), op.GetPointCount(), settings.tolerance);
+    std::vector<Int32> target = WeldTargets(op.GetPointR(), op.GetPointCount(), settings.tolerance);
     bool welded = false;
     for (std::size_t i = 0; i < target.size() && !welded; ++i) welded = target[i] != static_cast<Int32>(i);
     if (welded) RemapPoints(op, target);

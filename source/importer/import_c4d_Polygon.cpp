@@ -328,6 +328,9 @@ host::Int32 cPolygon::FillPolygonObject(host::Object* object, const host::String
     if (i + kGatherAhead < data->pointCount) __builtin_prefetch(&scenePoints[map[i + kGatherAhead]]);
     points[i] = scenePoints[map[i]];
   }
+  // The map has done its work: it goes before the UVW tag comes, where a large object's build
+  // holds the most memory.
+  data->FreePointMap();
   host::CPolygon* polygons = poly->GetPolygonW();
   for (host::Int32 j = 0; j < data->polygonCount; ++j) {
     const host::Int32* corner = data->entries[j].objectPoints;

@@ -30,6 +30,11 @@ void cPolygonData::Free() {
   polygonCapacity = 0;
 }
 
+void cPolygonData::FreePointMap() {
+  host::DeleteArray(pointMap);
+  pointCapacity = 0;
+}
+
 bool cPolygonData::Add(host::Int32 polygonIndex, host::Int32 shaderIndex, host::Int32 cornerCount,
                        const host::Int32* points) {
   if (polygonCount >= polygonCapacity || cornerCount > pointCapacity - pointCount) return false;

@@ -24,6 +24,9 @@ class cPolygonData {
   host::Int32 Allocate(host::Int32 pointRoom, host::Int32 polygonRoom);
   // Frees both arrays; the counts stay.
   void Free();
+  // Frees the point map alone, once the object's points are made from it (the entries stay for
+  // the object's polygons and UVW tag); no point fits until the next Allocate.
+  void FreePointMap();
 
   // Appends one polygon of 3 or 4 corners, a point per corner; false when it does not fit.
   bool Add(host::Int32 polygonIndex, host::Int32 shaderIndex, host::Int32 cornerCount, const host::Int32* points);
