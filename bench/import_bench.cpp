@@ -5,7 +5,7 @@
 //   import_bench [--repeats N]   the suite: 10k, 100k, 1M and 3M source polygons with the
 //                                building's 8 materials, and 1M with 5, 500 and 5,000 materials
 //                                (their copies polygon by polygon, and element by element);
-//                                each import N times (3), the best time counts
+//                                N rounds (3) that import each building once, the best time counts
 //   import_bench --polygons N [--materials M] [--storeys S] [--detail D] [--material-file 1]
 //                [--copies-per-element 1]
 //                                one import, printed as one "result" line
@@ -21,7 +21,8 @@
 //                                labelled with N source polygons and M materials
 //
 // Each building is written once (by a child process, so that the generator's memory is never
-// resident where an import runs), then imported in fresh processes that do nothing else first.
+// resident where an import runs), then imported in fresh processes that do nothing else first;
+// the suite writes all of its buildings before the first import.
 // Printed per import: the source polygons, the file size, the seconds of the import (from
 // opening the file to the end of the driver; the generation of the file is not counted), the
 // peak resident memory above the memory before the import (VmHWM after a reset of the mark), and
@@ -35,6 +36,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -236,28 +238,46 @@ int& Repeats() {
   return repeats;
 }
 
+// A building written once for its imports, in a folder of its own.
+struct Written {
+  std::string folder;
+  std::string path;
+  long long polygons = 0;
+  int materials = 0;
+  bool ok = false;
+};
+
+Written Write(const testscene::BuildingOptions& options, int number) {
+  Written w;
+  w.folder = "/tmp/import_bench_" + std::to_string(getpid()) + "_" + std::to_string(number);
+  std::filesystem::create_directories(w.folder);
+  w.path = w.folder + "/building.KELVO";
+  w.polygons = testscene::SamplePolygonCount(options);
+  w.materials = options.materials;
+  w.ok = WriteFiles(options, w.path, "");
+  if (!w.ok) std::fprintf(stderr, "import_bench: cannot write the scene file\n");
+  return w;
+}
+
+// Keeps the best time and the largest peak of the runs so far.
+void Keep(Result& best, const Result& r) {
+  const double peak = std::max(best.peakMb, r.peakMb);
+  if (!best.ok || r.seconds < best.seconds) best = r;
+  best.peakMb = peak;
+}
+
 Result RunChild(const char* self, const testscene::BuildingOptions& options, const char* grouping = nullptr) {
   Result best;
-  const std::string folder = "/tmp/import_bench_" + std::to_string(getpid());
-  std::filesystem::create_directories(folder);
-  const std::string path = folder + "/building.KELVO";
-  if (!WriteFiles(options, path, "")) {
-    std::fprintf(stderr, "import_bench: cannot write the scene file\n");
-    std::filesystem::remove_all(folder);
-    return best;
-  }
-  const long long polygons = testscene::SamplePolygonCount(options);
-  for (int i = 0; i < Repeats(); ++i) {
-    const Result r = RunOnce(self, path, polygons, options.materials, grouping);
+  const Written w = Write(options, 0);
+  for (int i = 0; w.ok && i < Repeats(); ++i) {
+    const Result r = RunOnce(self, w.path, w.polygons, w.materials, grouping);
     if (!r.ok) {
       best = r;
       break;
     }
-    const double peak = std::max(best.peakMb, r.peakMb);
-    if (!best.ok || r.seconds < best.seconds) best = r;
-    best.peakMb = peak;
+    Keep(best, r);
   }
-  std::filesystem::remove_all(folder);
+  std::filesystem::remove_all(w.folder);
   return best;
 }
 
@@ -318,8 +338,9 @@ int main(int argc, char** argv) {
 
   std::printf("allocator: %s\n", host::test::MemoryPolicy());
   std::printf("the host's records for tests: off\n");
-  std::printf("each file written once, then imported %d times, each time in a fresh process that does nothing "
-              "else: the best time, the largest peak\n",
+  std::printf("every file written first, then imported in %d rounds over all of them, each timed import after an "
+              "untimed one of the same file, each in a fresh process that does nothing else: the best time, the "
+              "largest peak\n",
               Repeats());
   std::printf("%12s %10s %12s %10s %12s %10s\n", "polygons", "materials", "file MB", "seconds", "peak MB",
               "peak/file");
@@ -331,20 +352,48 @@ int main(int argc, char** argv) {
   const Case cases[] = {{10000, 0, false},   {100000, 0, false},  {1000000, 0, false},   {3000000, 0, false},
                         {1000000, 5, false}, {1000000, 500, false}, {1000000, 5000, false}, {1000000, 500, true},
                         {1000000, 5000, true}};
-  std::vector<Result> results;
-  for (const Case& c : cases) {
-    const Result r = RunChild(argv[0], BuildingFor(c.polygons, c.materials, c.perElement));
-    if (!r.ok) {
-      std::fprintf(stderr, "import_bench: the import of %lld polygons with %d materials failed\n", c.polygons,
-                   c.materials);
-      return 1;
+  // Every building is written first, then the rounds import each in turn: a slow spell of the
+  // machine (on a shared or virtual one the same import can take half again as long for a minute)
+  // then falls on one round of every case instead of on every run of one case. Each timed import
+  // comes right after an untimed one of the same building: on a virtual machine, memory that no
+  // process has used for a while costs far more to touch again than memory just freed (the host
+  // of the machine takes it back), and a timed import would otherwise pay that cost for the
+  // memory the case before it did not use, which a larger case does more than a smaller one.
+  constexpr std::size_t kCases = std::size(cases);
+  std::vector<Written> written;
+  for (std::size_t i = 0; i < kCases; ++i) {
+    written.push_back(Write(BuildingFor(cases[i].polygons, cases[i].materials, cases[i].perElement),
+                            static_cast<int>(i)));
+  }
+  sync();  // the files' pages reach the disk now, not while the imports are timed
+  const auto removeAll = [&] {
+    for (const Written& w : written) std::filesystem::remove_all(w.folder);
+  };
+  std::vector<Result> results(kCases);
+  for (int round = 0; round < Repeats(); ++round) {
+    for (std::size_t i = 0; i < kCases; ++i) {
+      const auto run = [&] {
+        return written[i].ok ? RunOnce(argv[0], written[i].path, written[i].polygons, written[i].materials, nullptr)
+                             : Result{};
+      };
+      const Result warm = run();
+      const Result r = warm.ok ? run() : warm;
+      if (!r.ok) {
+        std::fprintf(stderr, "import_bench: the import of %lld polygons with %d materials failed\n",
+                     cases[i].polygons, cases[i].materials);
+        removeAll();
+        return 1;
+      }
+      Keep(results[i], r);
     }
+  }
+  removeAll();
+  for (std::size_t i = 0; i < kCases; ++i) {
+    const Result& r = results[i];
     const std::string materials = r.materials == 0 ? std::string("8") : std::to_string(r.materials);
     std::printf("%12lld %10s %12.1f %10.3f %12.1f %10.2f%s\n", r.polygons, materials.c_str(),
                 static_cast<double>(r.bytes) / 1048576.0, r.seconds, r.peakMb,
-                r.peakMb * 1048576.0 / static_cast<double>(r.bytes), c.perElement ? "  copies per element" : "");
-    std::fflush(stdout);
-    results.push_back(r);
+                r.peakMb * 1048576.0 / static_cast<double>(r.bytes), cases[i].perElement ? "  copies per element" : "");
   }
   std::printf("ratios:\n");
   const auto size = [&](size_t a, size_t b) {
