@@ -60,6 +60,21 @@ std::uint64_t Mix(std::uint64_t h) {
 // larger start would be cleared for each of them.
 constexpr std::size_t kFewestSlots = 16;
 
+// Moves the used slots (head not negative) of an open-addressing table into one of size slots (a
+// power of two), each at the first free place from its hash; empty fills the free ones.
+template <typename Slot>
+void Rehash(std::vector<Slot>& slots, std::size_t size, const Slot& empty, std::size_t& mask) {
+  std::vector<Slot> old = std::move(slots);
+  slots.assign(size, empty);
+  mask = size - 1;
+  for (const Slot& slot : old) {
+    if (slot.head < 0) continue;
+    std::size_t i = slot.hash & mask;
+    while (slots[i].head >= 0) i = (i + 1) & mask;
+    slots[i] = slot;
+  }
+}
+
 template <typename KeyOf>
 class KeyTable {
  public:
@@ -129,15 +144,7 @@ class KeyTable {
   void Resize(std::size_t atLeast) {
     std::size_t size = kFewestSlots;
     while (size < atLeast) size *= 2;
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(size, Slot{});
-    mask_ = slots_.size() - 1;
-    for (const Slot& slot : old) {
-      if (slot.head < 0) continue;
-      std::size_t i = slot.hash & mask_;
-      while (slots_[i].head >= 0) i = (i + 1) & mask_;
-      slots_[i] = slot;
-    }
+    Rehash(slots_, size, Slot{}, mask_);
   }
   KeyOf keyOf_;
   std::uint64_t seed_;
@@ -333,17 +340,7 @@ bool WeldInBaseCells(const Vector* points, std::size_t n, const Grid& grid, doub
   while (size < 2 * n) size *= 2;
   std::vector<Slot> slots(size, Slot{0, -1, 0});
   std::size_t mask = size - 1, used = 0;
-  const auto grow = [&] {
-    std::vector<Slot> old = std::move(slots);
-    slots.assign(old.size() * 2, Slot{0, -1, 0});
-    mask = slots.size() - 1;
-    for (const Slot& slot : old) {
-      if (slot.head < 0) continue;
-      std::size_t i = slot.hash & mask;
-      while (slots[i].head >= 0) i = (i + 1) & mask;
-      slots[i] = slot;
-    }
-  };
+  const auto grow = [&] { Rehash(slots, slots.size() * 2, Slot{0, -1, 0}, mask); };
   std::vector<Int32> next(n, -1);
   // One bit per hash of a cell, set for every cell that holds a kept point: most cells in reach of
   // a point hold none, and their clear bits (a table a sixteenth of the slots' size) spare the probe.
