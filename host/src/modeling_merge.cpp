@@ -119,9 +119,11 @@ void MergeTriangles(PolygonObject& op, const MergeSettings& settings) {
     return l.key != r.key ? l.key < r.key : l.triangle < r.triangle;
   };
   for (std::size_t k = 0; k < pointCount; ++k) {
+    const Int32 sides = starts[k + 1] - starts[k];
+    if (sides < 2) continue;  // nothing to order (and no pointer past the sides to form)
     Edge* first = edges.data() + starts[k];
-    Edge* last = edges.data() + starts[k + 1];
-    if (last - first > 32) {
+    Edge* last = first + sides;
+    if (sides > 32) {
       std::sort(first, last, before);
       continue;
     }
