@@ -20,7 +20,7 @@ constexpr const char* kReferenceSeparator = ",";
 
 // Whether the parameter's full name is this ASCII name: its field, up to the first zero or its end,
 // holds exactly those bytes. Its text is that name only then (a byte that is not text never becomes
-// an ASCII letter), and a light's thousands of parameters are asked this three times each.
+// an ASCII letter), and every parameter of every light is asked this up to three times.
 bool FullNameIs(const XmlParam& p, const char* name) {
   const auto& field = p.nameParts.fullName;
   constexpr size_t kField = sizeof field;
