@@ -85,10 +85,8 @@ void MergeTriangles(PolygonObject& op, const MergeSettings& settings) {
     mergeable[static_cast<std::size_t>(t)] = Mergeable(points, polygons[t]) ? 1 : 0;
     triangles += mergeable[static_cast<std::size_t>(t)];
   }
-  // The sides in the order of their key, then of their triangle: counted out by their lower
-  // point, which keeps the triangles' order within a point, then each point's few sides put in the
-  // order of their higher point. Linear where a sort of all sides is not; a point that many sides
-  // share (a fan's centre) gets a sort of its own.
+  // The sides in the order of their key, then of their triangle: counted out by their lower point,
+  // then each point's few sides sorted. Nearly linear, where one sort of all sides is not.
   const auto pointCount = static_cast<std::size_t>(op.GetPointCount());
   std::vector<Int32> starts(pointCount + 1, 0);
   const auto sideKey = [&](const CPolygon& tri, int e) {
@@ -122,19 +120,7 @@ void MergeTriangles(PolygonObject& op, const MergeSettings& settings) {
     const Int32 sides = starts[k + 1] - starts[k];
     if (sides < 2) continue;  // nothing to order (and no pointer past the sides to form)
     Edge* first = edges.data() + starts[k];
-    Edge* last = first + sides;
-    if (sides > 32) {
-      std::sort(first, last, before);
-      continue;
-    }
-    // Few sides: an insertion that moves a side only past sides of higher keys keeps the
-    // triangles' order among equal keys.
-    for (Edge* i = first + 1; i < last; ++i) {
-      const Edge side = *i;
-      Edge* j = i;
-      for (; j > first && before(side, *(j - 1)); --j) *j = *(j - 1);
-      *j = side;
-    }
+    std::sort(first, first + sides, before);  // key and triangle: no two sides are equal
   }
 
   std::vector<Pair> pairs;
@@ -167,7 +153,7 @@ void MergeTriangles(PolygonObject& op, const MergeSettings& settings) {
 
   // The pairs by their first triangle, each triangle's longest shared side first: counted out by
   // the first triangle, then each triangle's few pairs (three sides of at most kMostSharers
-  // sharers) put in order.
+  // sharers) sorted; a triangle has one pair per side and second triangle, so no two are equal.
   {
     std::vector<Int32> pairStarts(static_cast<std::size_t>(count) + 1, 0);
     for (const Pair& pair : pairs) ++pairStarts[static_cast<std::size_t>(pair.first) + 1];
@@ -185,12 +171,8 @@ void MergeTriangles(PolygonObject& op, const MergeSettings& settings) {
     for (std::size_t begin = 0, end = 0; begin < pairs.size(); begin = end) {
       end = begin + 1;
       while (end < pairs.size() && pairs[end].first == pairs[begin].first) ++end;
-      for (std::size_t i = begin + 1; i < end; ++i) {
-        const Pair pair = pairs[i];
-        std::size_t j = i;
-        for (; j > begin && longerFirst(pair, pairs[j - 1]); --j) pairs[j] = pairs[j - 1];
-        pairs[j] = pair;
-      }
+      std::sort(pairs.begin() + static_cast<std::ptrdiff_t>(begin), pairs.begin() + static_cast<std::ptrdiff_t>(end),
+                longerFirst);
     }
   }
 

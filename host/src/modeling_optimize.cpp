@@ -51,14 +51,16 @@ std::uint64_t Mix(std::uint64_t h) {
   return h;
 }
 
-// Kept points by key, each key the head of a list (through next) of the points kept under it.
-// A slot holds the head and the upper half of the key's hash; the slot's place in the table comes
-// from that half too, so growing the table never goes back to the points (a load from a far place
-// each). The key of a slot is worked out from its head point (keyOf) only when the halves match,
-// so the table stays small and different keys never share a list.
 // The smallest table: an import fills and welds up to a million objects of a few points each, and a
 // larger start would be cleared for each of them.
 constexpr std::size_t kFewestSlots = 16;
+
+// The size of a table of at least this many slots: a power of two, at least kFewestSlots.
+std::size_t TableSize(std::size_t atLeast) {
+  std::size_t size = kFewestSlots;
+  while (size < atLeast) size *= 2;
+  return size;
+}
 
 // Moves the used slots (head not negative) of an open-addressing table into one of size slots (a
 // power of two), each at the first free place from its hash; empty fills the free ones.
@@ -75,6 +77,11 @@ void Rehash(std::vector<Slot>& slots, std::size_t size, const Slot& empty, std::
   }
 }
 
+// Kept points by key, each key the head of a list (through next) of the points kept under it.
+// A slot holds the head and the upper half of the key's hash; the slot's place in the table comes
+// from that half too, so growing the table never goes back to the points (a load from a far place
+// each). The key of a slot is worked out from its head point (keyOf) only when the halves match,
+// so the table stays small and different keys never share a list.
 template <typename KeyOf>
 class KeyTable {
  public:
@@ -141,11 +148,7 @@ class KeyTable {
   }
   void Grow() { Resize(slots_.empty() ? kFewestSlots : slots_.size() * 2); }
   // To the first power of two of at least this many slots; the entries go along.
-  void Resize(std::size_t atLeast) {
-    std::size_t size = kFewestSlots;
-    while (size < atLeast) size *= 2;
-    Rehash(slots_, size, Slot{}, mask_);
-  }
+  void Resize(std::size_t atLeast) { Rehash(slots_, TableSize(atLeast), Slot{}, mask_); }
   KeyOf keyOf_;
   std::uint64_t seed_;
   std::vector<Slot> slots_;
@@ -336,11 +339,10 @@ bool WeldInBaseCells(const Vector* points, std::size_t n, const Grid& grid, doub
   // Room for every point at once: after the weld at tolerance 0 that fills an object nearly every
   // point is kept, and a table grown step by step would cost more time and, while it grows, more
   // memory than this.
-  std::size_t size = kFewestSlots;
-  while (size < 2 * n) size *= 2;
-  std::vector<Slot> slots(size, Slot{0, -1, 0});
-  std::size_t mask = size - 1, used = 0;
-  const auto grow = [&] { Rehash(slots, slots.size() * 2, Slot{0, -1, 0}, mask); };
+  const Slot empty{0, -1, 0};
+  std::vector<Slot> slots(TableSize(2 * n), empty);
+  std::size_t mask = slots.size() - 1, used = 0;
+  const auto grow = [&] { Rehash(slots, slots.size() * 2, empty, mask); };
   std::vector<Int32> next(n, -1);
   // One bit per hash of a cell, set for every cell that holds a kept point: most cells in reach of
   // a point hold none, and their clear bits (a table a sixteenth of the slots' size) spare the probe.
