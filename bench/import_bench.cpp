@@ -25,9 +25,11 @@
 // the suite writes all of its buildings before the first import.
 // Printed per import: the source polygons, the file size, the seconds of the import (from
 // opening the file to the end of the driver; the generation of the file is not counted), the
-// peak resident memory above the memory before the import (VmHWM after a reset of the mark), and
-// its ratio to the file size; then the ratios between sizes and material counts that the targets
-// name, and the allocator's policy.
+// processor seconds of the import in its own code (user) and in the system on its behalf (system:
+// above all its fresh pages), the peak resident memory above the memory before the import (VmHWM
+// after a reset of the mark), and its ratio to the file size; then the ratios between sizes and
+// material counts that the targets name, and the allocator's policy.
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -163,6 +165,19 @@ bool WriteFiles(const testscene::BuildingOptions& options, const std::string& sc
 // process does nothing else first: the generator, run here, would leave freed memory that the
 // import then reuses without the system's cost of fresh pages, more of it for some sizes than for
 // others.
+// The processor time of this process so far: in its own code, and in the system on its behalf
+// (above all, fresh pages cleared and mapped for it).
+struct CpuSeconds {
+  double user = 0;
+  double system = 0;
+};
+CpuSeconds CpuNow() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+  return CpuSeconds{seconds(usage.ru_utime), seconds(usage.ru_stime)};
+}
+
 int ImportOnce(const std::string& path, long long sourcePolygons, int materials, const Grouping* grouping) {
   const std::string folder = std::filesystem::path(path).parent_path().string();
   const auto bytes = static_cast<long long>(std::filesystem::file_size(path));
@@ -180,6 +195,7 @@ int ImportOnce(const std::string& path, long long sourcePolygons, int materials,
 
   const long residentBefore = StatusKb("VmRSS");
   { std::ofstream("/proc/self/clear_refs") << "5"; }
+  const CpuSeconds cpuBefore = CpuNow();
   const auto start = Clock::now();
   host::Int32 code = 0;
   {
@@ -193,13 +209,14 @@ int ImportOnce(const std::string& path, long long sourcePolygons, int materials,
     controller.Release();
   }
   const double seconds = Seconds(start);
+  const CpuSeconds cpuAfter = CpuNow();
   const long peakKb = StatusKb("VmHWM") - residentBefore;
   if (code != 0) {
     std::fprintf(stderr, "import_bench: the import ended with %d\n", code);
     return 1;
   }
-  std::printf("result %lld %d %lld %.4f %.1f\n", sourcePolygons, materials, bytes, seconds,
-              static_cast<double>(peakKb) / 1024.0);
+  std::printf("result %lld %d %lld %.4f %.1f %.4f %.4f\n", sourcePolygons, materials, bytes, seconds,
+              static_cast<double>(peakKb) / 1024.0, cpuAfter.user - cpuBefore.user, cpuAfter.system - cpuBefore.system);
   return 0;
 }
 
@@ -209,6 +226,8 @@ struct Result {
   long long bytes = 0;
   double seconds = 0;
   double peakMb = 0;
+  double userSeconds = 0;    // processor time of the import in its own code
+  double systemSeconds = 0;  // and in the system on its behalf
   bool ok = false;
 };
 
@@ -221,8 +240,8 @@ Result RunOnce(const char* self, const std::string& path, long long polygons, in
   if (pipe == nullptr) return r;
   char line[512];
   while (std::fgets(line, sizeof line, pipe) != nullptr) {
-    if (std::sscanf(line, "result %lld %d %lld %lf %lf", &r.polygons, &r.materials, &r.bytes, &r.seconds,
-                    &r.peakMb) == 5) {
+    if (std::sscanf(line, "result %lld %d %lld %lf %lf %lf %lf", &r.polygons, &r.materials, &r.bytes, &r.seconds,
+                    &r.peakMb, &r.userSeconds, &r.systemSeconds) == 7) {
       r.ok = true;
     }
   }
@@ -330,7 +349,8 @@ int main(int argc, char** argv) {
     Repeats() = std::max(1, IntArg(argc, argv, "--repeats", 1));
     const Result r = RunChild(argv[0], Building(argc, argv), grouping != nullptr ? grouping->name : nullptr);
     if (!r.ok) return 1;
-    std::printf("result %lld %d %lld %.4f %.1f\n", r.polygons, r.materials, r.bytes, r.seconds, r.peakMb);
+    std::printf("result %lld %d %lld %.4f %.1f %.4f %.4f\n", r.polygons, r.materials, r.bytes, r.seconds, r.peakMb,
+                r.userSeconds, r.systemSeconds);
     return 0;
   }
   Repeats() = std::max(1, IntArg(argc, argv, "--repeats", Repeats()));
@@ -342,8 +362,8 @@ int main(int argc, char** argv) {
               "untimed one of the same file, each in a fresh process that does nothing else: the best time, the "
               "largest peak\n",
               Repeats());
-  std::printf("%12s %10s %12s %10s %12s %10s\n", "polygons", "materials", "file MB", "seconds", "peak MB",
-              "peak/file");
+  std::printf("%12s %10s %12s %10s %8s %8s %12s %10s\n", "polygons", "materials", "file MB", "seconds", "user s",
+              "system s", "peak MB", "peak/file");
   struct Case {
     long long polygons;
     int materials;
@@ -391,8 +411,8 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < kCases; ++i) {
     const Result& r = results[i];
     const std::string materials = r.materials == 0 ? std::string("8") : std::to_string(r.materials);
-    std::printf("%12lld %10s %12.1f %10.3f %12.1f %10.2f%s\n", r.polygons, materials.c_str(),
-                static_cast<double>(r.bytes) / 1048576.0, r.seconds, r.peakMb,
+    std::printf("%12lld %10s %12.1f %10.3f %8.3f %8.3f %12.1f %10.2f%s\n", r.polygons, materials.c_str(),
+                static_cast<double>(r.bytes) / 1048576.0, r.seconds, r.userSeconds, r.systemSeconds, r.peakMb,
                 r.peakMb * 1048576.0 / static_cast<double>(r.bytes), cases[i].perElement ? "  copies per element" : "");
   }
   std::printf("ratios:\n");
@@ -404,6 +424,11 @@ int main(int argc, char** argv) {
   PrintRatio("time 100k / 10k", results[1].seconds / results[0].seconds, 0, true);
   PrintRatio("time 1M / 100k", results[2].seconds / results[1].seconds, 0, true);
   PrintRatio("time 3M / 1M", results[3].seconds / results[2].seconds, 3.3, true);
+  // Beside the time, where it went: the import's own work, and the system's work for its memory,
+  // which on a virtual machine can grow faster than the memory does.
+  PrintRatio("  its processor time in the import's own code", results[3].userSeconds / results[2].userSeconds, 0,
+             true);
+  PrintRatio("  its processor time in the system", results[3].systemSeconds / results[2].systemSeconds, 0, true);
   PrintRatio("time 1M with 500 materials / 1M with 5", results[5].seconds / results[4].seconds, 1.3, true);
   PrintRatio("time 1M with 5,000 materials / 1M with 5", results[6].seconds / results[4].seconds, 1.3, true);
   PrintRatio("the same, copies per element: 500 / 5", results[7].seconds / results[4].seconds, 1.3, true);
