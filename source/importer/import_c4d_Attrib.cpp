@@ -30,11 +30,10 @@ cAttrib::~cAttrib() {
 }
 
 host::Object* cAttrib::FindChildNull(const host::String& name, host::Object* parent) {
-  for (host::Object* child = FirstChild(settings->document, parent); child != nullptr; child = child->GetNext()) {
-    if (child->GetType() == host::Onull && child->GetName() == name) return child;
-  }
-  return nullptr;
+  return children_.Find(settings->document, parent, host::Onull, name);
 }
+
+void cAttrib::ForgetChildren() { children_.Clear(); }
 
 // Names, inserts as the first child and announces a newly allocated object.
 host::Object* cAttrib::InsertNew(host::Object* object, const host::String& name, host::Object* parent) {
@@ -49,6 +48,7 @@ host::Object* cAttrib::InsertNew(host::Object* object, const host::String& name,
     host::Object::Free(object);
     return nullptr;
   }
+  children_.InsertedFirst(settings->document, object);
   host::EventAdd();
   return object;
 }
@@ -68,8 +68,12 @@ host::Object* cAttrib::FindOrCreateNull(const host::String& name, host::Object* 
 host::Object* cAttrib::CreateObject(const host::String& name, host::Object* parent, host::Int32 type,
                                     bool addNewNullTag) {
   if (settings->importMode == ImportMode::kUpdate) {
-    for (host::Object* child = FirstChild(settings->document, parent); child != nullptr; child = child->GetNext()) {
-      if (child->GetType() == type && child->GetName() == name) return child;
+    if (cChildIndex::Keeps(type)) {
+      if (host::Object* found = children_.Find(settings->document, parent, type, name)) return found;
+    } else {
+      for (host::Object* child = FirstChild(settings->document, parent); child != nullptr; child = child->GetNext()) {
+        if (child->GetType() == type && child->GetName() == name) return child;
+      }
     }
   }
   return CreateNew(name, parent, type, addNewNullTag);
