@@ -9,11 +9,6 @@
 
 namespace {
 
-host::Object* FirstChild(host::Document* doc, host::Object* parent) {
-  if (parent != nullptr) return parent->GetDown();
-  return doc != nullptr ? doc->GetFirstObject() : nullptr;
-}
-
 // A new first tag of the type; nullptr when it cannot be made.
 host::Tag* AddFirstTag(host::Object* object, host::Int32 type) { return object->MakeTag(type, nullptr); }
 
@@ -68,13 +63,7 @@ host::Object* cAttrib::FindOrCreateNull(const host::String& name, host::Object* 
 host::Object* cAttrib::CreateObject(const host::String& name, host::Object* parent, host::Int32 type,
                                     bool addNewNullTag) {
   if (settings->importMode == ImportMode::kUpdate) {
-    if (cChildIndex::Keeps(type)) {
-      if (host::Object* found = children_.Find(settings->document, parent, type, name)) return found;
-    } else {
-      for (host::Object* child = FirstChild(settings->document, parent); child != nullptr; child = child->GetNext()) {
-        if (child->GetType() == type && child->GetName() == name) return child;
-      }
-    }
+    if (host::Object* found = children_.Find(settings->document, parent, type, name)) return found;
   }
   return CreateNew(name, parent, type, addNewNullTag);
 }

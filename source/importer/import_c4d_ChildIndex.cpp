@@ -2,6 +2,20 @@
 
 #include <cstring>
 
+namespace {
+
+// The first child of parent, or doc's first top-level object when parent is none; one is given.
+host::Object* FirstChild(host::Document* doc, host::Object* parent) {
+  return parent != nullptr ? parent->GetDown() : doc->GetFirstObject();
+}
+
+// The node whose children those are: the parent, or the document for the top level.
+host::Node* Owner(host::Document* doc, host::Object* parent) {
+  return parent != nullptr ? static_cast<host::Node*>(parent) : static_cast<host::Node*>(doc);
+}
+
+}  // namespace
+
 bool cChildIndex::Keeps(host::Int32 type) { return type == host::Onull || type == host::Oinstance; }
 
 // The type's bytes, then the name's: a fixed-length prefix, so no two pairs share a key.
@@ -14,14 +28,13 @@ std::string cChildIndex::Key(host::Int32 type, const host::String& name) {
 }
 
 cChildIndex::Children& cChildIndex::ChildrenOf(host::Document* doc, host::Object* parent) {
-  host::Node* owner = parent != nullptr ? static_cast<host::Node*>(parent) : static_cast<host::Node*>(doc);
+  host::Node* owner = Owner(doc, parent);
   auto [at, made] = parents_.try_emplace(owner);
   Children& children = at->second;
   if (!made && children.parent.Get() == owner) return children;
   children.parent = host::Link(owner);
   children.first.clear();
-  host::Object* child = parent != nullptr ? parent->GetDown() : doc->GetFirstObject();
-  for (; child != nullptr; child = child->GetNext()) {
+  for (host::Object* child = FirstChild(doc, parent); child != nullptr; child = child->GetNext()) {
     // The first of each type and name wins: later ones are never found.
     if (Keeps(child->GetType())) children.first.try_emplace(Key(child->GetType(), child->GetName()), child);
   }
@@ -31,6 +44,13 @@ cChildIndex::Children& cChildIndex::ChildrenOf(host::Document* doc, host::Object
 host::Object* cChildIndex::Find(host::Document* doc, host::Object* parent, host::Int32 type,
                                 const host::String& name) {
   if (parent == nullptr && doc == nullptr) return nullptr;
+  if (!Keeps(type)) {
+    // Not kept, so not known: the children are walked.
+    for (host::Object* child = FirstChild(doc, parent); child != nullptr; child = child->GetNext()) {
+      if (child->GetType() == type && child->GetName() == name) return child;
+    }
+    return nullptr;
+  }
   const std::string key = Key(type, name);
   for (int attempt = 0; attempt < 2; ++attempt) {
     Children& children = ChildrenOf(doc, parent);
@@ -44,15 +64,14 @@ host::Object* cChildIndex::Find(host::Document* doc, host::Object* parent, host:
     }
     // The tree changed behind the index's back: what it knew of this parent goes, and one walk
     // over the children as they are now answers.
-    parents_.erase(parent != nullptr ? static_cast<host::Node*>(parent) : static_cast<host::Node*>(doc));
+    parents_.erase(Owner(doc, parent));
   }
   return nullptr;
 }
 
 void cChildIndex::InsertedFirst(host::Document* doc, host::Object* object) {
   if (object == nullptr || !Keeps(object->GetType())) return;
-  host::Object* parent = object->GetUp();
-  host::Node* owner = parent != nullptr ? static_cast<host::Node*>(parent) : static_cast<host::Node*>(doc);
+  host::Node* owner = Owner(doc, object->GetUp());
   const auto known = parents_.find(owner);
   // A parent not asked about yet is walked when it is, and the walk meets the object first.
   if (known == parents_.end()) return;

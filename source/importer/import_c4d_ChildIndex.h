@@ -27,7 +27,8 @@ class cChildIndex {
   static bool Keeps(host::Int32 type);
 
   // The first direct child of parent (the first top-level object of doc when parent is none) that
-  // has the type (one the index keeps) and exactly this name; nullptr when there is none.
+  // has the type and exactly this name; nullptr when there is none. A type the index does not keep
+  // is looked for by a walk over the children.
   host::Object* Find(host::Document* doc, host::Object* parent, host::Int32 type, const host::String& name);
   // object has just been inserted as the first child of its parent, or as doc's first top-level
   // object when it has no parent.
