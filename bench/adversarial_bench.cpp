@@ -47,9 +47,9 @@ using benchutil::IntArg;
 using benchutil::Seconds;
 
 constexpr int kRuns = 3;
-// The most time that twice the file may take for the cases found by name: linear gives 2 (and a
-// little more as the larger trees leave the caches), quadratic 4.
-constexpr double kMostGrowth = 2.5;
+// The most time that twice the file may take for the cases found by name: linear gives 2 (up to
+// about 2.5 here, as the larger trees leave the caches and the allocator's lists grow), quadratic 4.
+constexpr double kMostGrowth = 3.0;
 
 // How a case is imported: the default options, or options of its own answered in the options
 // dialog, every library part chosen as instances in the instance dialog, and a first import that
