@@ -6,8 +6,8 @@
 //
 // Which objects it keeps: nulls and instance objects only. Every null and instance object that an
 // import puts into the tree goes in through cAttrib, which tells the index; the builders of polygon
-// objects, cameras and lights insert theirs themselves, so an index of those kinds could miss one.
-// They are never looked up through the index (cAttrib walks for them).
+// objects, cameras and lights insert theirs themselves, so an index of those kinds could miss one:
+// a lookup of another kind walks the children.
 //
 // What it cannot see: objects removed, moved, reordered or renamed by anyone else. The import does
 // that only in the Cleaner and the Sorter, and the driver clears the index after each of them (see
