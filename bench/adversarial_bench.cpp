@@ -5,7 +5,16 @@
 //   - grouping: many shaders, layers and elements (each material and layer pair a group);
 //   - texture name: one texture name of some hundred thousand bytes;
 //   - far point: a building with one point at 1e300, for the welds of the modelling commands;
-//   - colliding points: corners at different places that all had one key of the weld's former hash.
+//   - colliding points: corners at different places that all had one key of the weld's former hash;
+//   - elements under one parent: tens of thousands of elements on one layer, story and material,
+//     grouped by element, imported and then updated (the update, which finds every element's
+//     null again by name among its siblings, is timed);
+//   - part kinds: thousands of library-part kinds placed a few times each, built as instances,
+//     imported and then updated (timed): every kind's nulls and instance objects are found again
+//     by name, in the instance pass and in the update;
+//   - placements of one kind: tens of thousands of placements of one part built as instances,
+//     imported and then updated (timed): every instance object is found again among its siblings.
+// The last three import the ordinary building with the same options, updated the same way.
 //
 //   adversarial_bench [--scale N] [--case K]   (N multiplies the sizes, default 1; K runs one case only)
 //
@@ -25,6 +34,8 @@
 #include "host/host.h"
 #include "host/testing.h"
 #include "import_c4d_Controller.h"
+#include "kelvo_symbols.h"
+#include "options_answer.h"
 #include "plugin_folder.h"
 #include "sample_building.h"
 #include "scene_writer.h"
@@ -36,10 +47,44 @@ using benchutil::IntArg;
 using benchutil::Seconds;
 
 constexpr int kRuns = 3;
+// The most time that twice the file may take for the cases found by name: linear gives 2 (up to
+// about 2.5 here, as the larger trees leave the caches and the allocator's lists grow), quadratic 4.
+constexpr double kMostGrowth = 3.0;
+
+// How a case is imported: the default options, or options of its own answered in the options
+// dialog, every library part chosen as instances in the instance dialog, and a first import that
+// the timed one updates in the same document.
+struct HowImported {
+  bool groupByElement = false;
+  bool asInstances = false;
+  bool update = false;
+};
+
+// One import of the file into doc through the driver; its result code.
+host::Int32 ImportOnce(host::Document* doc, const std::string& path, const HowImported& how, bool updating) {
+  cController controller;
+  if (controller.settings == nullptr) return -1;
+  if (how.groupByElement || how.asInstances || how.update) {
+    cSettings& wanted = *controller.settings;
+    wanted.groupByElement = how.groupByElement;
+    wanted.instances = how.asInstances;
+    if (updating) {
+      wanted.importMode = ImportMode::kUpdate;
+      wanted.importRoot = doc->GetFirstObject();
+    }
+    kelvo_test::AnswerOptionsDialog(wanted);
+    if (how.asInstances) {
+      host::test::QueueDialogAnswer({{{IDC_INSTANCE_INSTANCES, host::Value(host::Int32{1})}}, host::DIALOG_OK});
+    }
+  }
+  const host::Int32 code = controller.Run(doc, true, host::FileName(host::String(path)));
+  controller.Release();
+  return code;
+}
 
 // Seconds of the best whole import of the file (a fresh folder each run, so that textures are
-// extracted every time); negative when an import failed.
-double ImportSeconds(const std::vector<uint8_t>& bytes, const std::string& folder) {
+// extracted every time; with an update, of the update only); negative when an import failed.
+double ImportSeconds(const std::vector<uint8_t>& bytes, const std::string& folder, const HowImported& how = {}) {
   double best = 1e30;
   for (int run = 0; run < kRuns; ++run) {
     std::error_code ec;
@@ -58,14 +103,9 @@ double ImportSeconds(const std::vector<uint8_t>& bytes, const std::string& folde
     doc->SetDocumentName(host::String("Untitled 1"));
     doc->SetDocumentPath(host::FileName(host::String(folder)));
     host::InsertDocument(doc);
+    host::Int32 code = how.update ? ImportOnce(doc, path, how, /*updating=*/false) : 0;
     const auto start = Clock::now();
-    host::Int32 code = 0;
-    {
-      cController controller;
-      if (controller.settings == nullptr) return -1;
-      code = controller.Run(doc, true, host::FileName(host::String(path)));
-      controller.Release();
-    }
+    if (code == 0) code = ImportOnce(doc, path, how, /*updating=*/how.update);
     const double seconds = Seconds(start);
     host::test::ClearConsole();
     if (code != 0) {
@@ -101,32 +141,60 @@ int main(int argc, char** argv) {
   const std::string folder = "/tmp/adversarial_bench_" + std::to_string(getpid());
   testscene::BuildingOptions far;
   far = testscene::OptionsForPolygons(150000 * scale, far);
+  HowImported byElementUpdated;
+  byElementUpdated.groupByElement = true;
+  byElementUpdated.update = true;
+  HowImported instancesUpdated;
+  instancesUpdated.asInstances = true;
+  instancesUpdated.update = true;
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
+    HowImported how;
+    std::vector<uint8_t> half;  // the same kind of file at half the size, or none
   } cases[] = {
-      {"grouping (shaders x layers x elements)", testscene::WriteScene(testscene::ManyGroupsScene(300 * scale, 6000 * scale))},
-      {"texture name", testscene::WriteScene(testscene::LongTextureNameScene(320000 * scale))},
-      {"far point", testscene::WriteScene(testscene::FarPointBuilding(far))},
-      {"colliding points", testscene::WriteScene(testscene::CollidingPointsScene(20000 * scale))},
+      {"grouping (shaders x layers x elements)", testscene::WriteScene(testscene::ManyGroupsScene(300 * scale, 6000 * scale)), {}, {}},
+      {"texture name", testscene::WriteScene(testscene::LongTextureNameScene(320000 * scale)), {}, {}},
+      {"far point", testscene::WriteScene(testscene::FarPointBuilding(far)), {}, {}},
+      {"colliding points", testscene::WriteScene(testscene::CollidingPointsScene(20000 * scale)), {}, {}},
+      {"elements under one parent, updated", testscene::WriteScene(testscene::ManyGroupsScene(1, 20000 * scale)),
+       byElementUpdated, testscene::WriteScene(testscene::ManyGroupsScene(1, 10000 * scale))},
+      {"part kinds as instances, updated", testscene::WriteScene(testscene::ManyPartKindsScene(20000 * scale, 5000 * scale)),
+       instancesUpdated, testscene::WriteScene(testscene::ManyPartKindsScene(10000 * scale, 2500 * scale))},
+      {"placements of one kind, updated", testscene::WriteScene(testscene::ManyPartKindsScene(20000 * scale, 1)),
+       instancesUpdated, testscene::WriteScene(testscene::ManyPartKindsScene(10000 * scale, 1))},
   };
   std::printf("%-40s %12s %10s %12s %10s %8s\n", "case", "file bytes", "time s", "ordinary B", "time s", "ratio");
   bool allWithin = true;
+  bool allLinear = true;
   const int only = IntArg(argc, argv, "--case", -1);
   for (int k = 0; k < static_cast<int>(std::size(cases)); ++k) {
     if (only >= 0 && k != only) continue;
     const auto& c = cases[k];
     const std::vector<uint8_t> ordinary = OrdinaryOfSize(c.bytes.size());
-    const double adversarial = ImportSeconds(c.bytes, folder);
-    const double normal = ImportSeconds(ordinary, folder);
+    const double adversarial = ImportSeconds(c.bytes, folder, c.how);
+    const double normal = ImportSeconds(ordinary, folder, c.how);
     if (adversarial < 0 || normal < 0) return 1;
     const double ratio = adversarial / normal;
     allWithin = allWithin && ratio <= 3.0;
     std::printf("%-40s %12zu %10.3f %12zu %10.3f %8.2f\n", c.name, c.bytes.size(), adversarial, ordinary.size(), normal,
                 ratio);
+    if (!c.half.empty()) {
+      // Each quad of these files is an element or a placement of its own (a null, a polygon object
+      // or an instance object with tags), many more objects per byte than a building has; how the
+      // time grows with the file tells whether finding them again stays linear (a cost quadratic
+      // in the siblings takes four times as long at twice the size).
+      const double halfSeconds = ImportSeconds(c.half, folder, c.how);
+      if (halfSeconds < 0) return 1;
+      const double growth = adversarial / halfSeconds;
+      allLinear = allLinear && growth <= kMostGrowth;
+      std::printf("  at half the size %.3f s: twice the file takes %.2fx the time\n", halfSeconds, growth);
+    }
     std::fflush(stdout);
   }
   std::printf("every adversarial file within 3x of an ordinary one: %s\n", allWithin ? "yes" : "no");
+  std::printf("every file found by name within %.1fx the time at twice the size: %s\n", kMostGrowth,
+              allLinear ? "yes" : "no");
   kelvo_test::UnloadPlugin();
   return 0;
 }

@@ -9,11 +9,6 @@
 
 namespace {
 
-host::Object* FirstChild(host::Document* doc, host::Object* parent) {
-  if (parent != nullptr) return parent->GetDown();
-  return doc != nullptr ? doc->GetFirstObject() : nullptr;
-}
-
 // A new first tag of the type; nullptr when it cannot be made.
 host::Tag* AddFirstTag(host::Object* object, host::Int32 type) { return object->MakeTag(type, nullptr); }
 
@@ -30,11 +25,10 @@ cAttrib::~cAttrib() {
 }
 
 host::Object* cAttrib::FindChildNull(const host::String& name, host::Object* parent) {
-  for (host::Object* child = FirstChild(settings->document, parent); child != nullptr; child = child->GetNext()) {
-    if (child->GetType() == host::Onull && child->GetName() == name) return child;
-  }
-  return nullptr;
+  return children_.Find(settings->document, parent, host::Onull, name);
 }
+
+void cAttrib::ForgetChildren() { children_.Clear(); }
 
 // Names, inserts as the first child and announces a newly allocated object.
 host::Object* cAttrib::InsertNew(host::Object* object, const host::String& name, host::Object* parent) {
@@ -49,6 +43,7 @@ host::Object* cAttrib::InsertNew(host::Object* object, const host::String& name,
     host::Object::Free(object);
     return nullptr;
   }
+  children_.InsertedFirst(settings->document, object);
   host::EventAdd();
   return object;
 }
@@ -68,9 +63,7 @@ host::Object* cAttrib::FindOrCreateNull(const host::String& name, host::Object* 
 host::Object* cAttrib::CreateObject(const host::String& name, host::Object* parent, host::Int32 type,
                                     bool addNewNullTag) {
   if (settings->importMode == ImportMode::kUpdate) {
-    for (host::Object* child = FirstChild(settings->document, parent); child != nullptr; child = child->GetNext()) {
-      if (child->GetType() == type && child->GetName() == name) return child;
-    }
+    if (host::Object* found = children_.Find(settings->document, parent, type, name)) return found;
   }
   return CreateNew(name, parent, type, addNewNullTag);
 }

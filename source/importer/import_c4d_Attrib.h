@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "import_c4d_ChildIndex.h"
 #include "import_c4d_LoaderRecords.h"
 #include "import_c4d_MaterialIndex.h"
 #include "import_c4d_MelangeMaterials.h"
@@ -39,6 +40,10 @@ class cAttrib {
   // A null at the position (shifted by the scene's centre when moving to the origin); never
   // carries the NewNull tag; in update mode an existing child null of that name is moved there.
   host::Object* CreateNullAt(const host::String& name, host::Object* parent, const double position[3]);
+  // The lookups above answer from an index of each parent's children that follows only the
+  // objects made here: whoever removes, moves, reorders or renames objects during the import
+  // calls this afterwards (NAMED_CHILDREN.md).
+  void ForgetChildren();
   bool IsUpdateProtected(host::Object* object);
   bool HasUpdateTag(host::Object* object);
   // 0, IDS_ERR_LAYERROOT (document without a layer root) or IDS_ERR_LAYER (layer could not be made).
@@ -143,6 +148,10 @@ class cAttrib {
   host::Document* layersDocument_ = nullptr;  // the document whose layers those are
   // The import document's materials by name: every polygon object asks for its shader's material.
   cMaterialIndex materials_;
+  // The first child null or instance object of each name under the parents looked into: every
+  // group null is looked up among its siblings, so a walk over them each time would cost their
+  // number squared.
+  cChildIndex children_;
 };
 
 // The name under which an image from the scene file is written into the texture folder: the last

@@ -366,6 +366,8 @@ host::Int32 cController::BuildScene() {
   if (settings->importMode == ImportMode::kUpdate) {
     SetStatus(IDS_STATUS_UPDATECLEAR);
     cleaner->ClearPrevious(root, /*top=*/true, settings->undo);
+    // The usage list looked into the earlier tree, which the clear-out has just thinned.
+    attrib->ForgetChildren();
     ConsolePrint("%d Object Deleted", static_cast<int>(cleaner->deleted));
     ConsoleRule();
     host::StatusClear();
@@ -413,6 +415,8 @@ host::Int32 cController::BuildScene() {
   SetStatus(IDS_STATUS_CLEANUP);
   if (settings->importMode == ImportMode::kUpdate && settings->cleanAfterUpdate) cleaner->RemoveEmptyPolygons(root);
   cleaner->RemoveEmpty(root, /*onlyTagged=*/true, /*polygons=*/false, /*undo=*/false);
+  // Nothing is looked up by name after the builders, but no index may outlive what it points at.
+  attrib->ForgetChildren();
   host::StatusClear();
   times_[kHierarchyClean] = host::GetTimer() - start;
 
@@ -431,6 +435,7 @@ host::Int32 cController::BuildScene() {
     sorter.Init(settings->document, settings->sortOnlyNew);
     code = RunStage(eImportStage::SortTree, [&] { return sorter.SortTree(root); });
     sorter.Release();
+    attrib->ForgetChildren();  // the Sorter reordered the children
     if (code != 0) return code;
   }
   cleaner->StripNewNullTags(root);

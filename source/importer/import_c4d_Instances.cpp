@@ -3,7 +3,9 @@
 // object per placement (kind 2). The objects pass has left every member element out.
 //
 // The pass is linear in the number of placed parts: each member is visited once, a source is
-// built once per group, and an instance object costs one allocation and its placement.
+// built once per group, and an instance object costs one allocation and its placement; the nulls
+// and instance objects found again by name come from the scene service's index, not from a walk
+// over their siblings.
 #include "import_c4d_Attrib.h"
 #include "import_c4d_Hierarchy.h"
 #include "import_c4d_Ids.h"
@@ -20,15 +22,6 @@ constexpr host::Int32 kCopies = 1;
 constexpr host::Int32 kInstances = 2;
 constexpr const char* kCountSeparator = "=====================================";
 constexpr const char* kObjectSeparator = "-------------------------------------------------------";
-
-// The first direct child of parent that is a null named name.
-host::Object* FindSourceNull(host::Object* parent, const host::String& name) {
-  if (parent == nullptr) return nullptr;
-  for (host::Object* child = parent->GetDown(); child != nullptr; child = child->GetNext()) {
-    if (child->GetType() == host::Onull && child->GetName() == name) return child;
-  }
-  return nullptr;
-}
 
 }  // namespace
 
@@ -84,7 +77,7 @@ host::Int32 cHierarchy::CreateInstance(host::Object* sources, host::Object* inst
   // A group without members places nothing and has nothing to build a source from.
   if (group.elementCount <= 0 || group.elements == nullptr) return 0;
   if (const host::Int32 code = CreateLibraryObject(sources, g, 0, /*base=*/true); code != 0) return code;
-  host::Object* source = FindSourceNull(sources, group.partName);
+  host::Object* source = attrib->FindChildNull(group.partName, sources);
   if (source == nullptr) return IDS_ERR_INSTANCESOURCE;
   host::Object* partNull = attrib->CreateNull(group.partName, instances);
   if (partNull == nullptr) return IDS_ERR_GROUPNULL;

@@ -7,14 +7,17 @@
 #include <unordered_map>
 #include <utility>
 
+#include "import_c4d_Attrib.h"
 #include "import_c4d_Ids.h"
 
 namespace {
 
-// The first direct child null of parent with exactly this name. Stands in for the shared scene
-// service's lookup, which finds earlier groups the same way.
-host::Object* FindChildNull(host::Object* parent, const host::String& name) {
+// The first direct child null of parent with exactly this name; none without a parent. Each part
+// name is looked up among a group's children, so the scene service's index answers when there is
+// one: a walk over thousands of kinds for each of them would cost their number squared.
+host::Object* FindChildNull(cAttrib* attrib, host::Object* parent, const host::String& name) {
   if (parent == nullptr) return nullptr;
+  if (attrib != nullptr) return attrib->FindChildNull(name, parent);
   for (host::Object* child = parent->GetDown(); child != nullptr; child = child->GetNext()) {
     if (child->GetType() == host::Onull && child->GetName() == name) return child;
   }
@@ -34,7 +37,8 @@ host::Object* cMemory::LookUpGroup(bool hidden) {
   host::Object*& group = hidden ? hiddenGroup : objectGroup;
   if (!looked) {
     looked = true;
-    group = FindChildNull(settings.importRoot, host::GetResString(hidden ? IDS_NAME_SOURCES : IDS_NAME_OBJECTS));
+    group = FindChildNull(attrib, settings.importRoot,
+                          host::GetResString(hidden ? IDS_NAME_SOURCES : IDS_NAME_OBJECTS));
   }
   return group;
 }
@@ -63,11 +67,11 @@ host::Int32 cMemory::BuildLibraryObjects() {
     usage.asInstances = false;
     usage.update = false;
     if (settings.importMode == ImportMode::kUpdate) {
-      host::Object* source = FindChildNull(LookUpGroup(/*hidden=*/true), element.partName);
+      host::Object* source = FindChildNull(attrib, LookUpGroup(/*hidden=*/true), element.partName);
       if (source != nullptr) {
         usage.asInstances = true;
         usage.update = source->GetTag(ID_UPDATE_TAG) != nullptr;
-      } else if (FindChildNull(LookUpGroup(/*hidden=*/false), element.partName) != nullptr) {
+      } else if (FindChildNull(attrib, LookUpGroup(/*hidden=*/false), element.partName) != nullptr) {
         usage.asObjects = true;
       }
     }

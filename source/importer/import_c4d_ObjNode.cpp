@@ -1,5 +1,6 @@
 #include "import_c4d_ObjNode.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "import_c4d_Ids.h"
@@ -84,14 +85,13 @@ void AcObjNode::UnlinkChildren() {
 AcObjIndex::~AcObjIndex() { host::DeleteArray(items); }
 
 void AcObjIndex::Sort() {
-  // Insertion sort by address: the index is rebuilt in row order and is small (one record per
-  // library part).
-  for (host::Int64 i = 1; i < count; ++i) {
-    AcObjNode* record = items[i];
-    const auto key = reinterpret_cast<std::uintptr_t>(record->rowNode);
-    host::Int64 j = i;
-    for (; j > 0 && reinterpret_cast<std::uintptr_t>(items[j - 1]->rowNode) > key; --j) items[j] = items[j - 1];
-    items[j] = record;
+  // By address, records of one row node in the order they came. One record per library part: a
+  // file of thousands of kinds made an insertion sort (rows rarely come in address order)
+  // quadratic.
+  if (count > 1) {
+    std::stable_sort(items, items + count, [](const AcObjNode* a, const AcObjNode* b) {
+      return reinterpret_cast<std::uintptr_t>(a->rowNode) < reinterpret_cast<std::uintptr_t>(b->rowNode);
+    });
   }
   sorted = true;
 }

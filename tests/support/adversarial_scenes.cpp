@@ -82,6 +82,25 @@ SceneDesc ManyGroupsScene(int groups, int elements) {
   return s;
 }
 
+SceneDesc ManyPartKindsScene(int parts, int kinds) {
+  SceneDesc s = Base();
+  s.layers = {{"Interior"}};
+  s.shaders.push_back(Shader{"Oak", 1, 0, {0.6, 0.4, 0.2}});
+  s.internals.push_back(ShaderInternal{});
+  for (int p = 0; p < parts; ++p) {
+    Element element;
+    element.name = Numbered("P", p);
+    element.isLibraryPart = true;
+    element.partName = Numbered("Kind ", p % kinds);
+    const double x = p * 2.0;
+    element.position = {x, 0, 0};
+    s.elements.push_back(element);
+    const Vec3 corners[4] = {{x, 0, 0}, {x + 1, 0, 0}, {x + 1, 1, 0}, {x, 1, 0}};
+    AddQuad(s, 0, p, corners);
+  }
+  return s;
+}
+
 SceneDesc LongTextureNameScene(int nameBytes) {
   SceneDesc s = Base();
   s.layers = {{"Layer"}};

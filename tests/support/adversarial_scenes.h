@@ -1,8 +1,9 @@
 // Scene files that the reader accepts and that once made parts of an import slow far out of
-// proportion to their size: many shaders, layers and elements for the grouping; a very long
-// texture name; a building with one point very far away; points crafted to share one key of the
-// weld's former hash. The benchmark times them against ordinary buildings of the same size, the
-// tests import small ones and check the result.
+// proportion to their size: many shaders, layers and elements for the grouping; many library-part
+// kinds and placements for the objects found again by name; a very long texture name; a building
+// with one point very far away; points crafted to share one key of the weld's former hash. The
+// benchmark times them against ordinary buildings of the same size, the tests import small ones
+// and check the result.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -16,6 +17,12 @@ namespace testscene {
 // quad of shader e % groups, so that every shader and every layer has polygons (the grouping once
 // walked every element for every pair of shader and layer).
 SceneDesc ManyGroupsScene(int groups, int elements);
+
+// parts placed library parts of kinds kinds (part p of kind p % kinds), each a quad at its own
+// place, on one layer, story and shader: built as instances, every kind is a null among thousands
+// of siblings and every placement an instance object among its kind's, which the import finds by
+// name in the instance pass and in an update.
+SceneDesc ManyPartKindsScene(int parts, int kinds);
 
 // One shader whose texture name (and its embedded texture's path) is nameBytes long, and a quad.
 SceneDesc LongTextureNameScene(int nameBytes);

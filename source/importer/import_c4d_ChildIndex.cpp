@@ -1,0 +1,85 @@
+#include "import_c4d_ChildIndex.h"
+
+#include <cstring>
+
+namespace {
+
+// The first child of parent, or doc's first top-level object when parent is none; one is given.
+host::Object* FirstChild(host::Document* doc, host::Object* parent) {
+  return parent != nullptr ? parent->GetDown() : doc->GetFirstObject();
+}
+
+// The node whose children those are: the parent, or the document for the top level.
+host::Node* Owner(host::Document* doc, host::Object* parent) {
+  return parent != nullptr ? static_cast<host::Node*>(parent) : static_cast<host::Node*>(doc);
+}
+
+}  // namespace
+
+bool cChildIndex::Keeps(host::Int32 type) { return type == host::Onull || type == host::Oinstance; }
+
+// The type's bytes, then the name's: a fixed-length prefix, so no two pairs share a key.
+std::string cChildIndex::Key(host::Int32 type, const host::String& name) {
+  const std::string& text = name.Utf8();
+  std::string key(sizeof type + text.size(), '\0');
+  std::memcpy(key.data(), &type, sizeof type);
+  std::memcpy(key.data() + sizeof type, text.data(), text.size());
+  return key;
+}
+
+cChildIndex::Children& cChildIndex::ChildrenOf(host::Document* doc, host::Object* parent) {
+  host::Node* owner = Owner(doc, parent);
+  auto [at, made] = parents_.try_emplace(owner);
+  Children& children = at->second;
+  if (!made && children.parent.Get() == owner) return children;
+  children.parent = host::Link(owner);
+  children.first.clear();
+  for (host::Object* child = FirstChild(doc, parent); child != nullptr; child = child->GetNext()) {
+    // The first of each type and name wins: later ones are never found.
+    if (Keeps(child->GetType())) children.first.try_emplace(Key(child->GetType(), child->GetName()), child);
+  }
+  return children;
+}
+
+host::Object* cChildIndex::Find(host::Document* doc, host::Object* parent, host::Int32 type,
+                                const host::String& name) {
+  if (parent == nullptr && doc == nullptr) return nullptr;
+  if (!Keeps(type)) {
+    // Not kept, so not known: the children are walked.
+    for (host::Object* child = FirstChild(doc, parent); child != nullptr; child = child->GetNext()) {
+      if (child->GetType() == type && child->GetName() == name) return child;
+    }
+    return nullptr;
+  }
+  const std::string key = Key(type, name);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    Children& children = ChildrenOf(doc, parent);
+    const auto hit = children.first.find(key);
+    if (hit == children.first.end()) return nullptr;
+    // The link reads as none once the object is gone, so a freed object is never dereferenced.
+    auto* object = static_cast<host::Object*>(hit->second.Get());
+    if (object != nullptr && object->GetUp() == parent && object->GetType() == type && object->GetName() == name &&
+        (parent != nullptr || object->GetDocument() == doc)) {
+      return object;
+    }
+    // The tree changed behind the index's back: what it knew of this parent goes, and one walk
+    // over the children as they are now answers.
+    parents_.erase(Owner(doc, parent));
+  }
+  return nullptr;
+}
+
+void cChildIndex::InsertedFirst(host::Document* doc, host::Object* object) {
+  if (object == nullptr || !Keeps(object->GetType())) return;
+  host::Node* owner = Owner(doc, object->GetUp());
+  const auto known = parents_.find(owner);
+  // A parent not asked about yet is walked when it is, and the walk meets the object first.
+  if (known == parents_.end()) return;
+  if (known->second.parent.Get() != owner) {
+    parents_.erase(known);
+    return;
+  }
+  known->second.first.insert_or_assign(Key(object->GetType(), object->GetName()), host::Link(object));
+}
+
+void cChildIndex::Clear() { parents_.clear(); }

@@ -1,0 +1,53 @@
+// cChildIndex: the first child of a parent by type and name, for the scene service's lookups of
+// objects that an import finds again by name (group nulls in an update and in the instance pass,
+// instance objects in an update). A walk over the children for every lookup made N children under
+// one parent cost N * N / 2 name comparisons; the index walks a parent's children once, the first
+// time that parent is asked about, and is kept right as the import puts new first children in.
+//
+// Which objects it keeps: nulls and instance objects only. Every null and instance object that an
+// import puts into the tree goes in through cAttrib, which tells the index; the builders of polygon
+// objects, cameras and lights insert theirs themselves, so an index of those kinds could miss one:
+// a lookup of another kind walks the children.
+//
+// What it cannot see: objects removed, moved, reordered or renamed by anyone else. The import does
+// that only in the Cleaner and the Sorter, and the driver clears the index after each of them (see
+// NAMED_CHILDREN.md). As a second line of defence every hit is checked before it is handed out:
+// through a weak link, so that an object that was freed is never touched, then that it is still a
+// child of the parent with the type and name asked for; a hit that fails drops what the index knew
+// of that parent, which is walked again.
+#pragma once
+#include <string>
+#include <unordered_map>
+
+#include "host/host.h"
+
+class cChildIndex {
+ public:
+  // True for the types the index keeps (nulls and instance objects).
+  static bool Keeps(host::Int32 type);
+
+  // The first direct child of parent (the first top-level object of doc when parent is none) that
+  // has the type and exactly this name; nullptr when there is none. A type the index does not keep
+  // is looked for by a walk over the children.
+  host::Object* Find(host::Document* doc, host::Object* parent, host::Int32 type, const host::String& name);
+  // object has just been inserted as the first child of its parent, or as doc's first top-level
+  // object when it has no parent.
+  void InsertedFirst(host::Document* doc, host::Object* object);
+  // Forgets every parent, after the tree changed in a way the index does not follow.
+  void Clear();
+
+ private:
+  // What the index knows of one parent's children: the first child of each type and name.
+  struct Children {
+    host::Link parent;  // the parent object, or the document for the top level
+    std::unordered_map<std::string, host::Link> first;
+  };
+
+  static std::string Key(host::Int32 type, const host::String& name);
+  // The parent's record, made by one walk over its children when there is none (or only one of a
+  // node that is gone: a new node may have the address of a freed one).
+  Children& ChildrenOf(host::Document* doc, host::Object* parent);
+
+  // By the parent's address (the document's for the top level).
+  std::unordered_map<const host::Node*, Children> parents_;
+};
