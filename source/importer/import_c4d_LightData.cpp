@@ -28,6 +28,8 @@ bool FullNameIs(const XmlParam& p, const char* name) {
   return length <= kField && std::memcmp(field, name, length) == 0 && (length == kField || field[length] == '\0');
 }
 
+constexpr size_t kCacheLine = 64;
+
 }  // namespace
 
 cLightData::cLightData(const cXmlValue* value, cAttrib* attrib, const AcParamBlock* block, host::Int32 lightIndex)
@@ -55,6 +57,22 @@ cLightData::~cLightData() {
 
 void cLightData::ReadParams(const AcParamBlock* block) {
   if (block == nullptr || block->params == nullptr || tree_ == nullptr) return;
+  // The light's records lie in the reader's arrays, written long before and out of the caches by
+  // now, and each is read in several steps (its names here, its value and table when the tree is
+  // built). Asked for all at once, before the first of them is used, they arrive side by side
+  // instead of one miss after another. (Written out here: in a function of their own the hints,
+  // which change nothing, would be removed with the call.)
+  for (long i = 0; i < block->paramCount; ++i) {
+    const XmlParam& p = block->params[i];
+    const auto* from = reinterpret_cast<const char*>(&p.nameParts);
+    const auto* to = reinterpret_cast<const char*>(&p.table + 1);
+    for (const char* at = from; at < to; at += kCacheLine) __builtin_prefetch(at);
+    __builtin_prefetch(to - 1);
+  }
+  // The tables' first numbers (vectors are read from them) too, once their records have come.
+  for (long i = 0; i < block->paramCount; ++i) {
+    if (const XmlParamValue* table = block->params[i].table) __builtin_prefetch(&table->real);
+  }
   for (long i = 0; i < block->paramCount; ++i) {
     const XmlParam& p = block->params[i];
     if (p.type == PARAM_NONE || p.nameParts.valid == 0) {
