@@ -1,6 +1,7 @@
 #include "import_XmlTree.h"
 
 #include <algorithm>
+#include <string>
 
 #include "import_XmlValue.h"
 #include "velmar_Console.h"
@@ -120,6 +121,11 @@ void cXmlTree::ResolveParam(ChannelTree& tree, const host::String& name, MatPara
   }
   if (cXmlValue::IsShaderKind(param.kind)) {
     if (text.IsEmpty()) return;
+    // Most lists name one shader: that one needs no list of pieces.
+    if (text.Utf8().find(kReferenceSeparator) == std::string::npos) {
+      AddShaderToTree(tree, text);
+      return;
+    }
     const velmar_Vector<host::String> pieces = SplitToStrings(text, host::String(kReferenceSeparator));
     for (host::Int32 i = 0; i < pieces.count; ++i) AddShaderToTree(tree, pieces[i]);
     return;

@@ -14,8 +14,6 @@ namespace {
 
 constexpr double kDegreesToRadians = 0.017453292519943295;
 
-// A vector takes the first three cells of a table.
-constexpr host::Int64 kVectorCells = 3;
 
 // The two parameters whose text names a file in the texture folder; every other kind-13 text is
 // kept as a string.
