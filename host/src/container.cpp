@@ -35,6 +35,9 @@ Data CopyOf(const Data& from) {
 // Ids compared per step of a lookup (see FindIndex): the smallest block that GCC 12 turns into
 // vector compares.
 constexpr std::size_t kIdBlock = 32;
+// Room for the ids of a small container, taken at its first entry: the many containers of a few
+// entries (settings, tags, menus) then grow their id array once instead of at every doubling.
+constexpr std::size_t kFirstIdRoom = 8;
 }  // namespace
 
 Link::Link(Node* node) : node_(node) {
@@ -165,6 +168,7 @@ std::ptrdiff_t Container::FindIndex(Int32 id) const {
 Value* Container::Place(std::size_t index, Int32 id, std::unique_ptr<Entry> entry) {
   Value* result = &entry->value;
   const auto at = static_cast<std::ptrdiff_t>(index);
+  if (ids_.capacity() == 0) ids_.reserve(kFirstIdRoom);
   ids_.insert(ids_.begin() + at, id);
   try {
     entries_.insert(entries_.begin() + at, std::move(entry));
