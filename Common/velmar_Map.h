@@ -43,6 +43,9 @@ template <typename K, typename V>
 class velmar_MapNode {
  public:
   velmar_MapNode(const K& k, std::uint64_t h) : key(k), value(), hash_(h) {}
+  // A node made with a copy of value in it (for CopyFrom: copied in place, not made empty and then
+  // assigned).
+  velmar_MapNode(const K& k, std::uint64_t h, const V& v) : key(k), value(v), hash_(h) {}
   velmar_MapNode(const velmar_MapNode&) = delete;
   velmar_MapNode& operator=(const velmar_MapNode&) = delete;
 
@@ -152,9 +155,9 @@ class velmar_Map {
 
   // Makes this map an independent copy of other: the same bucket count, the same chains in the
   // same order, each value copied with its own CopyFrom when it has one (maps inside values are
-  // copied deep), by assignment otherwise. Copying a map onto itself does nothing. false when an
-  // allocation failed part way: the map then holds the nodes copied so far, each whole, and its
-  // counts agree with them.
+  // copied deep), copied along with its node otherwise. Copying a map onto itself does nothing.
+  // false when an allocation failed part way: the map then holds the nodes copied so far, each
+  // whole, and its counts agree with them.
   bool CopyFrom(const velmar_Map& other) {
     if (this == &other) return true;
     Clear();
@@ -166,12 +169,8 @@ class velmar_Map {
       Node** tail = &buckets_[i];
       for (const Node* from = other.buckets_[i]; from != nullptr; from = from->next_) {
         // The hash is a function of the key alone: the cached one is the one a fresh count gives.
-        Node* node = host::NewObj<Node>(from->key, from->hash_);
+        Node* node = CopyNode(*from);
         if (node == nullptr) return false;
-        if (!CopyValue(node->value, from->value)) {
-          host::DeleteObj(node);
-          return false;
-        }
         if (tail == &buckets_[i]) ++usedBuckets_;
         *tail = node;
         tail = &node->next_;
@@ -292,15 +291,25 @@ class velmar_Map {
     return true;
   }
 
-  // A value's own deep copy when it has one (a map, or a record holding maps), else assignment.
+  // A new node with a copy of from's key, hash and value; nullptr (and nothing left allocated) when
+  // the node or its value's deep copy cannot be allocated. A value without a deep copy of its own
+  // is copied into the node as it is made.
+  static Node* CopyNode(const Node& from) {
+    if constexpr (requires(V& to, const V& v) { to.CopyFrom(v); }) {
+      Node* node = host::NewObj<Node>(from.key, from.hash_);
+      if (node != nullptr && !CopyValue(node->value, from.value)) host::DeleteObj(node);
+      return node;
+    } else {
+      return host::NewObj<Node>(from.key, from.hash_, from.value);
+    }
+  }
+
+  // A value's own deep copy (a map, or a record holding maps); false when it failed.
   static bool CopyValue(V& to, const V& from) {
     if constexpr (requires { { to.CopyFrom(from) } -> std::same_as<bool>; }) {
       return to.CopyFrom(from);
-    } else if constexpr (requires { to.CopyFrom(from); }) {
-      to.CopyFrom(from);
-      return true;
     } else {
-      to = from;
+      to.CopyFrom(from);
       return true;
     }
   }

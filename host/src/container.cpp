@@ -4,6 +4,42 @@
 
 namespace host {
 
+namespace {
+
+// A deep copy of a value's contents: containers and custom data are copied with what they hold,
+// the rest as it is. Each kind is copied straight into place: values are copied for every
+// parameter that a scene sets, and a dispatch through std::visit with a converting assignment
+// after it cost as much as the copy itself. The cases follow the order of the value's variant.
+template <typename Data>
+Data CopyOf(const Data& from) {
+  switch (from.index()) {
+    case 1: return Data(std::in_place_index<1>, *std::get_if<1>(&from));
+    case 2: return Data(std::in_place_index<2>, *std::get_if<2>(&from));
+    case 3: return Data(std::in_place_index<3>, *std::get_if<3>(&from));
+    case 4: return Data(std::in_place_index<4>, *std::get_if<4>(&from));
+    case 5: return Data(std::in_place_index<5>, *std::get_if<5>(&from));
+    case 6: return Data(std::in_place_index<6>, *std::get_if<6>(&from));
+    case 7: {
+      const auto& c = *std::get_if<7>(&from);
+      return Data(std::in_place_index<7>, c ? std::make_unique<Container>(*c) : nullptr);
+    }
+    case 8: return Data(std::in_place_index<8>, *std::get_if<8>(&from));
+    case 9: {
+      const auto& d = *std::get_if<9>(&from);
+      return Data(std::in_place_index<9>, d ? d->Clone() : nullptr);
+    }
+    default: return Data();
+  }
+}
+
+// Ids compared per step of a lookup (see FindIndex): the smallest block that GCC 12 turns into
+// vector compares.
+constexpr std::size_t kIdBlock = 32;
+// Room for the ids of a small container, taken at its first entry: the many containers of a few
+// entries (settings, tags, menus) then grow their id array once instead of at every doubling.
+constexpr std::size_t kFirstIdRoom = 8;
+}  // namespace
+
 Link::Link(Node* node) : node_(node) {
   if (node != nullptr) alive_ = node->AliveToken();
 }
@@ -17,23 +53,11 @@ Value::Value(const Container& v) : data_(std::make_unique<Container>(v)) {}
 
 Value::Value(const CustomData& v) : data_(v.Clone()) {}
 
-Value::Value(const Value& other) { *this = other; }
+Value::Value(const Value& other) : data_(CopyOf(other.data_)) {}
 
 Value& Value::operator=(const Value& other) {
   if (this == &other) return *this;
-  // Containers and custom data are copied deeply; the rest copies as it is.
-  if (const auto* c = std::get_if<std::unique_ptr<Container>>(&other.data_)) {
-    data_ = *c ? std::make_unique<Container>(**c) : std::unique_ptr<Container>();
-  } else if (const auto* d = std::get_if<std::unique_ptr<CustomData>>(&other.data_)) {
-    data_ = *d ? (*d)->Clone() : std::unique_ptr<CustomData>();
-  } else {
-    std::visit(
-        [this](const auto& v) {
-          using T = std::decay_t<decltype(v)>;
-          if constexpr (std::is_copy_constructible_v<T>) data_ = v;
-        },
-        other.data_);
-  }
+  data_ = CopyOf(other.data_);  // the copy is whole before the old contents go
   return *this;
 }
 
@@ -109,7 +133,7 @@ CustomData* Value::GetCustom() {
   return nullptr;
 }
 
-Container::Container(const Container& other) : id_(other.id_) {
+Container::Container(const Container& other) : id_(other.id_), ids_(other.ids_) {
   entries_.reserve(other.entries_.size());
   for (const auto& e : other.entries_) entries_.push_back(std::make_unique<Entry>(*e));
 }
@@ -123,16 +147,46 @@ Container& Container::operator=(const Container& other) {
 
 Container::~Container() = default;
 
+std::ptrdiff_t Container::FindIndex(Int32 id) const {
+  // Whole blocks are only asked whether they hold the id, without a branch per entry, which
+  // compilers turn into a few vector compares; the entry itself is then found in the block that
+  // holds it (or in the last, partial block).
+  const Int32* ids = ids_.data();
+  const std::size_t count = ids_.size();
+  std::size_t i = 0;
+  for (; i + kIdBlock <= count; i += kIdBlock) {
+    UInt32 holds = 0;
+    for (std::size_t k = 0; k < kIdBlock; ++k) holds |= ids[i + k] == id ? 1u : 0u;
+    if (holds != 0) break;
+  }
+  for (; i < count; ++i) {
+    if (ids[i] == id) return static_cast<std::ptrdiff_t>(i);
+  }
+  return -1;
+}
+
+Value* Container::Place(std::size_t index, Int32 id, std::unique_ptr<Entry> entry) {
+  Value* result = &entry->value;
+  const auto at = static_cast<std::ptrdiff_t>(index);
+  if (ids_.capacity() == 0) ids_.reserve(kFirstIdRoom);
+  ids_.insert(ids_.begin() + at, id);
+  try {
+    entries_.insert(entries_.begin() + at, std::move(entry));
+  } catch (...) {
+    ids_.erase(ids_.begin() + at);  // the two stay alike when there is no room for the entry
+    throw;
+  }
+  return result;
+}
+
 const Value* Container::GetData(Int32 id) const {
-  for (const auto& e : entries_)
-    if (e->id == id) return &e->value;
-  return nullptr;
+  const std::ptrdiff_t at = FindIndex(id);
+  return at >= 0 ? &entries_[static_cast<std::size_t>(at)]->value : nullptr;
 }
 
 Value* Container::GetDataPointer(Int32 id) {
-  for (auto& e : entries_)
-    if (e->id == id) return &e->value;
-  return nullptr;
+  const std::ptrdiff_t at = FindIndex(id);
+  return at >= 0 ? &entries_[static_cast<std::size_t>(at)]->value : nullptr;
 }
 
 Int32 Container::GetInt32(Int32 id, Int32 def) const {
@@ -198,38 +252,31 @@ void Container::SetData(Int32 id, const Value& value) {
   InsData(id, value);
 }
 
+// Entries are made in place (not as a temporary moved into the new block): one copy of the value.
 Value* Container::InsData(Int32 id, const Value& value) {
-  entries_.push_back(std::make_unique<Entry>(Entry{id, value}));
-  return &entries_.back()->value;
+  return Place(entries_.size(), id, std::unique_ptr<Entry>(new Entry{id, value}));
 }
 
 Value* Container::InsDataAfter(Int32 id, const Value& value, const Value* after) {
   if (after != nullptr) {
-    for (size_t i = 0; i < entries_.size(); ++i) {
-      if (&entries_[i]->value == after) {
-        auto entry = std::make_unique<Entry>(Entry{id, value});
-        Value* result = &entry->value;
-        entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(i + 1), std::move(entry));
-        return result;
-      }
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (&entries_[i]->value == after) return Place(i + 1, id, std::unique_ptr<Entry>(new Entry{id, value}));
     }
   }
   return InsData(id, value);
 }
 
 bool Container::RemoveData(Int32 id) {
-  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-    if ((*it)->id == id) {
-      entries_.erase(it);
-      return true;
-    }
-  }
-  return false;
+  const std::ptrdiff_t at = FindIndex(id);
+  if (at < 0) return false;
+  entries_.erase(entries_.begin() + at);
+  ids_.erase(ids_.begin() + at);
+  return true;
 }
 
 Int32 Container::GetIndexId(Int32 index) const {
   if (index < 0 || index >= GetCount()) return -1;
-  return entries_[static_cast<size_t>(index)]->id;
+  return ids_[static_cast<size_t>(index)];
 }
 
 Value* Container::GetIndexData(Int32 index) {

@@ -138,6 +138,25 @@ char32_t LowerOf(char32_t c) {
   return c;
 }
 
+bool IsAscii(std::string_view s) {
+  for (const char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// An ASCII character's upper case; every other byte as it is.
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// The letter case of an ASCII text, byte by byte: what MapChars gives for it, without decoding.
+std::string AsciiCase(const std::string& s, bool upper) {
+  std::string out(s);
+  for (char& c : out) c = upper ? AsciiUpper(c) : AsciiLower(c);
+  return out;
+}
+
 template <typename Map>
 std::string MapChars(const std::string& s, Map map) {
   std::string out;
@@ -275,6 +294,17 @@ Int32 String::Compare(const String& other) const {
 }
 
 Int32 String::CompareNoCase(const String& other) const {
+  if (IsAscii(text_) && IsAscii(other.text_)) {
+    // One byte per character: the decoding below would give the same codes.
+    const std::size_t common = std::min(text_.size(), other.text_.size());
+    for (std::size_t i = 0; i < common; ++i) {
+      const char ca = AsciiUpper(text_[i]);
+      const char cb = AsciiUpper(other.text_[i]);
+      if (ca != cb) return ca < cb ? -1 : 1;
+    }
+    if (text_.size() != other.text_.size()) return text_.size() > other.text_.size() ? 1 : -1;
+    return 0;
+  }
   const auto* a = reinterpret_cast<const unsigned char*>(text_.data());
   const auto* b = reinterpret_cast<const unsigned char*>(other.text_.data());
   size_t i = 0, j = 0;
@@ -339,15 +369,16 @@ String FloatToString(double value, Int32 intDigits, Int32 fracDigits) {
   return String(text);
 }
 
+// Texts are mostly ASCII (names, keys), whose case changes byte by byte.
 String String::ToUpper() const {
   String s;
-  s.text_ = MapChars(text_, UpperOf);
+  s.text_ = IsAscii(text_) ? AsciiCase(text_, /*upper=*/true) : MapChars(text_, UpperOf);
   return s;
 }
 
 String String::ToLower() const {
   String s;
-  s.text_ = MapChars(text_, LowerOf);
+  s.text_ = IsAscii(text_) ? AsciiCase(text_, /*upper=*/false) : MapChars(text_, LowerOf);
   return s;
 }
 
@@ -407,6 +438,7 @@ Int64 String::CopyLatin1(char* buf, Int64 size) const {
 }
 
 std::string String::Latin1() const {
+  if (IsAscii(text_)) return text_;  // ASCII is its own 8-bit form
   std::string out;
   out.reserve(text_.size());
   const auto* p = reinterpret_cast<const unsigned char*>(text_.data());

@@ -76,6 +76,19 @@ host::Int32 cLight::CreateLights() {
     // From the last record to the first: with every light inserted as the first child, the lights
     // end up in record order.
     const host::Int32 index = total - 1 - step;
+    if (index > 0) {
+      // The records are long (their parameter block holds a name field of 2 KB) and walked from the
+      // last to the first, which the processor does not foresee: the parts of the next one that its
+      // light reads (its head, and its parameter block's counts with its number and group after
+      // them) are asked for while this one is built. (Written out here: hints in a function of
+      // their own would be removed with the call, as they change nothing.)
+      const AcLight& next = loader->lights[index - 1];
+      __builtin_prefetch(&next.elementIndex);
+      __builtin_prefetch(&next.colour);
+      __builtin_prefetch(&next.value2);
+      __builtin_prefetch(&next.params.c4dCount);
+      __builtin_prefetch(&next.instanceGroup);
+    }
     const AcLight& record = loader->lights[index];
     if (record.instanceGroup == -1) {
       host::String name = record.name;

@@ -1,6 +1,7 @@
 #include "import_c4d_LightData.h"
 
 #include <cstring>
+#include <string>
 
 #include "host/descid.h"
 #include "import_ShaderSetter.h"
@@ -27,6 +28,9 @@ bool FullNameIs(const XmlParam& p, const char* name) {
   const size_t length = std::strlen(name);
   return length <= kField && std::memcmp(field, name, length) == 0 && (length == kField || field[length] == '\0');
 }
+
+// The step of the hints below: the processor's cache line.
+constexpr size_t kCacheLine = 64;
 
 }  // namespace
 
@@ -55,6 +59,26 @@ cLightData::~cLightData() {
 
 void cLightData::ReadParams(const AcParamBlock* block) {
   if (block == nullptr || block->params == nullptr || tree_ == nullptr) return;
+  // The light's records lie in the reader's arrays, written long before and out of the caches by
+  // now, and each is read in several steps (its names here, its value and table when the tree is
+  // built). Asked for all at once, before the first of them is used, they arrive side by side
+  // instead of one miss after another. (Written out here: in a function of their own the hints,
+  // which change nothing, would be removed with the call.)
+  for (long i = 0; i < block->paramCount; ++i) {
+    const XmlParam& p = block->params[i];
+    const auto* from = reinterpret_cast<const char*>(&p.nameParts);
+    const auto* to = reinterpret_cast<const char*>(&p.table + 1);
+    for (const char* at = from; at < to; at += kCacheLine) __builtin_prefetch(at);
+    __builtin_prefetch(to - 1);
+  }
+  // The numbers of the tables' first cells too (vectors are read from them; a table of three rows
+  // or more has at least three cells), once their records have come.
+  for (long i = 0; i < block->paramCount; ++i) {
+    const XmlParam& p = block->params[i];
+    if (p.table == nullptr) continue;
+    const long cells = p.rows >= kVectorCells ? kVectorCells : 1;
+    for (long k = 0; k < cells; ++k) __builtin_prefetch(&p.table[k].real);
+  }
   for (long i = 0; i < block->paramCount; ++i) {
     const XmlParam& p = block->params[i];
     if (p.type == PARAM_NONE || p.nameParts.valid == 0) {
@@ -107,11 +131,16 @@ void cLightData::SetParams() {
           ConsolePrint("Error: Not found enum value: %s_%s\n", ch, n);
         }
       } else if (isText && cXmlValue::IsShaderKind(m.kind)) {
-        const velmar_Vector<host::String> pieces = SplitToStrings(v.GetString(), host::String(kReferenceSeparator));
-        if (pieces.count == 1) {
-          const BuiltShader built = setter.BuildShader(pieces[0]);
+        const host::String text = v.GetString();
+        // A text without a separator is its one root (the usual case): no list of pieces is made.
+        const bool single = text.Utf8().find(kReferenceSeparator) == std::string::npos;
+        const velmar_Vector<host::String> pieces =
+            single ? velmar_Vector<host::String>() : SplitToStrings(text, host::String(kReferenceSeparator));
+        if (single || pieces.count == 1) {
+          const host::String& root = single ? text : pieces[0];
+          const BuiltShader built = setter.BuildShader(root);
           if (setter.SetShader(lightObject_, m.c4dId, built) == 0) {
-            ConsolePrint("Error: Cannot set shader: %s_%s %s\n", ch, n, Text(pieces[0]));
+            ConsolePrint("Error: Cannot set shader: %s_%s %s\n", ch, n, Text(root));
           }
         } else {
           ConsolePrint("Error: Wrong root shader count: %s_%s %u\n", ch, n, static_cast<unsigned>(pieces.count));

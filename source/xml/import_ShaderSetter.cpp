@@ -13,6 +13,7 @@ constexpr const char* kReferenceSeparator = ",";
 // Parameter names the rules take, as the tables store them.
 constexpr const char* kKnotsParam = "KNOTS";
 constexpr const char* kAlphaParam = "ALPHA";
+constexpr const char* kColorParam = "COLOR";
 constexpr const char* kFlagParams[] = {"ALPHAONLY", "MIRRORX", "MIRRORY"};
 constexpr host::Int32 kKnotValueCount = 4;  // colour, intensity, position and bias
 
@@ -76,7 +77,7 @@ host::Int32 cShaderSetter::FillGradient(const ShaderRoot& root, host::Gradient& 
       } else {
         ConsolePrint("Error: Gradient not contain SubShader with id: %s_%s\n", Text(root.name), Text(n));
       }
-    } else if (IsKnotId(m.kind) && n == host::String(kKnotsParam)) {
+    } else if (IsKnotId(m.kind) && n.Utf8() == kKnotsParam) {
       if (m.value.GetType() != host::DA::STRING) continue;
       const host::String text = m.value.GetString();
       if (text.IsEmpty()) continue;
@@ -85,7 +86,7 @@ host::Int32 cShaderSetter::FillGradient(const ShaderRoot& root, host::Gradient& 
         // A piece that names no root is skipped silently.
         if (const ShaderRoot* knot = FindRoot(pieces[i])) gradient.InsertKnot(BuildGradientKnot(*knot));
       }
-    } else if (root.id == kShaderGradientAlpha && n == host::String(kAlphaParam)) {
+    } else if (root.id == kShaderGradientAlpha && n.Utf8() == kAlphaParam) {
       const host::String text = m.value.GetType() == host::DA::STRING ? m.value.GetString() : host::String();
       if (text.IsEmpty()) continue;
       const velmar_Vector<host::String> pieces = SplitToStrings(text, host::String(kReferenceSeparator));
@@ -130,7 +131,8 @@ host::GradientKnot cShaderSetter::BuildGradientKnot(const ShaderRoot& knot) cons
   for (const auto& node : knot.params) {
     const host::String& n = node.key;
     const host::Value& v = node.value.value;
-    if (n == host::String("COLOR")) {
+    // The names are ASCII: compared as bytes, without making a string of each rule's name.
+    if (n.Utf8() == kColorParam) {
       if (v.GetType() == host::DA::FLOAT) {
         const double grey = v.GetFloat();
         result.col = host::Vector{grey, grey, grey};
@@ -144,7 +146,7 @@ host::GradientKnot cShaderSetter::BuildGradientKnot(const ShaderRoot& knot) cons
       continue;
     }
     for (const RealRule& rule : kRealRules) {
-      if (n != host::String(rule.name)) continue;
+      if (n.Utf8() != rule.name) continue;
       if (v.GetType() == host::DA::FLOAT) {
         result.*rule.field = v.GetFloat();
         ++counted;
@@ -162,7 +164,7 @@ host::GradientKnot cShaderSetter::BuildGradientKnot(const ShaderRoot& knot) cons
 void cShaderSetter::CheckShaderFlag(const ShaderRoot& root, const host::String& name) const {
   if (root.id == kShaderFlags) {
     for (const char* flag : kFlagParams) {
-      if (name == host::String(flag)) return;
+      if (name.Utf8() == flag) return;
     }
   }
   ConsolePrint("Error: parameter without ID: %s_%s\n", Text(root.name), Text(name));

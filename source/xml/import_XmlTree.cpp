@@ -1,6 +1,7 @@
 #include "import_XmlTree.h"
 
 #include <algorithm>
+#include <string>
 
 #include "import_XmlValue.h"
 #include "velmar_Console.h"
@@ -33,15 +34,10 @@ bool ShaderRoot::CopyFrom(const ShaderDef& def) {
 cXmlTree::cXmlTree(const cXmlValue* value, XmlParamGroups& groups)
     : value_(value), map_(value != nullptr ? value->Map() : nullptr), groups_(groups) {}
 
-bool cXmlTree::AddToGroup(XmlParamGroupMap& groups, const host::String& key, const XmlParam& p,
-                          const host::String& shown) {
+bool cXmlTree::AddToGroup(XmlParamGroupMap& groups, const host::String& key, const XmlParam& p) {
   bool inserted = false;
   auto* node = groups.FindOrInsert(key, inserted);
-  if (node == nullptr || !node->value.Add(&p)) {
-    ConsolePrint("Error: Cannot get channel node: %s\n", Text(shown));
-    return false;
-  }
-  return true;
+  return node != nullptr && node->value.Add(&p);
 }
 
 bool cXmlTree::AddToChannelGroup(const XmlParam& p) {
@@ -50,11 +46,16 @@ bool cXmlTree::AddToChannelGroup(const XmlParam& p) {
     ConsolePrint("Error: Group Name is empty: %s\n", Text(ParamFieldText(p.nameParts.fullName)));
     return false;
   }
-  return AddToGroup(groups_.channels, group, p, group);
+  if (AddToGroup(groups_.channels, group, p)) return true;
+  ConsolePrint("Error: Cannot get channel node: %s\n", Text(group));
+  return false;
 }
 
 bool cXmlTree::AddToShaderGroup(const XmlParam& p) {
-  return AddToGroup(groups_.shaders, host::String::FromInt(p.nameParts.index), p, ParamFieldText(p.nameParts.group));
+  if (AddToGroup(groups_.shaders, host::String::FromInt(p.nameParts.index), p)) return true;
+  // The group's text is made only for the message: every indexed parameter of every light comes here.
+  ConsolePrint("Error: Cannot get channel node: %s\n", Text(ParamFieldText(p.nameParts.group)));
+  return false;
 }
 
 void cXmlTree::AddToDefaultTree(ChannelTree& tree, const host::String& name) {
@@ -120,6 +121,11 @@ void cXmlTree::ResolveParam(ChannelTree& tree, const host::String& name, MatPara
   }
   if (cXmlValue::IsShaderKind(param.kind)) {
     if (text.IsEmpty()) return;
+    // Most lists name one shader: that one needs no list of pieces.
+    if (text.Utf8().find(kReferenceSeparator) == std::string::npos) {
+      AddShaderToTree(tree, text);
+      return;
+    }
     const velmar_Vector<host::String> pieces = SplitToStrings(text, host::String(kReferenceSeparator));
     for (host::Int32 i = 0; i < pieces.count; ++i) AddShaderToTree(tree, pieces[i]);
     return;
@@ -214,10 +220,13 @@ bool cXmlTree::AddShaderToTree(ChannelTree& tree, const host::String& reference)
 
   bool inserted = false;
   auto* node = tree.shaders.FindOrInsert(reference, inserted);
-  if (node == nullptr || !node->value.CopyFrom(root)) {
+  if (node == nullptr) {
     ConsolePrint("Fatal: In AddShaderToTree: %s\n", Text(reference));
     return false;
   }
+  // The root is finished and not needed here any more: the tree takes it whole, with its maps'
+  // buckets and chains as they are, where a copy would build them again.
+  node->value = std::move(root);
   return true;
 }
 

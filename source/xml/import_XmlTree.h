@@ -91,7 +91,8 @@ class cXmlTree {
   host::Int32 ShaderRootsBuilt() const { return rootsBuilt_; }
 
  private:
-  bool AddToGroup(XmlParamGroupMap& groups, const host::String& key, const XmlParam& p, const host::String& shown);
+  // Files p under key; false when the group or its entry cannot be allocated.
+  static bool AddToGroup(XmlParamGroupMap& groups, const host::String& key, const XmlParam& p);
   // The file's shader group or default set of that reference into root; false when none.
   bool FillFromShaderGroup(const host::String& reference, const XmlParamGroup& group, ShaderRoot& root,
                            host::Int32& parentValues) const;

@@ -14,8 +14,6 @@ namespace {
 
 constexpr double kDegreesToRadians = 0.017453292519943295;
 
-// A vector takes the first three cells of a table.
-constexpr host::Int64 kVectorCells = 3;
 
 // The two parameters whose text names a file in the texture folder; every other kind-13 text is
 // kept as a string.
@@ -164,7 +162,7 @@ host::Int32 cXmlValue::GetXmlScalarValue(host::Int32 kind, const XmlParam& param
   const host::String fullName = FieldText(param.nameParts.fullName);
   const host::String text = FieldText(param.value.text);
   for (const char* fileParam : kFileParamNames) {
-    if (fullName == host::String(fileParam)) {
+    if (fullName.Utf8() == fileParam) {
       // Never a path outside the texture folder, whatever the file writes.
       out = host::Value(textureFolder_ + TextureFolderRelativeName(text));
       return 1;
@@ -191,5 +189,6 @@ host::Int32 cXmlValue::GetEnumValue(const MapFamily& family, host::Int32 kind, c
 }
 
 bool cXmlValue::IsFileParam(const host::String& name, const MatParamValue& param) {
-  return param.kind == kKindFile && name == host::String(kFileParamKey);
+  // Compared as bytes: the names are ASCII, and every parameter of every light is asked.
+  return param.kind == kKindFile && name.Utf8() == kFileParamKey;
 }

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/container.h"
@@ -250,6 +253,115 @@ TEST_F(HostContainer, LinksFadeWhenTheNodeGoes) {
   EXPECT_EQ(c.GetLink(1), nullptr);
   EXPECT_EQ(copy.GetLink(1), nullptr);
   EXPECT_EQ(host::Link().Get(), nullptr);
+}
+
+// Containers of more entries than a lookup compares in one step, changed in every way, against a
+// plain list of (id, text) that is changed alike: after each change every id finds the first entry
+// of the list with that id (or none), the order is the list's, and every value handed out earlier
+// still holds its own text.
+struct ContainerChange {
+  enum Kind { kIns, kInsAfter, kSet, kRemove, kCopy } kind;
+  Int32 id = 0;
+  Int32 after = -1;  // kInsAfter: the position of the entry to follow (-1: none given)
+};
+
+std::vector<ContainerChange> Appended(Int32 first, Int32 count, ContainerChange::Kind kind = ContainerChange::kIns) {
+  std::vector<ContainerChange> changes;
+  for (Int32 id = first; id < first + count; ++id) changes.push_back({kind, id});
+  return changes;
+}
+
+std::vector<ContainerChange> Joined(std::initializer_list<std::vector<ContainerChange>> parts) {
+  std::vector<ContainerChange> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+TEST_F(HostContainer, LookupsFindTheFirstEntryOfAnIdAfterEveryKindOfChange) {
+  using C = ContainerChange;
+  struct Case {
+    const char* name;
+    std::vector<ContainerChange> changes;
+  };
+  const Case cases[] = {
+      {"new ids set one by one go to the end, and setting them again replaces them in place",
+       Joined({Appended(0, 100, C::kSet), Appended(0, 100, C::kSet), Appended(50, 70, C::kSet)})},
+      {"an id repeated far apart answers with its first entry until that one is removed",
+       Joined({Appended(0, 40), {{C::kIns, 7}, {C::kIns, 70}}, Appended(40, 40), {{C::kIns, 7}},
+               {{C::kRemove, 7}, {C::kRemove, 7}, {C::kRemove, 7}, {C::kSet, 7}}})},
+      {"entries put in after others in the first, middle and last places move the later ones along",
+       Joined({Appended(0, 70), {{C::kInsAfter, 100, 0}, {C::kInsAfter, 101, 35}, {C::kInsAfter, 102, 71}},
+               {{C::kInsAfter, 5, 2}, {C::kInsAfter, 103, -1}, {C::kSet, 5}, {C::kSet, 69}}})},
+      {"removals in front of, inside and behind later entries leave every other id found",
+       Joined({Appended(0, 90), {{C::kRemove, 0}, {C::kRemove, 31}, {C::kRemove, 32}, {C::kRemove, 89}},
+               {{C::kRemove, 1000}, {C::kInsAfter, 31, 30}, {C::kSet, 32}, {C::kRemove, 64}}})},
+      {"a copy finds what its original found and changes on its own",
+       Joined({Appended(0, 50), {{C::kIns, 3}, {C::kCopy}, {C::kRemove, 3}, {C::kInsAfter, 200, 10}},
+               Appended(50, 30, C::kSet)})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto container = std::make_unique<Container>();
+    std::vector<std::pair<Int32, std::string>> model;  // id and text of each entry, in order
+    std::vector<std::pair<const Value*, std::string>> handedOut;
+    Int32 largestId = 0;
+    int step = 0;
+    for (const ContainerChange& change : c.changes) {
+      const std::string text = "change " + std::to_string(++step);
+      const auto first = std::find_if(model.begin(), model.end(), [&](const auto& e) { return e.first == change.id; });
+      switch (change.kind) {
+        case C::kIns:
+          handedOut.emplace_back(container->InsData(change.id, Value(text)), text);
+          model.emplace_back(change.id, text);
+          break;
+        case C::kInsAfter: {
+          const Value* after = change.after >= 0 ? container->GetIndexData(change.after) : nullptr;
+          handedOut.emplace_back(container->InsDataAfter(change.id, Value(text), after), text);
+          const auto at = change.after >= 0 && change.after < static_cast<Int32>(model.size())
+                              ? model.begin() + change.after + 1
+                              : model.end();
+          model.insert(at, {change.id, text});
+          break;
+        }
+        case C::kSet:
+          container->SetString(change.id, text);
+          if (first != model.end()) {
+            for (auto& [value, held] : handedOut) {
+              if (value == container->GetData(change.id)) held = text;
+            }
+            first->second = text;
+          } else {
+            model.emplace_back(change.id, text);
+          }
+          break;
+        case C::kRemove: {
+          const Value* removed = container->GetData(change.id);
+          EXPECT_EQ(container->RemoveData(change.id), first != model.end());
+          if (first != model.end()) model.erase(first);
+          std::erase_if(handedOut, [&](const auto& h) { return h.first == removed; });
+          break;
+        }
+        case C::kCopy:
+          container = std::make_unique<Container>(*container);  // the original goes, the copy goes on
+          handedOut.clear();
+          break;
+      }
+      largestId = std::max(largestId, change.id);
+      ASSERT_EQ(container->GetCount(), static_cast<Int32>(model.size())) << text;
+      for (Int32 i = 0; i < container->GetCount(); ++i) {
+        ASSERT_EQ(container->GetIndexId(i), model[static_cast<size_t>(i)].first) << text << ", position " << i;
+      }
+      for (Int32 id = -1; id <= largestId + 1; ++id) {
+        const auto expected = std::find_if(model.begin(), model.end(), [&](const auto& e) { return e.first == id; });
+        const Value* found = container->GetData(id);
+        ASSERT_EQ(found != nullptr, expected != model.end()) << text << ", id " << id;
+        if (found != nullptr) {
+          ASSERT_EQ(found->GetString().Utf8(), expected->second) << text << ", id " << id;
+        }
+      }
+      for (const auto& [value, held] : handedOut) ASSERT_EQ(value->GetString().Utf8(), held) << text;
+    }
+  }
 }
 
 class HostPreferences : public HostContainer {

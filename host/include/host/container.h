@@ -1,5 +1,6 @@
 // Typed data values and ordered containers (duplicate ids allowed, as menus need them).
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <variant>
 #include <vector>
@@ -127,7 +128,11 @@ class Container {
   Value* InsData(Int32 id, const Value& value);
   Value* InsDataAfter(Int32 id, const Value& value, const Value* after);
   bool RemoveData(Int32 id);  // the first entry with the id
-  void FlushAll() { entries_.clear(); }
+
+  void FlushAll() {
+    entries_.clear();
+    ids_.clear();
+  }
 
   // Iteration in order.
   Int32 GetCount() const { return static_cast<Int32>(entries_.size()); }
@@ -136,8 +141,17 @@ class Container {
   const Value* GetIndexData(Int32 index) const;
 
  private:
+  // The position of the first entry with the id, or -1.
+  std::ptrdiff_t FindIndex(Int32 id) const;
+  // The entry (whose value is a copy made beforehand) put at position index.
+  Value* Place(std::size_t index, Int32 id, std::unique_ptr<Entry> entry);
+
   Int32 id_ = 0;
   std::vector<std::unique_ptr<Entry>> entries_;  // entries keep their address while others are inserted
+  // The entries' ids, position by position: every lookup by id scans this contiguous copy instead of
+  // following a pointer per entry (a light's parameters are set one by one into a container that
+  // grows to about a hundred entries).
+  std::vector<Int32> ids_;
 };
 
 }  // namespace host
