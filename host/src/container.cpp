@@ -1,5 +1,8 @@
 #include "host/container.h"
 
+#include <type_traits>
+#include <variant>
+
 #include "host/document.h"
 
 namespace host {
@@ -12,6 +15,10 @@ namespace {
 // after it cost as much as the copy itself. The cases follow the order of the value's variant.
 template <typename Data>
 Data CopyOf(const Data& from) {
+  static_assert(std::variant_size_v<Data> == 10, "every kind of value has its case below");
+  static_assert(std::is_same_v<std::variant_alternative_t<7, Data>, std::unique_ptr<Container>> &&
+                    std::is_same_v<std::variant_alternative_t<9, Data>, std::unique_ptr<CustomData>>,
+                "the kinds copied deeply are where the cases expect them");
   switch (from.index()) {
     case 1: return Data(std::in_place_index<1>, *std::get_if<1>(&from));
     case 2: return Data(std::in_place_index<2>, *std::get_if<2>(&from));
