@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "adversarial_scenes.h"
+#include "bench_host.h"
 #include "bench_util.h"
 #include "host/host.h"
 #include "host/testing.h"
@@ -92,17 +93,8 @@ double ImportSeconds(const std::vector<uint8_t>& bytes, const std::string& folde
     std::filesystem::create_directories(folder, ec);
     const std::string path = folder + "/case.KELVO";
     if (!testscene::SaveBytes(path, bytes)) return -1;
-    host::test::Reset();
-    host::test::SetRecording(false);  // a real host keeps no records for tests
-    host::test::SetConsoleEcho(nullptr);
-    host::test::SetStatusEcho(nullptr);
-    kelvo_test::UnloadPlugin();
-    if (kelvo_test::StartPlugin(KELVO_PLUGIN_DIR) != host::ENTRY_OK) return -1;
-    host::AddModuleEntry(c4d_main);
-    host::Document* doc = host::Document::Alloc();
-    doc->SetDocumentName(host::String("Untitled 1"));
-    doc->SetDocumentPath(host::FileName(host::String(folder)));
-    host::InsertDocument(doc);
+    host::Document* doc = benchutil::StartHostWithDocument(folder);
+    if (doc == nullptr) return -1;
     host::Int32 code = how.update ? ImportOnce(doc, path, how, /*updating=*/false) : 0;
     const auto start = Clock::now();
     if (code == 0) code = ImportOnce(doc, path, how, /*updating=*/how.update);

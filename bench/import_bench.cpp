@@ -42,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_host.h"
 #include "bench_util.h"
 #include "host/host.h"
 #include "host/testing.h"
@@ -181,16 +182,8 @@ CpuSeconds CpuNow() {
 int ImportOnce(const std::string& path, long long sourcePolygons, int materials, const Grouping* grouping) {
   const std::string folder = std::filesystem::path(path).parent_path().string();
   const auto bytes = static_cast<long long>(std::filesystem::file_size(path));
-  host::test::Reset();
-  host::test::SetRecording(false);  // a real host keeps no records for tests
-  host::test::SetConsoleEcho(nullptr);
-  host::test::SetStatusEcho(nullptr);
-  if (kelvo_test::StartPlugin(KELVO_PLUGIN_DIR) != host::ENTRY_OK) return 1;
-  host::AddModuleEntry(c4d_main);
-  host::Document* doc = host::Document::Alloc();
-  doc->SetDocumentName(host::String("Untitled 1"));
-  doc->SetDocumentPath(host::FileName(host::String(folder)));
-  host::InsertDocument(doc);
+  host::Document* doc = benchutil::StartHostWithDocument(folder);
+  if (doc == nullptr) return 1;
   host::test::ClearConsole();
 
   const long residentBefore = StatusKb("VmRSS");

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_host.h"
 #include "bench_util.h"
 #include "host/host.h"
 #include "host/testing.h"
@@ -53,16 +54,8 @@ int main(int argc, char** argv) {
   }
   host::StartWithMemoryPolicy(argv);
   const std::string folder = std::filesystem::path(path).parent_path().string();
-  host::test::Reset();
-  host::test::SetRecording(false);  // a real host keeps no records for tests
-  host::test::SetConsoleEcho(nullptr);
-  host::test::SetStatusEcho(nullptr);
-  if (kelvo_test::StartPlugin(KELVO_PLUGIN_DIR) != host::ENTRY_OK) return 1;
-  host::AddModuleEntry(c4d_main);
-  host::Document* doc = host::Document::Alloc();
-  doc->SetDocumentName(host::String("Untitled 1"));
-  doc->SetDocumentPath(host::FileName(host::String(folder)));
-  host::InsertDocument(doc);
+  host::Document* doc = benchutil::StartHostWithDocument(folder);
+  if (doc == nullptr) return 1;
 
   cController controller;
   if (controller.settings == nullptr) return 1;
