@@ -9,12 +9,15 @@
 //   - elements under one parent: tens of thousands of elements on one layer, story and material,
 //     grouped by element, imported and then updated (the update, which finds every element's
 //     null again by name among its siblings, is timed);
+//   - materials under one layer: tens of thousands of materials on one layer, one polygon object
+//     each with no material groups, imported and then updated (timed): every object is found
+//     again by name among its siblings;
 //   - part kinds: thousands of library-part kinds placed a few times each, built as instances,
 //     imported and then updated (timed): every kind's nulls and instance objects are found again
 //     by name, in the instance pass and in the update;
 //   - placements of one kind: tens of thousands of placements of one part built as instances,
 //     imported and then updated (timed): every instance object is found again among its siblings.
-// The last three import the ordinary building with the same options, updated the same way.
+// The last four import the ordinary building with the same options, updated the same way.
 //
 //   adversarial_bench [--scale N] [--case K]   (N multiplies the sizes, default 1; K runs one case only)
 //
@@ -56,6 +59,7 @@ constexpr double kMostGrowth = 3.0;
 // dialog, every library part chosen as instances in the instance dialog, and a first import that
 // the timed one updates in the same document.
 struct HowImported {
+  bool groupByMaterial = true;
   bool groupByElement = false;
   bool asInstances = false;
   bool update = false;
@@ -65,8 +69,9 @@ struct HowImported {
 host::Int32 ImportOnce(host::Document* doc, const std::string& path, const HowImported& how, bool updating) {
   cController controller;
   if (controller.settings == nullptr) return -1;
-  if (how.groupByElement || how.asInstances || how.update) {
+  if (!how.groupByMaterial || how.groupByElement || how.asInstances || how.update) {
     cSettings& wanted = *controller.settings;
+    wanted.groupByMaterial = how.groupByMaterial;
     wanted.groupByElement = how.groupByElement;
     wanted.instances = how.asInstances;
     if (updating) {
@@ -136,6 +141,9 @@ int main(int argc, char** argv) {
   HowImported byElementUpdated;
   byElementUpdated.groupByElement = true;
   byElementUpdated.update = true;
+  HowImported perMaterialUpdated;
+  perMaterialUpdated.groupByMaterial = false;
+  perMaterialUpdated.update = true;
   HowImported instancesUpdated;
   instancesUpdated.asInstances = true;
   instancesUpdated.update = true;
@@ -151,6 +159,8 @@ int main(int argc, char** argv) {
       {"colliding points", testscene::WriteScene(testscene::CollidingPointsScene(20000 * scale)), {}, {}},
       {"elements under one parent, updated", testscene::WriteScene(testscene::ManyGroupsScene(1, 20000 * scale)),
        byElementUpdated, testscene::WriteScene(testscene::ManyGroupsScene(1, 10000 * scale))},
+      {"materials under one layer, updated", testscene::WriteScene(testscene::ManyShadersOneLayerScene(20000 * scale)),
+       perMaterialUpdated, testscene::WriteScene(testscene::ManyShadersOneLayerScene(10000 * scale))},
       {"part kinds as instances, updated", testscene::WriteScene(testscene::ManyPartKindsScene(20000 * scale, 5000 * scale)),
        instancesUpdated, testscene::WriteScene(testscene::ManyPartKindsScene(10000 * scale, 2500 * scale))},
       {"placements of one kind, updated", testscene::WriteScene(testscene::ManyPartKindsScene(20000 * scale, 1)),

@@ -28,6 +28,12 @@ host::Object* cAttrib::FindChildNull(const host::String& name, host::Object* par
   return children_.Find(settings->document, parent, host::Onull, name);
 }
 
+host::Object* cAttrib::FindEmptyPolygonObject(const host::String& name, host::Object* parent) {
+  return children_.FindEmptyPolygon(settings->document, parent, name);
+}
+
+void cAttrib::PolygonObjectInserted(host::Object* object) { children_.InsertedFirst(settings->document, object); }
+
 void cAttrib::ForgetChildren() { children_.Clear(); }
 
 // Names, inserts as the first child and announces a newly allocated object.

@@ -40,9 +40,14 @@ class cAttrib {
   // A null at the position (shifted by the scene's centre when moving to the origin); never
   // carries the NewNull tag; in update mode an existing child null of that name is moved there.
   host::Object* CreateNullAt(const host::String& name, host::Object* parent, const double position[3]);
+  // The first child of parent that is a polygon object without points and polygons and has this
+  // name (an update's emptied object, to be refilled); nullptr when there is none.
+  host::Object* FindEmptyPolygonObject(const host::String& name, host::Object* parent);
+  // A polygon object its builder has just put in as its parent's first child.
+  void PolygonObjectInserted(host::Object* object);
   // The lookups above answer from an index of each parent's children that follows only the
-  // objects made here: whoever removes, moves, reorders or renames objects during the import
-  // calls this afterwards (NAMED_CHILDREN.md).
+  // objects made here and the polygon objects announced: whoever removes, moves, reorders,
+  // renames or empties objects during the import calls this afterwards (NAMED_CHILDREN.md).
   void ForgetChildren();
   bool IsUpdateProtected(host::Object* object);
   bool HasUpdateTag(host::Object* object);

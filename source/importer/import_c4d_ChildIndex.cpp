@@ -14,6 +14,19 @@ host::Node* Owner(host::Document* doc, host::Object* parent) {
   return parent != nullptr ? static_cast<host::Node*>(parent) : static_cast<host::Node*>(doc);
 }
 
+// Whether object is, right now, an empty polygon object of that name under parent (at doc's top
+// level when parent is none).
+bool IsEmptyPolygonUnder(host::Object* object, host::Document* doc, host::Object* parent, const host::String& name) {
+  const host::PolygonObject* poly = host::ToPoly(object);
+  return poly != nullptr && object->GetUp() == parent && (parent != nullptr || object->GetDocument() == doc) &&
+         poly->GetPointCount() == 0 && poly->GetPolygonCount() == 0 && object->GetName() == name;
+}
+
+bool IsEmptyPolygon(const host::Object* object) {
+  const host::PolygonObject* poly = host::ToPoly(object);
+  return poly != nullptr && poly->GetPointCount() == 0 && poly->GetPolygonCount() == 0;
+}
+
 }  // namespace
 
 bool cChildIndex::Keeps(host::Int32 type) { return type == host::Onull || type == host::Oinstance; }
@@ -69,8 +82,48 @@ host::Object* cChildIndex::Find(host::Document* doc, host::Object* parent, host:
   return nullptr;
 }
 
+cChildIndex::EmptyPolygons& cChildIndex::EmptyPolygonsOf(host::Document* doc, host::Object* parent) {
+  host::Node* owner = Owner(doc, parent);
+  auto [at, made] = emptyPolygons_.try_emplace(owner);
+  EmptyPolygons& empty = at->second;
+  if (!made && empty.parent.Get() == owner) return empty;
+  empty.parent = host::Link(owner);
+  empty.byName.clear();
+  for (host::Object* child = FirstChild(doc, parent); child != nullptr; child = child->GetNext()) {
+    if (IsEmptyPolygon(child)) empty.byName[child->GetName().Utf8()].emplace_back(child);
+  }
+  return empty;
+}
+
+host::Object* cChildIndex::FindEmptyPolygon(host::Document* doc, host::Object* parent, const host::String& name) {
+  if (parent == nullptr && doc == nullptr) return nullptr;
+  EmptyPolygons& empty = EmptyPolygonsOf(doc, parent);
+  const auto list = empty.byName.find(name.Utf8());
+  if (list == empty.byName.end()) return nullptr;
+  std::deque<host::Link>& candidates = list->second;
+  while (!candidates.empty()) {
+    // The link reads as none once the object is gone, so a freed object is never dereferenced.
+    auto* object = static_cast<host::Object*>(candidates.front().Get());
+    if (object != nullptr && IsEmptyPolygonUnder(object, doc, parent, name)) return object;
+    candidates.pop_front();  // refilled, gone, moved or renamed: the walk would pass it too
+  }
+  return nullptr;
+}
+
 void cChildIndex::InsertedFirst(host::Document* doc, host::Object* object) {
-  if (object == nullptr || !Keeps(object->GetType())) return;
+  if (object == nullptr) return;
+  if (IsEmptyPolygon(object)) {
+    // A new empty polygon object comes before every other of its name.
+    host::Node* owner = Owner(doc, object->GetUp());
+    const auto known = emptyPolygons_.find(owner);
+    if (known != emptyPolygons_.end() && known->second.parent.Get() == owner) {
+      known->second.byName[object->GetName().Utf8()].emplace_front(object);
+    } else if (known != emptyPolygons_.end()) {
+      emptyPolygons_.erase(known);
+    }
+    return;
+  }
+  if (!Keeps(object->GetType())) return;
   host::Node* owner = Owner(doc, object->GetUp());
   const auto known = parents_.find(owner);
   // A parent not asked about yet is walked when it is, and the walk meets the object first.
@@ -82,4 +135,7 @@ void cChildIndex::InsertedFirst(host::Document* doc, host::Object* object) {
   known->second.first.insert_or_assign(Key(object->GetType(), object->GetName()), host::Link(object));
 }
 
-void cChildIndex::Clear() { parents_.clear(); }
+void cChildIndex::Clear() {
+  parents_.clear();
+  emptyPolygons_.clear();
+}

@@ -1,13 +1,14 @@
 // cChildIndex: the first child of a parent by type and name, for the scene service's lookups of
 // objects that an import finds again by name (group nulls in an update and in the instance pass,
-// instance objects in an update). A walk over the children for every lookup made N children under
+// instance objects and emptied polygon objects in an update). A walk over the children for every lookup made N children under
 // one parent cost N * N / 2 name comparisons; the index walks a parent's children once, the first
 // time that parent is asked about, and is kept right as the import puts new first children in.
 //
-// Which objects it keeps: nulls and instance objects only. Every null and instance object that an
-// import puts into the tree goes in through cAttrib, which tells the index; the builders of polygon
-// objects, cameras and lights insert theirs themselves, so an index of those kinds could miss one:
-// a lookup of another kind walks the children.
+// Which objects it keeps: nulls and instance objects, which an import puts into the tree through
+// cAttrib, which tells the index; and, apart from those, the empty polygon objects of each name,
+// which an update refills (their builder tells the index of each one it puts in). Cameras and
+// lights are inserted by their builders, so an index of those kinds could miss one: a lookup of
+// another kind walks the children.
 //
 // What it cannot see: objects removed, moved, reordered or renamed by anyone else. The import does
 // that only in the Cleaner and the Sorter, and the driver clears the index after each of them (see
@@ -16,6 +17,7 @@
 // child of the parent with the type and name asked for; a hit that fails drops what the index knew
 // of that parent, which is walked again.
 #pragma once
+#include <deque>
 #include <string>
 #include <unordered_map>
 
@@ -30,8 +32,13 @@ class cChildIndex {
   // has the type and exactly this name; nullptr when there is none. A type the index does not keep
   // is looked for by a walk over the children.
   host::Object* Find(host::Document* doc, host::Object* parent, host::Int32 type, const host::String& name);
+  // The first direct child of parent (of doc's top level when parent is none) that is a polygon
+  // object without points and polygons and has exactly this name; nullptr when there is none. An
+  // update refills the objects the clear-out emptied, each found this way.
+  host::Object* FindEmptyPolygon(host::Document* doc, host::Object* parent, const host::String& name);
   // object has just been inserted as the first child of its parent, or as doc's first top-level
-  // object when it has no parent.
+  // object when it has no parent (a null or instance object by cAttrib, a polygon object by its
+  // builder).
   void InsertedFirst(host::Document* doc, host::Object* object);
   // Forgets every parent, after the tree changed in a way the index does not follow.
   void Clear();
@@ -50,4 +57,14 @@ class cChildIndex {
 
   // By the parent's address (the document's for the top level).
   std::unordered_map<const host::Node*, Children> parents_;
+
+  // What the index knows of one parent's empty polygon objects: those of each name, in child
+  // order. An object that is no longer one (refilled, above all) leaves its list when a lookup
+  // meets it; an object is never made empty while the builders run.
+  struct EmptyPolygons {
+    host::Link parent;
+    std::unordered_map<std::string, std::deque<host::Link>> byName;
+  };
+  EmptyPolygons& EmptyPolygonsOf(host::Document* doc, host::Object* parent);
+  std::unordered_map<const host::Node*, EmptyPolygons> emptyPolygons_;
 };

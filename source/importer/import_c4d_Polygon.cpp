@@ -139,6 +139,7 @@ host::Int32 cPolygon::BuildObject(const host::String& name, const host::String& 
   }
   if (!reused) {
     settings->document->InsertObject(object, parent, nullptr);
+    attrib->PolygonObjectInserted(object);
     host::EventAdd(host::EVENT::NONE);
   }
   built = object;
@@ -302,14 +303,7 @@ void cPolygon::AddPolygon(host::Int32 polygonIndex) {
 }
 
 host::Object* cPolygon::FindEmptyPolygonObject(host::Object* parent, const host::String& name) {
-  host::Object* child = parent != nullptr ? parent->GetDown() : nullptr;
-  if (parent == nullptr && settings->document != nullptr) child = settings->document->GetFirstObject();
-  for (; child != nullptr; child = child->GetNext()) {
-    const host::PolygonObject* poly = host::ToPoly(child);
-    if (poly == nullptr || poly->GetPointCount() != 0 || poly->GetPolygonCount() != 0) continue;
-    if (child->GetName() == name) return child;
-  }
-  return nullptr;
+  return attrib->FindEmptyPolygonObject(name, parent);
 }
 
 host::Int32 cPolygon::FillPolygonObject(host::Object* object, const host::String& name) {

@@ -195,6 +195,124 @@ TEST_P(NamedChildLookup, GivesTheFirstChildOfThatTypeAndNameAsTheChildrenChange)
 INSTANTIATE_TEST_SUITE_P(Cases, NamedChildLookup, ::testing::ValuesIn(kLookupCases),
                          [](const auto& tc) { return std::string(tc.param.name); });
 
+// ---- empty polygon objects found again by name (an update refills those it emptied) ----
+
+// What a step of an empty-object case does.
+enum class Act {
+  kFind,         // FindEmptyPolygonObject: expects ref ("0", "=<step>", "none")
+  kFill,         // gives the object ref ("0", "=<step>") a point and a polygon
+  kFree,         // frees the object ref
+  kPutEmpty,     // the polygon builder puts a new empty object of the name in front
+  kPutFilled,    // the same with a filled one
+};
+
+struct EmptyStep {
+  Act act;
+  const char* name;
+  const char* ref;
+};
+
+struct EmptyCase {
+  const char* name;
+  bool topLevel;
+  std::vector<std::pair<const char*, bool>> children;  // name, filled
+  std::vector<EmptyStep> steps;
+};
+void PrintTo(const EmptyCase& c, std::ostream* os) { *os << c.name; }
+
+const EmptyCase kEmptyCases[] = {
+    {"the_first_empty_one_is_found_past_filled_ones_and_other_names",
+     false,
+     {{"Walls", true}, {"Slabs", false}, {"Walls", false}, {"Walls", false}},
+     {{Act::kFind, "Walls", "2"},
+      {Act::kFind, "Walls", "=0"},
+      {Act::kFill, "", "=0"},
+      {Act::kFind, "Walls", "3"},
+      {Act::kFill, "", "3"},
+      {Act::kFind, "Walls", "none"},
+      {Act::kFind, "Slabs", "1"}}},
+    {"a_new_empty_object_put_in_front_is_found_first",
+     false,
+     {{"Walls", false}},
+     {{Act::kFind, "Walls", "0"},
+      {Act::kPutEmpty, "Walls", ""},
+      {Act::kFind, "Walls", "=1"},
+      {Act::kFill, "", "=1"},
+      {Act::kFind, "Walls", "0"}}},
+    {"a_new_filled_object_is_never_found",
+     false,
+     {},
+     {{Act::kFind, "Walls", "none"}, {Act::kPutFilled, "Walls", ""}, {Act::kFind, "Walls", "none"}}},
+    {"a_freed_empty_object_is_passed", false, {{"Walls", false}, {"Walls", false}},
+     {{Act::kFind, "Walls", "0"}, {Act::kFree, "", "0"}, {Act::kFind, "Walls", "1"}}},
+    {"top_level_objects_when_there_is_no_parent", true, {{"Walls", true}, {"Walls", false}},
+     {{Act::kFind, "Walls", "1"}, {Act::kPutEmpty, "Walls", ""}, {Act::kFind, "Walls", "=1"}}},
+};
+
+class EmptyPolygonLookup : public NamedChildren, public ::testing::WithParamInterface<EmptyCase> {
+ protected:
+  // The answer by a walk over the children as they are now: what the index must agree with.
+  host::Object* FirstEmptyByWalk(host::Object* parent, const char* name) const {
+    for (host::Object* child = First(parent); child != nullptr; child = child->GetNext()) {
+      const host::PolygonObject* poly = host::ToPoly(child);
+      if (poly != nullptr && poly->GetPointCount() == 0 && poly->GetPolygonCount() == 0 &&
+          child->GetName() == host::String(name)) {
+        return child;
+      }
+    }
+    return nullptr;
+  }
+  static void Fill(host::Object* object) { ASSERT_TRUE(host::ToPoly(object)->ResizeObject(3, 1)); }
+};
+
+TEST_P(EmptyPolygonLookup, GivesTheFirstEmptyPolygonObjectOfThatNameAsAWalkWould) {
+  const EmptyCase& c = GetParam();
+  settings.importMode = ImportMode::kUpdate;
+  cAttrib& attrib = MakeAttrib();
+  host::Object* parent = c.topLevel ? nullptr : AddNull("Root");
+  std::vector<host::Object*> initial;
+  for (const auto& [name, filled] : c.children) {
+    initial.push_back(Add(host::Opolygon, name, parent));
+    if (filled) Fill(initial.back());
+  }
+  std::vector<host::Object*> results;
+  const auto pick = [&](const std::string& ref) -> host::Object* {
+    if (ref == "none") return nullptr;
+    if (ref[0] == '=') return results.at(std::stoul(ref.substr(1)));
+    return initial.at(std::stoul(ref));
+  };
+  for (size_t i = 0; i < c.steps.size(); ++i) {
+    const EmptyStep& step = c.steps[i];
+    SCOPED_TRACE("step " + std::to_string(i));
+    host::Object* got = nullptr;
+    switch (step.act) {
+      case Act::kFind:
+        got = attrib.FindEmptyPolygonObject(step.name, parent);
+        EXPECT_EQ(got, FirstEmptyByWalk(parent, step.name));
+        EXPECT_EQ(got, pick(step.ref));
+        break;
+      case Act::kFill:
+        Fill(pick(step.ref));
+        break;
+      case Act::kFree:
+        host::Object::Free(initial.at(std::stoul(step.ref)));
+        break;
+      case Act::kPutEmpty:
+      case Act::kPutFilled:
+        got = host::Object::Alloc(host::Opolygon);
+        got->SetName(host::String(step.name));
+        if (step.act == Act::kPutFilled) Fill(got);
+        doc->InsertObject(got, parent, nullptr);
+        attrib.PolygonObjectInserted(got);
+        break;
+    }
+    results.push_back(got);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EmptyPolygonLookup, ::testing::ValuesIn(kEmptyCases),
+                         [](const auto& tc) { return std::string(tc.param.name); });
+
 // ---- objects changed behind the scene service's back ----
 
 // The parent holds Walls (a), Walls (b) and Slabs (c), and has been looked into once (finding a)

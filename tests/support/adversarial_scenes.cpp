@@ -82,6 +82,22 @@ SceneDesc ManyGroupsScene(int groups, int elements) {
   return s;
 }
 
+SceneDesc ManyShadersOneLayerScene(int shaders) {
+  SceneDesc s = Base();
+  s.layers = {{"Layer"}};
+  for (int e = 0; e < shaders; ++e) {
+    s.shaders.push_back(Shader{Numbered("S", e), e, 0, {0.5, 0.5, 0.5}});
+    s.internals.push_back(ShaderInternal{});
+    Element element;
+    element.name = Numbered("E", e);
+    s.elements.push_back(element);
+    const double x = e * 2.0;
+    const Vec3 corners[4] = {{x, 0, 0}, {x + 1, 0, 0}, {x + 1, 1, 0}, {x, 1, 0}};
+    AddQuad(s, e, e, corners);
+  }
+  return s;
+}
+
 SceneDesc ManyPartKindsScene(int parts, int kinds) {
   SceneDesc s = Base();
   s.layers = {{"Interior"}};

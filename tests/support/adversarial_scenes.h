@@ -18,6 +18,11 @@ namespace testscene {
 // walked every element for every pair of shader and layer).
 SceneDesc ManyGroupsScene(int groups, int elements);
 
+// shaders shaders on one layer, element e holding one quad of shader e: with objects per material
+// and no material groups, every material's polygon object is one of thousands under the layer's
+// null, which an update finds again by name among its siblings.
+SceneDesc ManyShadersOneLayerScene(int shaders);
+
 // parts placed library parts of kinds kinds (part p of kind p % kinds), each a quad at its own
 // place, on one layer, story and shader: built as instances, every kind is a null among thousands
 // of siblings and every placement an instance object among its kind's, which the import finds by
