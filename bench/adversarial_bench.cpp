@@ -153,15 +153,18 @@ int main(int argc, char** argv) {
     HowImported how;
     std::vector<uint8_t> half;  // the same kind of file at half the size, or none
   } cases[] = {
-      {"grouping (shaders x layers x elements)", testscene::WriteScene(testscene::ManyGroupsScene(300 * scale, 6000 * scale)), {}, {}},
+      {"grouping (shaders x layers x elements)",
+       testscene::WriteScene(testscene::ManyGroupsScene(300 * scale, 6000 * scale)), {}, {}},
       {"texture name", testscene::WriteScene(testscene::LongTextureNameScene(320000 * scale)), {}, {}},
       {"far point", testscene::WriteScene(testscene::FarPointBuilding(far)), {}, {}},
       {"colliding points", testscene::WriteScene(testscene::CollidingPointsScene(20000 * scale)), {}, {}},
       {"elements under one parent, updated", testscene::WriteScene(testscene::ManyGroupsScene(1, 20000 * scale)),
        byElementUpdated, testscene::WriteScene(testscene::ManyGroupsScene(1, 10000 * scale))},
-      {"materials under one layer, updated", testscene::WriteScene(testscene::ManyShadersOneLayerScene(20000 * scale)),
+      {"materials under one layer, updated",
+       testscene::WriteScene(testscene::ManyShadersOneLayerScene(20000 * scale)),
        perMaterialUpdated, testscene::WriteScene(testscene::ManyShadersOneLayerScene(10000 * scale))},
-      {"part kinds as instances, updated", testscene::WriteScene(testscene::ManyPartKindsScene(20000 * scale, 5000 * scale)),
+      {"part kinds as instances, updated",
+       testscene::WriteScene(testscene::ManyPartKindsScene(20000 * scale, 5000 * scale)),
        instancesUpdated, testscene::WriteScene(testscene::ManyPartKindsScene(10000 * scale, 2500 * scale))},
       {"placements of one kind, updated", testscene::WriteScene(testscene::ManyPartKindsScene(20000 * scale, 1)),
        instancesUpdated, testscene::WriteScene(testscene::ManyPartKindsScene(10000 * scale, 1))},

@@ -175,7 +175,9 @@ struct CpuSeconds {
 CpuSeconds CpuNow() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+  };
   return CpuSeconds{seconds(usage.ru_utime), seconds(usage.ru_stime)};
 }
 

@@ -27,6 +27,22 @@ bool IsEmptyPolygon(const host::Object* object) {
   return poly != nullptr && poly->GetPointCount() == 0 && poly->GetPolygonCount() == 0;
 }
 
+// The record of parent's children in records, made afresh by one walk over them (add takes each
+// child in order) when there is none, or only one of a node that is gone: a new node may have the
+// address of a freed one.
+template <typename Record, typename Add>
+Record& WalkedRecord(std::unordered_map<const host::Node*, Record>& records, host::Document* doc,
+                     host::Object* parent, Add add) {
+  host::Node* owner = Owner(doc, parent);
+  auto [at, made] = records.try_emplace(owner);
+  Record& record = at->second;
+  if (!made && record.parent.Get() == owner) return record;
+  record = Record{};
+  record.parent = host::Link(owner);
+  for (host::Object* child = FirstChild(doc, parent); child != nullptr; child = child->GetNext()) add(record, child);
+  return record;
+}
+
 }  // namespace
 
 bool cChildIndex::Keeps(host::Int32 type) { return type == host::Onull || type == host::Oinstance; }
@@ -41,17 +57,10 @@ std::string cChildIndex::Key(host::Int32 type, const host::String& name) {
 }
 
 cChildIndex::Children& cChildIndex::ChildrenOf(host::Document* doc, host::Object* parent) {
-  host::Node* owner = Owner(doc, parent);
-  auto [at, made] = parents_.try_emplace(owner);
-  Children& children = at->second;
-  if (!made && children.parent.Get() == owner) return children;
-  children.parent = host::Link(owner);
-  children.first.clear();
-  for (host::Object* child = FirstChild(doc, parent); child != nullptr; child = child->GetNext()) {
+  return WalkedRecord(parents_, doc, parent, [](Children& children, host::Object* child) {
     // The first of each type and name wins: later ones are never found.
     if (Keeps(child->GetType())) children.first.try_emplace(Key(child->GetType(), child->GetName()), child);
-  }
-  return children;
+  });
 }
 
 host::Object* cChildIndex::Find(host::Document* doc, host::Object* parent, host::Int32 type,
@@ -83,16 +92,9 @@ host::Object* cChildIndex::Find(host::Document* doc, host::Object* parent, host:
 }
 
 cChildIndex::EmptyPolygons& cChildIndex::EmptyPolygonsOf(host::Document* doc, host::Object* parent) {
-  host::Node* owner = Owner(doc, parent);
-  auto [at, made] = emptyPolygons_.try_emplace(owner);
-  EmptyPolygons& empty = at->second;
-  if (!made && empty.parent.Get() == owner) return empty;
-  empty.parent = host::Link(owner);
-  empty.byName.clear();
-  for (host::Object* child = FirstChild(doc, parent); child != nullptr; child = child->GetNext()) {
+  return WalkedRecord(emptyPolygons_, doc, parent, [](EmptyPolygons& empty, host::Object* child) {
     if (IsEmptyPolygon(child)) empty.byName[child->GetName().Utf8()].emplace_back(child);
-  }
-  return empty;
+  });
 }
 
 host::Object* cChildIndex::FindEmptyPolygon(host::Document* doc, host::Object* parent, const host::String& name) {

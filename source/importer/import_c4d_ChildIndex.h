@@ -1,8 +1,9 @@
 // cChildIndex: the first child of a parent by type and name, for the scene service's lookups of
 // objects that an import finds again by name (group nulls in an update and in the instance pass,
-// instance objects and emptied polygon objects in an update). A walk over the children for every lookup made N children under
-// one parent cost N * N / 2 name comparisons; the index walks a parent's children once, the first
-// time that parent is asked about, and is kept right as the import puts new first children in.
+// instance objects and emptied polygon objects in an update). A walk over the children for every
+// lookup made N children under one parent cost N * N / 2 name comparisons; the index walks a
+// parent's children once, the first time that parent is asked about, and is kept right as the
+// import puts new first children in.
 //
 // Which objects it keeps: nulls and instance objects, which an import puts into the tree through
 // cAttrib, which tells the index; and, apart from those, the empty polygon objects of each name,

@@ -65,13 +65,18 @@ const LookupCase kLookupCases[] = {
      false,
      false,
      {{kPoly, "Walls"}, {kNull, "Slabs"}, {kInst, "Walls"}, {kNull, "Walls"}, {kNull, "Walls"}},
-     {{Call::kNull, "Walls", "3"}, {Call::kNull, "Walls", "3"}, {Call::kFind, "Walls", "3"}, {Call::kNull, "Slabs", "1"}}},
+     {{Call::kNull, "Walls", "3"},
+      {Call::kNull, "Walls", "3"},
+      {Call::kFind, "Walls", "3"},
+      {Call::kNull, "Slabs", "1"}}},
     {"update_finds_the_first_instance_object_and_not_a_null_of_its_name",
      ImportMode::kUpdate,
      false,
      false,
      {{kNull, "Chair :: 0"}, {kInst, "Chair :: 1"}, {kInst, "Chair :: 0"}, {kInst, "Chair :: 0"}},
-     {{Call::kInstance, "Chair :: 0", "2"}, {Call::kInstance, "Chair :: 1", "1"}, {Call::kInstance, "Chair :: 0", "2"}}},
+     {{Call::kInstance, "Chair :: 0", "2"},
+      {Call::kInstance, "Chair :: 1", "1"},
+      {Call::kInstance, "Chair :: 0", "2"}}},
     {"update_makes_a_missing_name_at_the_front_and_finds_it_next_time",
      ImportMode::kUpdate,
      false,
@@ -139,7 +144,9 @@ class NamedChildren : public AttribFixture {
     }
     return object;
   }
-  host::Object* First(host::Object* parent) const { return parent != nullptr ? parent->GetDown() : doc->GetFirstObject(); }
+  host::Object* First(host::Object* parent) const {
+    return parent != nullptr ? parent->GetDown() : doc->GetFirstObject();
+  }
 };
 
 class NamedChildLookup : public NamedChildren, public ::testing::WithParamInterface<LookupCase> {};
