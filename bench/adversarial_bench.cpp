@@ -12,12 +12,15 @@
 //   - materials under one layer: tens of thousands of materials on one layer, one polygon object
 //     each with no material groups, imported and then updated (timed): every object is found
 //     again by name among its siblings;
+//   - textures of many materials: thousands of materials, each with a texture of its own among as
+//     many, each found by its name (imported once, timed);
 //   - part kinds: thousands of library-part kinds placed a few times each, built as instances,
 //     imported and then updated (timed): every kind's nulls and instance objects are found again
 //     by name, in the instance pass and in the update;
 //   - placements of one kind: tens of thousands of placements of one part built as instances,
 //     imported and then updated (timed): every instance object is found again among its siblings.
-// The last four import the ordinary building with the same options, updated the same way.
+// The files found by name import the ordinary building with the same options, updated the same
+// way where they are.
 //
 //   adversarial_bench [--scale N] [--case K]   (N multiplies the sizes, default 1; K runs one case only)
 //
@@ -163,6 +166,8 @@ int main(int argc, char** argv) {
       {"materials under one layer, updated",
        testscene::WriteScene(testscene::ManyShadersOneLayerScene(20000 * scale)),
        perMaterialUpdated, testscene::WriteScene(testscene::ManyShadersOneLayerScene(10000 * scale))},
+      {"textures of many materials", testscene::WriteScene(testscene::ManyTexturesScene(10000 * scale)), {},
+       testscene::WriteScene(testscene::ManyTexturesScene(5000 * scale))},
       {"part kinds as instances, updated",
        testscene::WriteScene(testscene::ManyPartKindsScene(20000 * scale, 5000 * scale)),
        instancesUpdated, testscene::WriteScene(testscene::ManyPartKindsScene(10000 * scale, 2500 * scale))},

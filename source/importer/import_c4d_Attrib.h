@@ -147,6 +147,17 @@ class cAttrib {
 
   std::vector<bool> materialDataFilled_;
   TextureFiles textureFiles_;
+  // The scene's textures by path and by file name, letter case folded, each to the first texture
+  // that has it: every shader with a texture and every light with a photometric file asks for one
+  // by name, so a walk over the textures each time would cost their number times the askers'.
+  struct TextureNames {
+    const AcTexture* records = nullptr;  // the loader's records these were made from
+    host::Int32 count = -1;
+    std::unordered_map<std::string, host::Int32> byPath;
+    std::unordered_map<std::string, host::Int32> byFileName;
+  };
+  const TextureNames& TexturesByName();
+  TextureNames textureNames_;
   // The layers AssignLayer found or made, by name: an import assigns a layer to every object, so a
   // walk over the document's layers each time would cost layers times objects.
   std::unordered_map<std::string, host::LayerObject*> layersByName_;

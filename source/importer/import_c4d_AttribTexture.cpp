@@ -292,15 +292,30 @@ bool cAttrib::PlaceTexture(host::Int32 index) {
   return false;
 }
 
+const cAttrib::TextureNames& cAttrib::TexturesByName() {
+  TextureNames& names = textureNames_;
+  if (names.records == loader->textures.get() && names.count == loader->textureRead) return names;
+  names = TextureNames{};
+  names.records = loader->textures.get();
+  names.count = loader->textureRead;
+  // Two names equal but for letter case have one upper case: the index holds that form.
+  for (host::Int32 i = 0; i < names.count; ++i) {
+    names.byPath.try_emplace(loader->textures[i].path.ToUpper().Utf8(), i);
+    names.byFileName.try_emplace(loader->textures[i].fileName.ToUpper().Utf8(), i);
+  }
+  return names;
+}
+
 bool cAttrib::ExtractTexture(const host::String& textureName, host::FileName& fileName) {
   if (loader == nullptr || loader->textures == nullptr) return false;
-  const host::Int32 count = loader->textureRead;
+  // The first texture whose path is the name but for letter case; else the first whose file name is.
+  const TextureNames& names = TexturesByName();
+  const std::string key = textureName.ToUpper().Utf8();
   host::Int32 match = -1;
-  for (host::Int32 i = 0; i < count && match < 0; ++i) {
-    if (loader->textures[i].path.CompareNoCase(textureName) == 0) match = i;
-  }
-  for (host::Int32 i = 0; i < count && match < 0; ++i) {
-    if (loader->textures[i].fileName.CompareNoCase(textureName) == 0) match = i;
+  if (const auto path = names.byPath.find(key); path != names.byPath.end()) {
+    match = path->second;
+  } else if (const auto file = names.byFileName.find(key); file != names.byFileName.end()) {
+    match = file->second;
   }
   if (match < 0) return false;
 

@@ -801,10 +801,14 @@ struct MatchCase {
 void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.name; }
 
 // Textures: 0 at path "b" (file name "b"), 1 at "C:/textures/b.ppm" (file name "b"),
-// 2 at "X:/a.ppm" (file name "a").
+// 2 at "X:/a.ppm" (file name "a"), 3 at "X:/Façade.ppm" (file name "Façade"), 4 at
+// "c:/Textures/B.PPM" (texture 1's path but for letter case).
 const MatchCase kMatchCases[] = {
     {"path_exact", "C:/textures/b.ppm", "b.ppm", "22"},
     {"path_other_case", "c:/TEXTURES/B.PPM", "b.ppm", "22"},
+    {"the_first_of_two_paths_equal_but_for_case", "c:/Textures/B.PPM", "b.ppm", "22"},
+    {"letters_beyond_ascii_in_other_case", "x:/FAÇADE.PPM", "Façade.ppm", "4444"},
+    {"file_name_with_letters_beyond_ascii", "FAÇADE", "Façade.ppm", "4444"},
     {"file_name_other_case", "A", "a.ppm", "333"},
     {"every_path_before_any_file_name", "B", "b", "1"},
     {"leaf_with_suffix_is_no_name", "a.ppm", "", ""},
@@ -815,8 +819,11 @@ class TextureMatchTest : public MaterialTest, public ::testing::WithParamInterfa
 
 TEST_P(TextureMatchTest, NamesMatchPathsFirstThenFileNamesIgnoringCase) {
   const MatchCase& c = GetParam();
-  cAttrib& attrib = Ready(MaterialScene({{"t0", "b", {'1'}}, {"t1", "C:/textures/b.ppm", {'2', '2'}},
-                                         {"t2", "X:/a.ppm", {'3', '3', '3'}}}),
+  cAttrib& attrib = Ready(MaterialScene({{"t0", "b", {'1'}},
+                                         {"t1", "C:/textures/b.ppm", {'2', '2'}},
+                                         {"t2", "X:/a.ppm", {'3', '3', '3'}},
+                                         {"t3", "X:/Façade.ppm", {'4', '4', '4', '4'}},
+                                         {"t4", "c:/Textures/B.PPM", {'5'}}}),
                           MaterialMode::kInternal);
   host::FileName written;
   const bool matched = std::string(c.file) != "";

@@ -117,6 +117,29 @@ SceneDesc ManyPartKindsScene(int parts, int kinds) {
   return s;
 }
 
+SceneDesc ManyTexturesScene(int shaders) {
+  SceneDesc s = Base();
+  s.layers = {{"Layer"}};
+  for (int t = 0; t < shaders; ++t) {
+    const std::string leaf = Numbered("T", t);
+    s.textures.push_back(Texture{leaf + ".tif", "C:\\Textures\\" + leaf + ".tif", std::vector<uint8_t>(16, 7)});
+  }
+  for (int e = 0; e < shaders; ++e) {
+    s.shaders.push_back(Shader{Numbered("S", e), e, 0, {0.5, 0.5, 0.5}});
+    ShaderInternal in;
+    in.hasTexture = true;
+    in.textureName = s.textures[static_cast<size_t>(shaders - 1 - e)].path;
+    s.internals.push_back(in);
+    Element element;
+    element.name = Numbered("E", e);
+    s.elements.push_back(element);
+    const double x = e * 2.0;
+    const Vec3 corners[4] = {{x, 0, 0}, {x + 1, 0, 0}, {x + 1, 1, 0}, {x, 1, 0}};
+    AddQuad(s, e, e, corners);
+  }
+  return s;
+}
+
 SceneDesc LongTextureNameScene(int nameBytes) {
   SceneDesc s = Base();
   s.layers = {{"Layer"}};

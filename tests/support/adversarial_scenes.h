@@ -29,6 +29,11 @@ SceneDesc ManyShadersOneLayerScene(int shaders);
 // name in the instance pass and in an update.
 SceneDesc ManyPartKindsScene(int parts, int kinds);
 
+// shaders shaders, each with a texture of its own among as many embedded textures (shader i names
+// the texture listed last but i by its path), each on one quad: every material asks for its
+// texture by name.
+SceneDesc ManyTexturesScene(int shaders);
+
 // One shader whose texture name (and its embedded texture's path) is nameBytes long, and a quad.
 SceneDesc LongTextureNameScene(int nameBytes);
 
