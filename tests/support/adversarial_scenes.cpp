@@ -61,6 +61,16 @@ std::string Numbered(const char* prefix, int n) {
   return name;
 }
 
+// The element as the next one of the scene, holding one unit quad of the shader at x = 2 * its
+// number, away from every other element's.
+void AddElementQuad(SceneDesc& s, const Element& element, int shader) {
+  const int e = static_cast<int>(s.elements.size());
+  s.elements.push_back(element);
+  const double x = e * 2.0;
+  const Vec3 corners[4] = {{x, 0, 0}, {x + 1, 0, 0}, {x + 1, 1, 0}, {x, 1, 0}};
+  AddQuad(s, shader, e, corners);
+}
+
 }  // namespace
 
 SceneDesc ManyGroupsScene(int groups, int elements) {
@@ -74,10 +84,7 @@ SceneDesc ManyGroupsScene(int groups, int elements) {
     Element element;
     element.layerIndex = e % groups;
     element.name = Numbered("E", e);
-    s.elements.push_back(element);
-    const double x = e * 2.0;
-    const Vec3 corners[4] = {{x, 0, 0}, {x + 1, 0, 0}, {x + 1, 1, 0}, {x, 1, 0}};
-    AddQuad(s, e % groups, e, corners);
+    AddElementQuad(s, element, e % groups);
   }
   return s;
 }
@@ -90,10 +97,7 @@ SceneDesc ManyShadersOneLayerScene(int shaders) {
     s.internals.push_back(ShaderInternal{});
     Element element;
     element.name = Numbered("E", e);
-    s.elements.push_back(element);
-    const double x = e * 2.0;
-    const Vec3 corners[4] = {{x, 0, 0}, {x + 1, 0, 0}, {x + 1, 1, 0}, {x, 1, 0}};
-    AddQuad(s, e, e, corners);
+    AddElementQuad(s, element, e);
   }
   return s;
 }
@@ -108,11 +112,8 @@ SceneDesc ManyPartKindsScene(int parts, int kinds) {
     element.name = Numbered("P", p);
     element.isLibraryPart = true;
     element.partName = Numbered("Kind ", p % kinds);
-    const double x = p * 2.0;
-    element.position = {x, 0, 0};
-    s.elements.push_back(element);
-    const Vec3 corners[4] = {{x, 0, 0}, {x + 1, 0, 0}, {x + 1, 1, 0}, {x, 1, 0}};
-    AddQuad(s, 0, p, corners);
+    element.position = {p * 2.0, 0, 0};  // where its quad is
+    AddElementQuad(s, element, 0);
   }
   return s;
 }
@@ -132,10 +133,7 @@ SceneDesc ManyTexturesScene(int shaders) {
     s.internals.push_back(in);
     Element element;
     element.name = Numbered("E", e);
-    s.elements.push_back(element);
-    const double x = e * 2.0;
-    const Vec3 corners[4] = {{x, 0, 0}, {x + 1, 0, 0}, {x + 1, 1, 0}, {x, 1, 0}};
-    AddQuad(s, e, e, corners);
+    AddElementQuad(s, element, e);
   }
   return s;
 }
