@@ -17,7 +17,6 @@ const char* Text(const host::String& text) { return text.Utf8().c_str(); }
 constexpr const char* kVersionMain = "C4D_VER_MAIN";
 constexpr const char* kVersionSub = "C4D_VER_SUB";
 constexpr const char* kPhotometricFile = "C4D_PHO_FILE";
-constexpr const char* kReferenceSeparator = ",";
 
 // Whether the parameter's full name is this ASCII name: its field, up to the first zero or its end,
 // holds exactly those bytes. Its text is that name only then (a byte that is not text never becomes

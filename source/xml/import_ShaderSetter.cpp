@@ -9,7 +9,6 @@ namespace {
 
 const char* Text(const host::String& text) { return text.Utf8().c_str(); }
 
-constexpr const char* kReferenceSeparator = ",";
 // Parameter names the rules take, as the tables store them.
 constexpr const char* kKnotsParam = "KNOTS";
 constexpr const char* kAlphaParam = "ALPHA";

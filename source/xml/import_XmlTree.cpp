@@ -10,9 +10,6 @@ namespace {
 
 const char* Text(const host::String& text) { return text.Utf8().c_str(); }
 
-// Separates the shader references of one shader-kind text.
-constexpr const char* kReferenceSeparator = ",";
-
 }  // namespace
 
 bool ShaderRoot::CopyFrom(const ShaderRoot& other) {

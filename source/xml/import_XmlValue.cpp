@@ -14,7 +14,6 @@ namespace {
 
 constexpr double kDegreesToRadians = 0.017453292519943295;
 
-
 // The two parameters whose text names a file in the texture folder; every other kind-13 text is
 // kept as a string.
 constexpr const char* kFileParamNames[] = {"C4D_SHIMAGE_FILE", "C4D_PHO_FILE"};

@@ -29,6 +29,8 @@ inline constexpr host::Int32 kKindFile = 13;
 inline constexpr host::Int32 kKindEnumFirst = 101;
 inline constexpr host::Int32 kKindEnumLast = 999;
 inline constexpr host::Int32 kKindShaderList = 1000;  // kinds above it are shader lists
+// Separates the shader references of one shader-kind text.
+inline constexpr const char* kReferenceSeparator = ",";
 // A vector takes the first three cells of a table.
 inline constexpr host::Int64 kVectorCells = 3;
 // Shader ids of base shaders, whose parameters a derived shader takes as its own.
