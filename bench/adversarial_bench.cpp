@@ -14,13 +14,16 @@
 //     again by name among its siblings;
 //   - textures of many materials: thousands of materials, each with a texture of its own among as
 //     many, each found by its name (imported once, timed);
+//   - materials by story and class: ten thousand materials and as many classes, each material on
+//     one element, imported with story and class groups (once counted per story or class for
+//     every material, and a class level walked every class for each material);
 //   - part kinds: thousands of library-part kinds placed a few times each, built as instances,
 //     imported and then updated (timed): every kind's nulls and instance objects are found again
 //     by name, in the instance pass and in the update;
 //   - placements of one kind: tens of thousands of placements of one part built as instances,
 //     imported and then updated (timed): every instance object is found again among its siblings.
-// The files found by name import the ordinary building with the same options, updated the same
-// way where they are.
+// The files found by name, and the file of materials by story and class, import the ordinary
+// building with the same options, updated the same way where they are.
 //
 //   adversarial_bench [--scale N] [--case K]   (N multiplies the sizes, default 1; K runs one case only)
 //
@@ -54,7 +57,7 @@ using benchutil::IntArg;
 using benchutil::Seconds;
 
 constexpr int kRuns = 3;
-// The most time that twice the file may take for the cases found by name: linear gives 2 (up to
+// The most time that twice the file may take for the cases judged by growth: linear gives 2 (up to
 // about 2.5 here, as the larger trees leave the caches and the allocator's lists grow), quadratic 4.
 constexpr double kMostGrowth = 3.0;
 
@@ -64,6 +67,7 @@ constexpr double kMostGrowth = 3.0;
 struct HowImported {
   bool groupByMaterial = true;
   bool groupByElement = false;
+  bool groupByStoryAndClass = false;
   bool asInstances = false;
   bool update = false;
 };
@@ -72,10 +76,12 @@ struct HowImported {
 host::Int32 ImportOnce(host::Document* doc, const std::string& path, const HowImported& how, bool updating) {
   cController controller;
   if (controller.settings == nullptr) return -1;
-  if (!how.groupByMaterial || how.groupByElement || how.asInstances || how.update) {
+  if (!how.groupByMaterial || how.groupByElement || how.groupByStoryAndClass || how.asInstances || how.update) {
     cSettings& wanted = *controller.settings;
     wanted.groupByMaterial = how.groupByMaterial;
     wanted.groupByElement = how.groupByElement;
+    wanted.groupByStory = how.groupByStoryAndClass;
+    wanted.groupByClass = how.groupByStoryAndClass;
     wanted.instances = how.asInstances;
     if (updating) {
       wanted.importMode = ImportMode::kUpdate;
@@ -147,6 +153,8 @@ int main(int argc, char** argv) {
   HowImported perMaterialUpdated;
   perMaterialUpdated.groupByMaterial = false;
   perMaterialUpdated.update = true;
+  HowImported byStoryAndClass;
+  byStoryAndClass.groupByStoryAndClass = true;
   HowImported instancesUpdated;
   instancesUpdated.asInstances = true;
   instancesUpdated.update = true;
@@ -168,6 +176,10 @@ int main(int argc, char** argv) {
        perMaterialUpdated, testscene::WriteScene(testscene::ManyShadersOneLayerScene(10000 * scale))},
       {"textures of many materials", testscene::WriteScene(testscene::ManyTexturesScene(10000 * scale)), {},
        testscene::WriteScene(testscene::ManyTexturesScene(5000 * scale))},
+      {"materials by story and class",
+       testscene::WriteScene(testscene::ManyShadersStoriesClassesScene(10000 * scale, 10 * scale, 10000 * scale)),
+       byStoryAndClass,
+       testscene::WriteScene(testscene::ManyShadersStoriesClassesScene(5000 * scale, 5 * scale, 5000 * scale))},
       {"part kinds as instances, updated",
        testscene::WriteScene(testscene::ManyPartKindsScene(20000 * scale, 5000 * scale)),
        instancesUpdated, testscene::WriteScene(testscene::ManyPartKindsScene(10000 * scale, 2500 * scale))},
@@ -186,7 +198,7 @@ int main(int argc, char** argv) {
     const double normal = ImportSeconds(ordinary, folder, c.how);
     if (adversarial < 0 || normal < 0) return 1;
     const double ratio = adversarial / normal;
-    // The files found by name make far more objects per byte than a building (below): they are
+    // The files judged by growth make far more objects per byte than a building (below): they are
     // judged by how their time grows, the others against the ordinary building.
     if (c.half.empty()) allWithin = allWithin && ratio <= 3.0;
     std::printf("%-40s %12zu %10.3f %12zu %10.3f %8.2f\n", c.name, c.bytes.size(), adversarial, ordinary.size(), normal,
@@ -194,7 +206,7 @@ int main(int argc, char** argv) {
     if (!c.half.empty()) {
       // Each quad of these files is an element or a placement of its own (a null, a polygon object
       // or an instance object with tags), many more objects per byte than a building has; how the
-      // time grows with the file tells whether finding them again stays linear (a cost quadratic
+      // time grows with the file tells whether finding (or grouping) them stays linear (a cost quadratic
       // in the siblings takes four times as long at twice the size).
       const double halfSeconds = ImportSeconds(c.half, folder, c.how);
       if (halfSeconds < 0) return 1;
@@ -204,9 +216,9 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
   }
-  std::printf("every adversarial file but those found by name within 3x of an ordinary one: %s\n",
+  std::printf("every adversarial file but those judged by growth within 3x of an ordinary one: %s\n",
               allWithin ? "yes" : "no");
-  std::printf("every file found by name within %.1fx the time at twice the size: %s\n", kMostGrowth,
+  std::printf("every file judged by growth within %.1fx the time at twice the size: %s\n", kMostGrowth,
               allLinear ? "yes" : "no");
   kelvo_test::UnloadPlugin();
   return 0;

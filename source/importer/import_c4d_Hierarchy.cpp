@@ -62,6 +62,19 @@ host::Int32 ForEachKeyRun(const cMemory& memory, const cGroupRun& within, int ke
   return 0;
 }
 
+// Calls visit(row) for every story or class that holds polygons of the shader, in ascending
+// order, until a visit answers non-zero; that answer (or 0) is returned. The rows without any are
+// those a walk over every row would pass by.
+template <typename Visit>
+host::Int32 VisitRows(const cShaderRowCounts& counts, host::Int32 shader, Visit&& visit) {
+  const host::Int32* end = counts.RowsEnd(shader);
+  for (const host::Int32* row = counts.RowsBegin(shader); row != end; ++row) {
+    const host::Int32 result = visit(*row);
+    if (result != 0) return result;
+  }
+  return 0;
+}
+
 }  // namespace
 
 cHierarchy::cHierarchy(cLoader* sceneLoader, cSettings* importSettings, cAttrib* sceneAttrib, cMemory* indexTables,
@@ -188,12 +201,6 @@ host::Int32 cHierarchy::BuildLeaf(const ElementFilter& filter, host::Int32 polyg
   }
   memory->FreePolygonList();
   return result;
-}
-
-host::Int32 cHierarchy::ShaderCountIn(const cInt32Lists& table, host::Int32 rows, host::Int32 row,
-                                      host::Int32 shader) const {
-  if (table == nullptr || row < 0 || row >= rows || table[row] == nullptr) return 0;
-  return table[row][shader];
 }
 
 host::String cHierarchy::LayerName(host::Int32 layer) const {
@@ -388,7 +395,7 @@ host::Int32 cHierarchy::GroupByStoryInMaterial(host::Object* materialNull, host:
   const bool leaf = IsLeaf(kStory);
   const host::String& shaderName = loader->shaders[shader].name;
   const auto visit = [&](host::Int32 g) -> host::Int32 {
-    if (ShaderCountIn(memory->storyShaderCounts, loader->storyRead, g, shader) == 0) return 0;
+    if (memory->storyShaderCounts.Count(g, shader) == 0) return 0;
     const AcStory& story = loader->stories[g];
     if (leaf) {
       return BuildLeaf({g, -1, -1, shader}, story.polygonCount, story.cornerCount, JoinName(story.name, shaderName),
@@ -407,11 +414,7 @@ host::Int32 cHierarchy::GroupByStoryInMaterial(host::Object* materialNull, host:
   if (found == 0) {
     return ForEachKeyRun(*memory, within, kGroupStory, [&](host::Int32 g, const cGroupRun&) { return visit(g); });
   }
-  for (host::Int32 g = 0; g < loader->storyRead; ++g) {
-    const host::Int32 result = visit(g);
-    if (result != 0) return result;
-  }
-  return 0;
+  return VisitRows(memory->storyShaderCounts, shader, visit);
 }
 
 host::Int32 cHierarchy::GroupByClassInMaterial(host::Object* parent, const host::String& prefix, host::Int32 shader,
@@ -420,7 +423,7 @@ host::Int32 cHierarchy::GroupByClassInMaterial(host::Object* parent, const host:
   const bool leaf = IsLeaf(kClass);
   const host::String& shaderName = loader->shaders[shader].name;
   const auto visit = [&](host::Int32 g) -> host::Int32 {
-    if (ShaderCountIn(memory->classShaderCounts, loader->classRead, g, shader) == 0) return 0;
+    if (memory->classShaderCounts.Count(g, shader) == 0) return 0;
     const AcClass& cls = loader->classes[g];
     const host::String joined = JoinName(prefix, cls.name);
     if (leaf) {
@@ -440,11 +443,7 @@ host::Int32 cHierarchy::GroupByClassInMaterial(host::Object* parent, const host:
   if (found == 0) {
     return ForEachKeyRun(*memory, within, kGroupClass, [&](host::Int32 g, const cGroupRun&) { return visit(g); });
   }
-  for (host::Int32 g = 0; g < loader->classRead; ++g) {
-    const host::Int32 result = visit(g);
-    if (result != 0) return result;
-  }
-  return 0;
+  return VisitRows(memory->classShaderCounts, shader, visit);
 }
 
 host::Int32 cHierarchy::GroupByLayerInMaterial(host::Object* parent, const host::String& prefix, host::Int32 shader,

@@ -100,7 +100,5 @@ class cHierarchy {
   void AppendElement(host::Int32 element, host::Int32 shader);
   void Append(host::Int32 polygon);
   bool ElementMatches(host::Int32 element, host::Int32 story, host::Int32 cls, host::Int32 layer) const;
-  host::Int32 ShaderCountIn(const velmar_OwnedArray<velmar_OwnedArray<host::Int32>>& table, host::Int32 rows,
-                            host::Int32 row, host::Int32 shader) const;
   host::String LayerName(host::Int32 layer) const;
 };

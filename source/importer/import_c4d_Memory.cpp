@@ -180,30 +180,94 @@ host::Int32 cMemory::BuildShaderPolygons() {
   return BuildPolygonLists(shaderPolygons, loader.shaderRead, /*byElement=*/false);
 }
 
-host::Int32 cMemory::BuildCountTable(cInt32Lists& table, host::Int32 rowCount, bool byStory) {
-  table.Reset();
+host::Int32 cShaderRowCounts::Build(const cLoader& loader, host::Int32 rowCount, bool byStory) {
+  Reset();
   if (rowCount <= 0) return 0;
-  if (!table.Allocate(rowCount)) return IDS_ERR_MEMORY;
-  const host::Int32 shaderCount = loader.shaderRead;
-  if (shaderCount <= 0) return 0;  // no shader, no polygon: the rows stay empty
-  for (host::Int32 r = 0; r < rowCount; ++r) {
-    if (!table[r].Allocate(shaderCount)) return IDS_ERR_MEMORY;
+  const host::Int32 shaders = std::max<host::Int32>(loader.shaderRead, 0);
+  const host::Int32 n = loader.polygonStored;
+  const auto rowOf = [&](host::Int32 polygon) {
+    const AcElement& element = loader.elements[loader.polygons[polygon].elementIndex];
+    return byStory ? element.storyIndex : element.classIndex;
+  };
+  // The polygons by row (a counting sort), so that each shader meets its rows in ascending order
+  // and a row it met last is the only one it can meet again.
+  velmar_OwnedArray<host::Int32> rowStart;
+  velmar_OwnedArray<host::Int32> byRow;
+  velmar_OwnedArray<host::Int32> lastRow;  // per shader, the row of its last entry
+  if (!rowStart.Allocate(static_cast<host::Int64>(rowCount) + 1) || !byRow.Allocate(std::max<host::Int32>(n, 1)) ||
+      !lastRow.Allocate(std::max<host::Int32>(shaders, 1)) || !first_.Allocate(static_cast<host::Int64>(shaders) + 1)) {
+    Reset();
+    return IDS_ERR_MEMORY;
   }
-  for (host::Int32 j = 0; j < loader.polygonStored; ++j) {
-    const AcPolygon& polygon = loader.polygons[j];
-    const AcElement& element = loader.elements[polygon.elementIndex];
-    const host::Int32 row = byStory ? element.storyIndex : element.classIndex;
-    table[row][polygon.shaderIndex] += 1;
+  for (host::Int32 p = 0; p < n; ++p) rowStart[rowOf(p) + 1] += 1;
+  for (host::Int32 r = 0; r < rowCount; ++r) rowStart[r + 1] += rowStart[r];
+  for (host::Int32 p = 0; p < n; ++p) byRow[rowStart[rowOf(p)]++] = p;
+  // Two passes over the sorted polygons: the entries per shader, then the entries themselves.
+  for (host::Int32 s = 0; s < shaders; ++s) lastRow[s] = -1;
+  for (host::Int32 i = 0; i < n; ++i) {
+    const host::Int32 p = byRow[i];
+    const host::Int32 shader = loader.polygons[p].shaderIndex;
+    const host::Int32 row = rowOf(p);
+    if (lastRow[shader] == row) continue;
+    lastRow[shader] = row;
+    first_[shader + 1] += 1;
   }
+  for (host::Int32 s = 0; s < shaders; ++s) first_[s + 1] += first_[s];
+  const host::Int32 entries = first_[shaders];
+  if (!rows_.Allocate(std::max<host::Int32>(entries, 1)) || !counts_.Allocate(std::max<host::Int32>(entries, 1))) {
+    Reset();
+    return IDS_ERR_MEMORY;
+  }
+  // lastRow now holds, per shader, its next free entry (its entries fill in ascending row order).
+  for (host::Int32 s = 0; s < shaders; ++s) lastRow[s] = first_[s];
+  for (host::Int32 i = 0; i < n; ++i) {
+    const host::Int32 p = byRow[i];
+    const host::Int32 shader = loader.polygons[p].shaderIndex;
+    const host::Int32 row = rowOf(p);
+    host::Int32& next = lastRow[shader];
+    if (next > first_[shader] && rows_[next - 1] == row) {
+      counts_[next - 1] += 1;
+      continue;
+    }
+    rows_[next] = row;
+    counts_[next] = 1;
+    ++next;
+  }
+  shaders_ = shaders;
   return 0;
 }
 
+void cShaderRowCounts::Reset() {
+  first_.Reset();
+  rows_.Reset();
+  counts_.Reset();
+  shaders_ = 0;
+}
+
+const host::Int32* cShaderRowCounts::RowsBegin(host::Int32 shader) const {
+  if (first_ == nullptr || shader < 0 || shader >= shaders_) return nullptr;
+  return rows_.get() + first_[shader];
+}
+
+const host::Int32* cShaderRowCounts::RowsEnd(host::Int32 shader) const {
+  if (first_ == nullptr || shader < 0 || shader >= shaders_) return nullptr;
+  return rows_.get() + first_[shader + 1];
+}
+
+host::Int32 cShaderRowCounts::Count(host::Int32 row, host::Int32 shader) const {
+  const host::Int32* begin = RowsBegin(shader);
+  const host::Int32* end = RowsEnd(shader);
+  const host::Int32* found = std::lower_bound(begin, end, row);
+  if (found == end || *found != row) return 0;
+  return counts_[found - rows_.get()];
+}
+
 host::Int32 cMemory::BuildStoryShaderCounts() {
-  return BuildCountTable(storyShaderCounts, loader.storyRead, /*byStory=*/true);
+  return storyShaderCounts.Build(loader, loader.storyRead, /*byStory=*/true);
 }
 
 host::Int32 cMemory::BuildClassShaderCounts() {
-  return BuildCountTable(classShaderCounts, loader.classRead, /*byStory=*/false);
+  return classShaderCounts.Build(loader, loader.classRead, /*byStory=*/false);
 }
 
 host::Int32 cMemory::AllocPolygonList(host::Int32 n) {

@@ -47,6 +47,30 @@ constexpr host::Int32 kGatherAhead = 8;
 // Lists of int32 per owner (element, shader), or the rows of a count table.
 using cInt32Lists = velmar_OwnedArray<velmar_OwnedArray<host::Int32>>;
 
+// Stored polygons per row (a story or a class) and shader, kept per shader: the rows that hold
+// polygons of the shader, ascending, with their counts. A table of every row for every shader grew
+// as rows x shaders, gigabytes (and seconds to clear them) for a file of a few megabytes with
+// thousands of both; this one is as long as the pairs the polygons give.
+class cShaderRowCounts {
+ public:
+  // Counts the stored polygons by shader and by the story or class of their element; 0 or
+  // IDS_ERR_MEMORY. Without rows the counts stay empty.
+  host::Int32 Build(const cLoader& loader, host::Int32 rowCount, bool byStory);
+  void Reset();
+  bool Empty() const { return first_ == nullptr; }
+  // The polygons of the shader in the row; 0 where it has none, or outside the counts.
+  host::Int32 Count(host::Int32 row, host::Int32 shader) const;
+  // The rows that hold polygons of the shader, ascending, as [RowsBegin, RowsEnd).
+  const host::Int32* RowsBegin(host::Int32 shader) const;
+  const host::Int32* RowsEnd(host::Int32 shader) const;
+
+ private:
+  velmar_OwnedArray<host::Int32> first_;   // per shader, its first entry; one more for the end
+  velmar_OwnedArray<host::Int32> rows_;    // the entries' rows, ascending within each shader
+  velmar_OwnedArray<host::Int32> counts_;  // the entries' polygons
+  host::Int32 shaders_ = 0;
+};
+
 // Which keys order the grouping order, in this order: shader (material groups), story, class,
 // layer; then always the element and the polygon's place in the file.
 struct cGroupKeys {
@@ -103,8 +127,8 @@ class cMemory {
   bool objectGroupLooked = false;
   cInt32Lists elementPolygons;    // one list per element read; empty without polygons
   cInt32Lists shaderPolygons;     // one list per shader read; empty without polygons
-  cInt32Lists storyShaderCounts;  // [story][shader]
-  cInt32Lists classShaderCounts;  // [class][shader]
+  cShaderRowCounts storyShaderCounts;  // polygons per story and shader
+  cShaderRowCounts classShaderCounts;  // polygons per class and shader
   cPolygonList polygonList;
   velmar_OwnedArray<AcObjUsage> usages;
   velmar_OwnedArray<AcInstGroup> groups;
@@ -119,6 +143,5 @@ class cMemory {
 
  private:
   host::Int32 BuildPolygonLists(cInt32Lists& lists, host::Int32 owners, bool byElement);
-  host::Int32 BuildCountTable(cInt32Lists& table, host::Int32 rowCount, bool byStory);
   host::Object* LookUpGroup(bool hidden);
 };

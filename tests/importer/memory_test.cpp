@@ -112,9 +112,65 @@ TEST_F(MemoryTest, StoryAndClassTablesCountPolygonsPerShader) {
   const host::Int32 classes[2][3] = {{4, 0, 0}, {4, 3, 0}};
   for (int r = 0; r < 2; ++r) {
     for (int k = 0; k < 3; ++k) {
-      EXPECT_EQ(m.storyShaderCounts[r][k], stories[r][k]) << "story " << r << " shader " << k;
-      EXPECT_EQ(m.classShaderCounts[r][k], classes[r][k]) << "class " << r << " shader " << k;
+      EXPECT_EQ(m.storyShaderCounts.Count(r, k), stories[r][k]) << "story " << r << " shader " << k;
+      EXPECT_EQ(m.classShaderCounts.Count(r, k), classes[r][k]) << "class " << r << " shader " << k;
     }
+  }
+}
+
+// Many shaders, stories and classes, most pairs empty: elements spread over the stories and
+// classes by two different steps, each with one to three triangles of shaders met out of order.
+SceneDesc ScatteredScene(int shaders, int stories, int classes, int elements) {
+  SceneDesc s = EmptyScene(kV250, true);
+  for (int k = 0; k < shaders; ++k) s.shaders.push_back({"S" + std::to_string(k), k, 0, {}});
+  for (int c = 0; c < classes; ++c) s.classes.push_back({4, "C" + std::to_string(c)});
+  for (int g = 0; g < stories; ++g) s.stories.push_back({g, "St" + std::to_string(g), 0, 0});
+  s.layers = {{"L0"}};
+  s.points.resize(3);
+  for (int e = 0; e < elements; ++e) {
+    s.elements.push_back(Plain((e * 7) % classes, (e * 5 + e / 3) % stories));
+    for (int t = 0; t <= e % 3; ++t) s.polygons.push_back({(e * 11 + t * 3) % shaders, e, {0, 1, 2}});
+  }
+  return s;
+}
+
+TEST_F(MemoryTest, StoryAndClassCountsMatchACountOfThePolygonsAndListOnlyTheirRows) {
+  struct Case {
+    const char* name;
+    int shaders, stories, classes, elements;
+  };
+  const Case cases[] = {{"few of each", 3, 2, 2, 10},
+                        {"more rows than polygons", 5, 40, 60, 12},
+                        {"more shaders than polygons", 90, 4, 3, 20},
+                        {"many of each", 37, 23, 29, 400}};
+  for (const Case& c : cases) {
+    const SceneDesc scene = ScatteredScene(c.shaders, c.stories, c.classes, c.elements);
+    cMemory& m = Read(scene);
+    ASSERT_EQ(m.BuildStoryShaderCounts(), 0) << c.name;
+    ASSERT_EQ(m.BuildClassShaderCounts(), 0) << c.name;
+    std::vector<std::vector<host::Int32>> stories(c.stories, std::vector<host::Int32>(c.shaders, 0));
+    std::vector<std::vector<host::Int32>> classes(c.classes, std::vector<host::Int32>(c.shaders, 0));
+    for (const Polygon& p : scene.polygons) {
+      stories[scene.elements[p.elementIndex].storyIndex][p.shaderIndex] += 1;
+      classes[scene.elements[p.elementIndex].classIndex][p.shaderIndex] += 1;
+    }
+    const auto check = [&](const cShaderRowCounts& counts, const std::vector<std::vector<host::Int32>>& expected,
+                           const char* what) {
+      for (int k = 0; k < c.shaders; ++k) {
+        std::vector<host::Int32> rows;
+        for (size_t r = 0; r < expected.size(); ++r) {
+          EXPECT_EQ(counts.Count(static_cast<host::Int32>(r), k), expected[r][k])
+              << c.name << ": " << what << " " << r << " shader " << k;
+          if (expected[r][k] != 0) rows.push_back(static_cast<host::Int32>(r));
+        }
+        EXPECT_EQ(std::vector<host::Int32>(counts.RowsBegin(k), counts.RowsEnd(k)), rows)
+            << c.name << ": the " << what << " rows of shader " << k;
+      }
+      EXPECT_EQ(counts.Count(0, c.shaders), 0) << c.name << ": a shader past the last";
+      EXPECT_EQ(counts.Count(static_cast<host::Int32>(expected.size()), 0), 0) << c.name << ": a row past the last";
+    };
+    check(m.storyShaderCounts, stories, "story");
+    check(m.classShaderCounts, classes, "class");
   }
 }
 
@@ -127,7 +183,7 @@ TEST_F(MemoryTest, AnEmptySceneHasNoTables) {
   EXPECT_EQ(m.BuildLibraryObjects(), 0);
   EXPECT_EQ(m.elementPolygons, nullptr);
   EXPECT_EQ(m.shaderPolygons, nullptr);
-  EXPECT_EQ(m.storyShaderCounts, nullptr);
+  EXPECT_TRUE(m.storyShaderCounts.Empty());
   EXPECT_EQ(m.usageCount, 0);
 }
 

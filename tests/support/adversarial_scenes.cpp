@@ -102,6 +102,25 @@ SceneDesc ManyShadersOneLayerScene(int shaders) {
   return s;
 }
 
+SceneDesc ManyShadersStoriesClassesScene(int shaders, int stories, int classes) {
+  SceneDesc s = Base();
+  s.layers = {{"Layer"}};
+  s.stories.clear();
+  s.classes.clear();
+  for (int g = 0; g < stories; ++g) s.stories.push_back(Story{g, Numbered("Storey ", g), 3.0 * g, 3.0 * g + 3});
+  for (int c = 0; c < classes; ++c) s.classes.push_back(Class{4, Numbered("Class ", c)});
+  for (int e = 0; e < shaders; ++e) {
+    s.shaders.push_back(Shader{Numbered("S", e), e, 0, {0.5, 0.5, 0.5}});
+    s.internals.push_back(ShaderInternal{});
+    Element element;
+    element.storyIndex = e % stories;
+    element.classIndex = e % classes;
+    element.name = Numbered("E", e);
+    AddElementQuad(s, element, e);
+  }
+  return s;
+}
+
 SceneDesc ManyPartKindsScene(int parts, int kinds) {
   SceneDesc s = Base();
   s.layers = {{"Interior"}};

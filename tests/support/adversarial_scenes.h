@@ -23,6 +23,12 @@ SceneDesc ManyGroupsScene(int groups, int elements);
 // null, which an update finds again by name among its siblings.
 SceneDesc ManyShadersOneLayerScene(int shaders);
 
+// shaders shaders over stories stories and classes classes, element e holding one quad of shader
+// e in story e % stories and class e % classes: with story and class groups, each material's
+// groups once cost a count per story and per class, and a class level walked every class for each
+// story of each material.
+SceneDesc ManyShadersStoriesClassesScene(int shaders, int stories, int classes);
+
 // parts placed library parts of kinds kinds (part p of kind p % kinds), each a quad at its own
 // place, on one layer, story and shader: built as instances, every kind is a null among thousands
 // of siblings and every placement an instance object among its kind's, which the import finds by
