@@ -1,7 +1,10 @@
 #include "import_c4d_DlgInstance.h"
 
+#include <algorithm>
 #include <iterator>
+#include <numeric>
 #include <utility>
+#include <vector>
 
 #include "import_c4d_Ids.h"
 #include "import_c4d_Memory.h"
@@ -223,24 +226,34 @@ bool cDlgInstance::OnCoreEvent(host::Int32 id, const host::Container& /*message*
 }
 
 template <typename SwapRule>
-void cDlgInstance::BubbleRows(SwapRule swapNeeded) {
+void cDlgInstance::SortRows(SwapRule swapNeeded) {
   if (rootNode == nullptr) return;
-  host::ListNode* last = rootNode->GetDownLast();
-  for (host::ListNode* first = rootNode->GetDown(); first != nullptr && first != last; last = last->GetPred()) {
-    bool swapped = false;
-    for (host::ListNode* a = first; a != last; a = a->GetNext()) {
-      host::ListNode* b = a->GetNext();
-      if (swapNeeded(a, b)) {
-        SwapRows(a, b);
-        swapped = true;
-      }
+  std::vector<host::ListNode*> rows;
+  for (host::ListNode* row = rootNode->GetDown(); row != nullptr; row = row->GetNext()) rows.push_back(row);
+  // The order that passes of neighbour swaps reach: b ends before a exactly where the rule would
+  // swap a and b, and rows the rule never swaps keep their order; a stable sort reaches it in
+  // n log n comparisons, where the passes took n squared (seconds for thousands of part kinds).
+  std::vector<std::size_t> from(rows.size());  // from[i]: the row whose contents go to row i
+  std::iota(from.begin(), from.end(), std::size_t{0});
+  std::stable_sort(from.begin(), from.end(),
+                   [&](std::size_t x, std::size_t y) { return swapNeeded(rows[y], rows[x]); });
+  // The contents move along the permutation's cycles, a swap per step: each row's contents move
+  // once.
+  std::vector<bool> placed(rows.size(), false);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (placed[i]) continue;
+    std::size_t j = i;
+    while (from[j] != i) {
+      SwapRows(rows[j], rows[from[j]]);
+      placed[j] = true;
+      j = from[j];
     }
-    if (!swapped) break;
+    placed[j] = true;
   }
 }
 
 void cDlgInstance::SortRowsByValue(host::Int32 param, host::Int32 direction) {
-  BubbleRows([&](host::ListNode* a, host::ListNode* b) {
+  SortRows([&](host::ListNode* a, host::ListNode* b) {
     const host::Int32 va = RowValue(a, param), vb = RowValue(b, param);
     if (va == vb) return RowName(b).Compare(RowName(a), host::STRINGCOMPARE_NATURAL) < 0;
     return direction == 1 ? vb < va : va < vb;
@@ -248,7 +261,7 @@ void cDlgInstance::SortRowsByValue(host::Int32 param, host::Int32 direction) {
 }
 
 void cDlgInstance::SortRowsByName(host::Int32 direction) {
-  BubbleRows([&](host::ListNode* a, host::ListNode* b) {
+  SortRows([&](host::ListNode* a, host::ListNode* b) {
     const host::String na = RowName(a), nb = RowName(b);
     if (direction == 1) return nb.Compare(na, host::STRINGCOMPARE_NATURAL) < 0;
     return na.Compare(nb) < 0;

@@ -28,8 +28,7 @@ class cDlgInstance : public host::GeModalDialog {
   void CheckAll(host::Int32 param);
   void UncheckAll(host::Int32 param);
   void InvertAll(host::Int32 param);
-  // Bubble sorts of the rows' contents. Rows are the distinct library parts of one file, usually
-  // few, and a sort runs once per click; equal values are ordered by name.
+  // Sorts of the rows' contents, once per click; equal values are ordered by name.
   void SortRowsByValue(host::Int32 param, host::Int32 direction);
   void SortRowsByName(host::Int32 direction);
   // Exchanges the contents of two rows (parameters, selection, the records' names).
@@ -48,7 +47,8 @@ class cDlgInstance : public host::GeModalDialog {
  private:
   void Refresh();
   void WriteChoices();
-  // Bubble passes over the rows with the swap rule.
+  // Sorts the rows' contents into the order that passes of neighbour swaps by the rule reach
+  // (swapNeeded(a, b): b goes before a).
   template <typename SwapRule>
-  void BubbleRows(SwapRule swapNeeded);
+  void SortRows(SwapRule swapNeeded);
 };

@@ -266,6 +266,79 @@ TEST_F(InstanceDialog, HeaderClicksSortTheRowsByEachColumnBothWays) {
   }
 }
 
+// Many rows with digit runs, leading zeros, other characters and repeated counts: every sort
+// leaves the rows exactly as passes of neighbour swaps by the same rule do (the oracle below).
+TEST_F(InstanceDialog, SortingManyRowsGivesTheOrderOfNeighbourSwaps) {
+  const char* stems[] = {"Part ", "Part 0", "part-", "Part 1x", "P", "Window 0", "Window ", "Part"};
+  testscene::SceneDesc scene = Scene();
+  scene.elements.clear();
+  constexpr int kKinds = 90;
+  for (int placement = 0; placement < 3; ++placement) {
+    for (int k = 0; k < kKinds; ++k) {
+      const int kind = (k * 37) % kKinds;  // the kinds first met out of order
+      if (placement > kind % 3) continue;  // one to three placements each: many equal counts
+      testscene::Element e;
+      e.isLibraryPart = true;
+      e.partName = std::string(stems[kind % std::size(stems)]) + std::to_string((kind * 53) % 29);
+      if (kind % 5 == 0) e.partName += "x" + std::to_string(kind % 4);
+      scene.elements.push_back(e);
+    }
+  }
+  ASSERT_EQ(Prepare(scene), 0);
+  ASSERT_EQ(memory->BuildLibraryObjects(), 0);
+  struct Row {
+    std::string name;
+    Int32 count;
+  };
+  std::vector<Row> unsorted;
+  for (Int32 u = 0; u < memory->usageCount; ++u) {
+    unsorted.push_back({memory->usages[u].partName.Utf8(), memory->usages[u].count});
+  }
+  const auto natural = [](const std::string& a, const std::string& b) {
+    return host::String(a).Compare(host::String(b), host::STRINGCOMPARE_NATURAL);
+  };
+  using Rule = std::function<bool(const Row&, const Row&)>;  // true: b goes before a
+  const Rule nameUp = [&](const Row& a, const Row& b) { return natural(b.name, a.name) < 0; };
+  const Rule nameDown = [](const Row& a, const Row& b) { return a.name < b.name; };
+  const auto byCount = [&](bool up) {
+    return Rule([&natural, up](const Row& a, const Row& b) {
+      if (a.count == b.count) return natural(b.name, a.name) < 0;
+      return up ? b.count < a.count : a.count < b.count;
+    });
+  };
+  struct Case {
+    std::string name;
+    std::vector<std::pair<Int32, host::Value>> actions;
+    Rule rule;
+  };
+  const std::vector<Case> cases{{"name ascending", {Tree("header:name")}, nameUp},
+                                {"name descending", {Tree("header:name"), Tree("header:name")}, nameDown},
+                                {"count ascending", {Tree("header:cnt0")}, byCount(true)},
+                                {"count descending", {Tree("header:cnt0"), Tree("header:cnt0")}, byCount(false)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Row> expected = unsorted;
+    for (bool swapped = true; swapped;) {
+      swapped = false;
+      for (size_t i = 0; i + 1 < expected.size(); ++i) {
+        if (c.rule(expected[i], expected[i + 1])) {
+          std::swap(expected[i], expected[i + 1]);
+          swapped = true;
+        }
+      }
+    }
+    std::vector<std::string> names;
+    for (const Row& row : expected) names.push_back(row.name);
+    ASSERT_TRUE(Open(c.actions));
+    EXPECT_EQ(RowNames(), names);
+    for (void* row : dialog->treeView->ShownRows()) {
+      const AcObjNode* record = static_cast<AcObjNode*>(row);
+      EXPECT_EQ(memory->usages[RowValue(record->rowNode, ROW_USAGE)].partName, record->name);
+    }
+    dialog.reset();
+  }
+}
+
 TEST_F(InstanceDialog, TheContextMenuLosesTheHostsDefaultEntriesAndRowsCannotBeDragged) {
   Load();
   ASSERT_TRUE(Open({}));
