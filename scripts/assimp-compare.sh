@@ -15,9 +15,12 @@ else
   scripts/deps.sh assimp-utils
 fi
 
-cmake --preset default >/dev/null
-cmake --build --preset default --target import_bench KELVO_import_2024 >/dev/null
-bench=build/default/bench/import_bench
+# The release build, as for every other figure of speed; both sides take their best of three runs
+# (the plug-in's imports each in a fresh process).
+cmake --preset release >/dev/null
+cmake --build --preset release --target import_bench KELVO_import_2024 >/dev/null
+bench=build/release/bench/import_bench
+runs=3
 work=$(mktemp -d /tmp/assimp-compare.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
@@ -28,11 +31,15 @@ target_for() { if (($1 >= 1000000)); then echo 100; else echo 10; fi; }
 printf '%12s %12s %14s %14s %10s\n' polygons "OBJ MB" "plug-in s" "assimp s" "faster"
 for polygons in "$@"; do
   "$bench" --polygons "$polygons" --write-scene "$work/building.KELVO" --write-obj "$work/building.obj"
-  ours=$("$bench" --polygons "$polygons" | awk '/^result/ {print $5}')
-  start=$(date +%s.%N)
-  assimp info "$work/building.obj" >/dev/null
-  end=$(date +%s.%N)
-  theirs=$(echo "$end - $start" | bc -l)
+  ours=$("$bench" --polygons "$polygons" --repeats "$runs" | awk '/^result/ {print $5}')
+  theirs=""
+  for ((run = 0; run < runs; ++run)); do
+    start=$(date +%s.%N)
+    assimp info "$work/building.obj" >/dev/null
+    end=$(date +%s.%N)
+    took=$(echo "$end - $start" | bc -l)
+    if [[ -z $theirs ]] || (($(echo "$took < $theirs" | bc -l))); then theirs=$took; fi
+  done
   obj_mb=$(echo "$(stat -c %s "$work/building.obj") / 1048576" | bc -l)
   ratio=$(echo "$theirs / $ours" | bc -l)
   target=$(target_for "$polygons")
