@@ -17,13 +17,15 @@
 //   - materials by story and class: ten thousand materials and as many classes, each material on
 //     one element, imported with story and class groups (once counted per story or class for
 //     every material, and a class level walked every class for each material);
+//   - lamps as copies: tens of thousands of library-part lamps, each with a light of its own,
+//     built as copies (every element's lights were once found by a walk over all the lights);
 //   - part kinds: thousands of library-part kinds placed a few times each, built as instances,
 //     imported and then updated (timed): every kind's nulls and instance objects are found again
 //     by name, in the instance pass and in the update;
 //   - placements of one kind: tens of thousands of placements of one part built as instances,
 //     imported and then updated (timed): every instance object is found again among its siblings.
-// The files found by name, and the file of materials by story and class, import the ordinary
-// building with the same options, updated the same way where they are.
+// The files found by name, the file of materials by story and class and the lamps import the
+// ordinary building with the same options, updated the same way where they are.
 //
 //   adversarial_bench [--scale N] [--case K]   (N multiplies the sizes, default 1; K runs one case only)
 //
@@ -69,6 +71,7 @@ struct HowImported {
   bool groupByElement = false;
   bool groupByStoryAndClass = false;
   bool asInstances = false;
+  bool asObjects = false;
   bool update = false;
 };
 
@@ -76,13 +79,14 @@ struct HowImported {
 host::Int32 ImportOnce(host::Document* doc, const std::string& path, const HowImported& how, bool updating) {
   cController controller;
   if (controller.settings == nullptr) return -1;
-  if (!how.groupByMaterial || how.groupByElement || how.groupByStoryAndClass || how.asInstances || how.update) {
+  if (!how.groupByMaterial || how.groupByElement || how.groupByStoryAndClass || how.asInstances || how.asObjects ||
+      how.update) {
     cSettings& wanted = *controller.settings;
     wanted.groupByMaterial = how.groupByMaterial;
     wanted.groupByElement = how.groupByElement;
     wanted.groupByStory = how.groupByStoryAndClass;
     wanted.groupByClass = how.groupByStoryAndClass;
-    wanted.instances = how.asInstances;
+    wanted.instances = how.asInstances || how.asObjects;
     if (updating) {
       wanted.importMode = ImportMode::kUpdate;
       wanted.importRoot = doc->GetFirstObject();
@@ -90,6 +94,9 @@ host::Int32 ImportOnce(host::Document* doc, const std::string& path, const HowIm
     kelvo_test::AnswerOptionsDialog(wanted);
     if (how.asInstances) {
       host::test::QueueDialogAnswer({{{IDC_INSTANCE_INSTANCES, host::Value(host::Int32{1})}}, host::DIALOG_OK});
+    }
+    if (how.asObjects) {
+      host::test::QueueDialogAnswer({{{IDC_INSTANCE_OBJECTS, host::Value(host::Int32{1})}}, host::DIALOG_OK});
     }
   }
   const host::Int32 code = controller.Run(doc, true, host::FileName(host::String(path)));
@@ -155,6 +162,8 @@ int main(int argc, char** argv) {
   perMaterialUpdated.update = true;
   HowImported byStoryAndClass;
   byStoryAndClass.groupByStoryAndClass = true;
+  HowImported asObjects;
+  asObjects.asObjects = true;
   HowImported instancesUpdated;
   instancesUpdated.asInstances = true;
   instancesUpdated.update = true;
@@ -180,6 +189,8 @@ int main(int argc, char** argv) {
        testscene::WriteScene(testscene::ManyShadersStoriesClassesScene(10000 * scale, 10 * scale, 10000 * scale)),
        byStoryAndClass,
        testscene::WriteScene(testscene::ManyShadersStoriesClassesScene(5000 * scale, 5 * scale, 5000 * scale))},
+      {"lamps as copies", testscene::WriteScene(testscene::ManyLampsScene(20000 * scale)), asObjects,
+       testscene::WriteScene(testscene::ManyLampsScene(10000 * scale))},
       {"part kinds as instances, updated",
        testscene::WriteScene(testscene::ManyPartKindsScene(20000 * scale, 5000 * scale)),
        instancesUpdated, testscene::WriteScene(testscene::ManyPartKindsScene(10000 * scale, 2500 * scale))},

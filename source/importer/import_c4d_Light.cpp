@@ -111,11 +111,57 @@ host::Int32 cLight::CreateElementLights(host::Object* parent, host::Int32 elemen
   if (elementIndex < 0 || elementIndex >= loader->elementRead || !loader->elements[elementIndex].hasLights) return 0;
   if (map == nullptr || valueConverter == nullptr) return IDS_ERR_MEMORY;
   const host::String name = objectName + settings->nameJoiner + host::GetResString(IDS_NAME_LIGHT);
+  // The element's lights from the last to the first, from the index: a walk over every light of the
+  // file for each element with lights cost elements times lights.
+  if (IndexElementLights()) {
+    for (host::Int32 k = elementLightStart_[elementIndex]; k < elementLightStart_[elementIndex + 1]; ++k) {
+      if (const host::Int32 code = CreateLight(parent, elementLights_[k], elementIndex, name, base); code != 0) {
+        return code;
+      }
+    }
+    return 0;
+  }
   for (host::Int32 index = loader->lightRead - 1; index >= 0; --index) {
     if (loader->lights[index].elementIndex != elementIndex) continue;
     if (const host::Int32 code = CreateLight(parent, index, elementIndex, name, base); code != 0) return code;
   }
   return 0;
+}
+
+bool cLight::IndexElementLights() {
+  const host::Int32 elements = loader->elementRead;
+  const host::Int32 lights = loader->lightRead;
+  if (elementLightStart_ != nullptr && indexedLights_ == loader->lights.get() && indexedLightCount_ == lights &&
+      indexedElementCount_ == elements) {
+    return true;
+  }
+  elementLightStart_.Reset();
+  elementLights_.Reset();
+  velmar_OwnedArray<host::Int32> next;
+  if (!elementLightStart_.Allocate(static_cast<host::Int64>(elements) + 1) || !next.Allocate(elements) ||
+      (lights > 0 && !elementLights_.Allocate(lights))) {
+    elementLightStart_.Reset();
+    elementLights_.Reset();
+    return false;
+  }
+  const auto elementOf = [&](host::Int32 index) {
+    const host::Int32 e = loader->lights[index].elementIndex;
+    return e >= 0 && e < elements ? e : -1;
+  };
+  for (host::Int32 index = 0; index < lights; ++index) {
+    if (const host::Int32 e = elementOf(index); e >= 0) elementLightStart_[e + 1] += 1;
+  }
+  for (host::Int32 e = 0; e < elements; ++e) {
+    elementLightStart_[e + 1] += elementLightStart_[e];
+    next[e] = elementLightStart_[e];
+  }
+  for (host::Int32 index = lights - 1; index >= 0; --index) {
+    if (const host::Int32 e = elementOf(index); e >= 0) elementLights_[next[e]++] = index;
+  }
+  indexedLights_ = loader->lights.get();
+  indexedLightCount_ = lights;
+  indexedElementCount_ = elements;
+  return true;
 }
 
 host::Int32 cLight::CreateLight(host::Object* parent, host::Int32 index, host::Int32 elementIndex,

@@ -50,4 +50,15 @@ class cLight {
   cLoader* loader;
   velmar_Owned<cXmlMap> map;
   velmar_Owned<cXmlValue> valueConverter;
+
+ private:
+  // The lights of each element, made once for the loader's records; false when it cannot be
+  // allocated (the lights are then found by a walk over all of them).
+  bool IndexElementLights();
+
+  velmar_OwnedArray<host::Int32> elementLightStart_;  // per element, its first entry; one more for the end
+  velmar_OwnedArray<host::Int32> elementLights_;      // light indices by element, each from the last to the first
+  const void* indexedLights_ = nullptr;                // the records the index was made for
+  host::Int32 indexedLightCount_ = 0;
+  host::Int32 indexedElementCount_ = 0;
 };

@@ -277,6 +277,48 @@ TEST_F(LightBuilder, AnElementWithSizesOfZeroScalesNothing) {
   EXPECT_NEAR(p.z, r.position.z - e.position.z, 1e-9);
 }
 
+// Lights of three elements interleaved in the file, with free lights between them: each element
+// gets exactly its own, in the same order whichever element asks first and however often.
+TEST_F(LightBuilder, EachElementGetsItsOwnLightsInOrderWhateverTheOrderOfAsking) {
+  testscene::SceneDesc scene = Scene({});
+  for (const char* name : {"Second", "Third"}) {
+    testscene::Element part = scene.elements[0];
+    part.name = name;
+    scene.elements.push_back(part);
+  }
+  const int32_t owners[] = {1, 0, -1, 1, 2, 1, -1, 0};
+  std::map<int32_t, std::vector<std::string>> own;  // the element's lights in record order, as built
+  for (int32_t i = 0; i < static_cast<int32_t>(std::size(owners)); ++i) {
+    scene.lights.push_back(MakeLight("L" + std::to_string(i), 1, i, owners[i]));
+    if (owners[i] >= 0) {
+      own[owners[i]].push_back("E" + std::to_string(owners[i]) + " :: " + host::GetResString(IDS_NAME_LIGHT).Utf8() +
+                               " :: " + std::to_string(i));
+    }
+  }
+  struct Case {
+    const char* name;
+    std::vector<Int32> asking;
+  };
+  for (const Case& c : {Case{"in element order", {0, 1, 2}}, Case{"backwards", {2, 1, 0}},
+                        Case{"twice each", {1, 1, 0, 2, 0}}}) {
+    SCOPED_TRACE(c.name);
+    host::test::Reset();
+    SetUp();
+    ASSERT_EQ(Prepare(scene), 0);
+    for (Int32 e : c.asking) {
+      host::Object* holder = host::Object::Alloc(host::Onull);
+      holder->InsertUnder(root);
+      ASSERT_EQ(lights->CreateElementLights(holder, e, false, "E" + std::to_string(e)), 0);
+      std::vector<std::string> names;
+      for (const std::string& name : Names(holder)) {
+        if (name.find(" :: " + host::GetResString(IDS_NAME_TARGET).Utf8()) == std::string::npos) names.push_back(name);
+      }
+      EXPECT_EQ(names, own[e]) << "element " << e;
+    }
+    TearDown();
+  }
+}
+
 TEST_F(LightBuilder, ElementIndicesOutsideTheRecordsBuildNothing) {
   ASSERT_EQ(Prepare(Scene({MakeLight("Spot", 1, 4, 0)})), 0);
   host::Object* holder = host::Object::Alloc(host::Onull);

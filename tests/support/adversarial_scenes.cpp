@@ -137,6 +137,31 @@ SceneDesc ManyPartKindsScene(int parts, int kinds) {
   return s;
 }
 
+SceneDesc ManyLampsScene(int lamps) {
+  SceneDesc s = Base();
+  s.layers = {{"Lighting"}};
+  s.shaders.push_back(Shader{"Shade", 1, 0, {0.9, 0.9, 0.8}});
+  s.internals.push_back(ShaderInternal{});
+  for (int e = 0; e < lamps; ++e) {
+    Element element;
+    element.name = Numbered("Lamp ", e);
+    element.isLibraryPart = true;
+    element.partName = "Ceiling lamp";
+    element.position = {e * 2.0, 3, 0};
+    AddElementQuad(s, element, 0);
+    Light light;
+    light.elementIndex = e;
+    light.kind = 2;
+    light.name = Numbered("Lamp light ", e);
+    light.number = e;
+    light.colour = {1.0, 0.93, 0.82};
+    light.position = {e * 2.0, 2.5, 0};
+    light.target = {e * 2.0, 0, 0};
+    s.lights.push_back(light);
+  }
+  return s;
+}
+
 SceneDesc ManyTexturesScene(int shaders) {
   SceneDesc s = Base();
   s.layers = {{"Layer"}};

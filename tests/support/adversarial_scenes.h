@@ -35,6 +35,11 @@ SceneDesc ManyShadersStoriesClassesScene(int shaders, int stories, int classes);
 // name in the instance pass and in an update.
 SceneDesc ManyPartKindsScene(int parts, int kinds);
 
+// lamps placed library parts of one kind, each a quad at its own place with a light of its own
+// (plain, without typed parameters): built as copies, every element asks for its lights, which
+// were once found by a walk over all the lights of the file.
+SceneDesc ManyLampsScene(int lamps);
+
 // shaders shaders, each with a texture of its own among as many embedded textures (shader i names
 // the texture listed last but i by its path), each on one quad: every material asks for its
 // texture by name.
