@@ -24,8 +24,12 @@
 //     by name, in the instance pass and in the update;
 //   - placements of one kind: tens of thousands of placements of one part built as instances,
 //     imported and then updated (timed): every instance object is found again among its siblings.
-// The files found by name, the file of materials by story and class and the lamps import the
-// ordinary building with the same options, updated the same way where they are.
+//   - stories and empty classes: tens of thousands of stories, each with an element, and as many
+//     classes of which one holds polygons, imported without materials with story and class
+//     groups (every story's class level once walked every class).
+// The files found by name, the file of materials by story and class, the lamps and the stories
+// with empty classes import the ordinary building with the same options, updated the same way
+// where they are.
 //
 //   adversarial_bench [--scale N] [--case K]   (N multiplies the sizes, default 1; K runs one case only)
 //
@@ -73,6 +77,7 @@ struct HowImported {
   bool asInstances = false;
   bool asObjects = false;
   bool update = false;
+  bool importMaterials = true;
 };
 
 // One import of the file into doc through the driver; its result code.
@@ -80,13 +85,14 @@ host::Int32 ImportOnce(host::Document* doc, const std::string& path, const HowIm
   cController controller;
   if (controller.settings == nullptr) return -1;
   if (!how.groupByMaterial || how.groupByElement || how.groupByStoryAndClass || how.asInstances || how.asObjects ||
-      how.update) {
+      how.update || !how.importMaterials) {
     cSettings& wanted = *controller.settings;
     wanted.groupByMaterial = how.groupByMaterial;
     wanted.groupByElement = how.groupByElement;
     wanted.groupByStory = how.groupByStoryAndClass;
     wanted.groupByClass = how.groupByStoryAndClass;
     wanted.instances = how.asInstances || how.asObjects;
+    wanted.importMaterials = how.importMaterials;
     if (updating) {
       wanted.importMode = ImportMode::kUpdate;
       wanted.importRoot = doc->GetFirstObject();
@@ -164,6 +170,9 @@ int main(int argc, char** argv) {
   byStoryAndClass.groupByStoryAndClass = true;
   HowImported asObjects;
   asObjects.asObjects = true;
+  HowImported storiesClassesNoMaterials;
+  storiesClassesNoMaterials.groupByStoryAndClass = true;
+  storiesClassesNoMaterials.importMaterials = false;
   HowImported instancesUpdated;
   instancesUpdated.asInstances = true;
   instancesUpdated.update = true;
@@ -196,6 +205,10 @@ int main(int argc, char** argv) {
        instancesUpdated, testscene::WriteScene(testscene::ManyPartKindsScene(10000 * scale, 2500 * scale))},
       {"placements of one kind, updated", testscene::WriteScene(testscene::ManyPartKindsScene(20000 * scale, 1)),
        instancesUpdated, testscene::WriteScene(testscene::ManyPartKindsScene(10000 * scale, 1))},
+      {"stories and empty classes, no materials",
+       testscene::WriteScene(testscene::ManyStoriesEmptyClassesScene(20000 * scale, 20000 * scale)),
+       storiesClassesNoMaterials,
+       testscene::WriteScene(testscene::ManyStoriesEmptyClassesScene(10000 * scale, 10000 * scale))},
   };
   std::printf("%-40s %12s %10s %12s %10s %8s\n", "case", "file bytes", "time s", "ordinary B", "time s", "ratio");
   bool allWithin = true;

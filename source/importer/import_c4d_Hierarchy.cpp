@@ -311,11 +311,24 @@ host::Int32 cHierarchy::GroupByClass(host::Object* parent, bool makeGroupNulls, 
   if (found == 0) {
     return ForEachKeyRun(*memory, within, kGroupClass, [&](host::Int32 g, const cGroupRun&) { return visit(g); });
   }
-  for (host::Int32 g = 0; g < loader->classRead; ++g) {
+  // A class without polygons makes nothing: only the classes that hold any are visited, where a
+  // walk over every class for each story cost their product however few classes held polygons.
+  for (const host::Int32 g : FilledClasses()) {
     const host::Int32 result = visit(g);
     if (result != 0) return result;
   }
   return 0;
+}
+
+const std::vector<host::Int32>& cHierarchy::FilledClasses() {
+  if (!filledClassesListed_) {
+    filledClassesListed_ = true;
+    filledClasses_.clear();
+    for (host::Int32 g = 0; g < loader->classRead; ++g) {
+      if (loader->classes[g].polygonCount != 0) filledClasses_.push_back(g);
+    }
+  }
+  return filledClasses_;
 }
 
 host::Int32 cHierarchy::GroupByLayer(host::Object* parent, bool makeGroupNulls, const host::String& prefix,

@@ -3,6 +3,7 @@
 // the start of the optimise pass.
 #pragma once
 #include <functional>
+#include <vector>
 #include "host/host.h"
 #include "velmar_Owned.h"
 #include "kelvo_symbols.h"
@@ -101,4 +102,9 @@ class cHierarchy {
   void Append(host::Int32 polygon);
   bool ElementMatches(host::Int32 element, host::Int32 story, host::Int32 cls, host::Int32 layer) const;
   host::String LayerName(host::Int32 layer) const;
+  // The classes that hold polygons, in ascending order; listed on first use.
+  const std::vector<host::Int32>& FilledClasses();
+
+  std::vector<host::Int32> filledClasses_;
+  bool filledClassesListed_ = false;
 };

@@ -48,6 +48,53 @@ TEST_F(BuildFixture, CornersWhosePlacesOnceSharedAHashKeyStayApart) {
   EXPECT_EQ(objects[0]->GetPolygonCount(), kQuads);
 }
 
+TEST_F(BuildFixture, WithoutMaterialsEveryStoryGetsANullOfEachClassThatHoldsPolygonsAndNoOther) {
+  // Stories, classes, and how many of the classes hold polygons (the first and the last among
+  // them); the rest hold none and must make nothing.
+  const struct {
+    int stories, classes, filled;
+  } cases[] = {{6, 8, 3}, {5, 5, 5}, {4, 9, 1}, {3, 1, 1}, {7, 12, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stories) + " stories, " + std::to_string(c.classes) + " classes, " +
+                 std::to_string(c.filled) + " filled");
+    const testscene::SceneDesc desc = testscene::ManyStoriesEmptyClassesScene(c.stories, c.classes, c.filled);
+    // The classes that hold polygons, from the scene itself.
+    std::vector<bool> holds(desc.classes.size(), false);
+    for (const testscene::Polygon& polygon : desc.polygons) {
+      holds[static_cast<size_t>(desc.elements[static_cast<size_t>(polygon.elementIndex)].classIndex)] = true;
+    }
+    std::vector<std::string> want;
+    for (size_t k = 0; k < holds.size(); ++k) {
+      if (holds[k]) want.push_back(desc.classes[k].name);
+    }
+    std::sort(want.begin(), want.end());
+    ASSERT_EQ(Prepare(desc,
+                      [](cSettings& s) {
+                        s.importMaterials = false;
+                        s.groupByStory = true;
+                        s.groupByClass = true;
+                      }),
+              0);
+    ASSERT_EQ(hierarchy->CreateObjects(), 0);
+    int storyNulls = 0;
+    for (const host::Object* story = root->GetDown(); story != nullptr; story = story->GetNext()) {
+      ++storyNulls;
+      std::vector<std::string> got;
+      for (const host::Object* cls = story->GetDown(); cls != nullptr; cls = cls->GetNext()) {
+        if (cls->GetType() == host::Onull) got.push_back(cls->GetName().Utf8());
+      }
+      std::sort(got.begin(), got.end());
+      EXPECT_EQ(got, want) << story->GetName().Utf8();
+    }
+    EXPECT_EQ(storyNulls, c.stories);
+    host::Int32 polygons = 0;
+    for (host::PolygonObject* object : PolygonObjects(root)) polygons += object->GetPolygonCount();
+    EXPECT_EQ(polygons, static_cast<host::Int32>(desc.polygons.size()));
+    // The next case builds under an empty root again.
+    while (host::Object* child = root->GetDown()) host::Object::Free(child);
+  }
+}
+
 class AdversarialImport : public kelvo_test::ImportFixture {
  protected:
   host::Int32 Import(const testscene::SceneDesc& desc) {

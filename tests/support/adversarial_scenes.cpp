@@ -239,3 +239,26 @@ SceneDesc CollidingPointsScene(int quads) {
 }
 
 }  // namespace testscene
+
+namespace testscene {
+
+SceneDesc ManyStoriesEmptyClassesScene(int stories, int classes, int filled) {
+  SceneDesc s = Base();
+  s.layers = {{"Layer"}};
+  s.stories.clear();
+  s.classes.clear();
+  s.shaders.push_back(Shader{"Plain", 1, 0, {0.5, 0.5, 0.5}});
+  s.internals.push_back(ShaderInternal{});
+  for (int c = 0; c < classes; ++c) s.classes.push_back(Class{4, Numbered("Class ", c)});
+  for (int g = 0; g < stories; ++g) {
+    s.stories.push_back(Story{g, Numbered("Storey ", g), 3.0 * g, 3.0 * g + 3});
+    Element element;
+    element.storyIndex = g;
+    element.classIndex = filled > 1 ? (g % filled) * (classes - 1) / (filled - 1) : 0;
+    element.name = Numbered("E", g);
+    AddElementQuad(s, element, 0);
+  }
+  return s;
+}
+
+}  // namespace testscene

@@ -60,3 +60,13 @@ SceneDesc CollidingPointsScene(int quads);
 std::vector<Vec3> CollidingPlaces(int count);
 
 }  // namespace testscene
+
+namespace testscene {
+
+// stories stories, each with one element holding one quad, over filled of classes classes (story
+// g's element in class (g % filled) * (classes - 1) / (filled - 1), the first and the last class
+// among them; only the first with filled 1): the other classes hold no polygon, and with story and
+// class groups but no materials, every story's class level once walked them all.
+SceneDesc ManyStoriesEmptyClassesScene(int stories, int classes, int filled = 1);
+
+}  // namespace testscene
