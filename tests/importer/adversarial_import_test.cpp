@@ -1,7 +1,8 @@
 // Scenes that once made the import slow far out of proportion to their size (their benchmark is
 // bench/adversarial_bench) still give the right result: the grouping of many shaders, layers and
 // elements, corners at places that all had one key of the weld's former hash, one point very far
-// away, and a texture name of many thousand bytes.
+// away, a texture name of many thousand bytes, and the class level of many stories among classes
+// that mostly hold no polygon.
 #include <gtest/gtest.h>
 
 #include <algorithm>
