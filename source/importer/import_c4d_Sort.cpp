@@ -148,7 +148,10 @@ host::Int32 cSorter::SortSelection(host::AtomArray* selection, bool undo) {
       item.object->InsertUnderLast(parent);
       placedLast = item.object;
     } else if (top != nullptr) {
-      top->InsertObject(item.object, nullptr, LastTopLevelObject(top));
+      // Behind the one placed before it, which is the document's last object by then: a walk to the
+      // end for each cost the selection times the objects of the top level.
+      top->InsertObject(item.object, nullptr, placedLast != nullptr ? placedLast : LastTopLevelObject(top));
+      placedLast = item.object;
     }
     host::EventAdd();
   }
