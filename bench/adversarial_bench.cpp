@@ -24,6 +24,9 @@
 //     by name, in the instance pass and in the update;
 //   - placements of one kind: tens of thousands of placements of one part built as instances,
 //     imported and then updated (timed): every instance object is found again among its siblings.
+//   - light groups of one hash: one light with tens of thousands of parameters, each of a group
+//     of its own, every group name with the same hash of the in-house maps (the light's groups
+//     are filed by name in such a map).
 // The files found by name, the file of materials by story and class and the lamps import the
 // ordinary building with the same options, updated the same way where they are.
 //
@@ -196,6 +199,8 @@ int main(int argc, char** argv) {
        instancesUpdated, testscene::WriteScene(testscene::ManyPartKindsScene(10000 * scale, 2500 * scale))},
       {"placements of one kind, updated", testscene::WriteScene(testscene::ManyPartKindsScene(20000 * scale, 1)),
        instancesUpdated, testscene::WriteScene(testscene::ManyPartKindsScene(10000 * scale, 1))},
+      {"light groups of one hash", testscene::WriteScene(testscene::CollidingLightGroupsScene(40000 * scale)), {},
+       testscene::WriteScene(testscene::CollidingLightGroupsScene(20000 * scale))},
   };
   std::printf("%-40s %12s %10s %12s %10s %8s\n", "case", "file bytes", "time s", "ordinary B", "time s", "ratio");
   bool allWithin = true;

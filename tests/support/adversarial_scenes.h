@@ -60,3 +60,16 @@ SceneDesc CollidingPointsScene(int quads);
 std::vector<Vec3> CollidingPlaces(int count);
 
 }  // namespace testscene
+
+namespace testscene {
+
+// The n-th of the group names that all have one hash of the in-house maps (h * 31 + byte): bits
+// of n choose "AB" or "B#" for each pair of bytes (65 * 31 + 66 == 66 * 31 + 35), upper case
+// already and without the name separator. n below 2^pairs.
+std::string CollidingGroupName(int n, int pairs);
+
+// One sun whose parameter block holds params parameters, each of a group of its own, every
+// group name with the same hash (CollidingGroupName): the light's groups are filed by name.
+SceneDesc CollidingLightGroupsScene(int params);
+
+}  // namespace testscene
