@@ -12,8 +12,8 @@
 // Iteration walks the buckets from index 0 upwards and each chain from its head; every walk over
 // a map relies on this order.
 //
-// The hash is weak on purpose (the order above follows from it), and names from a scene file can
-// be chosen so that any number of them share one hash and so one chain. A map that once walks a
+// The hash cannot change (the order above follows from it), and names from a scene file can be
+// chosen so that any number of them share one hash and so one chain. A map that once walks a
 // long chain therefore keeps an index of its nodes by key (and of every chain's last node) beside
 // its buckets, from then on until it is cleared: lookups and insertions no longer walk the chains,
 // which stay exactly as they were, and so does the order of every walk.
