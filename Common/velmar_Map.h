@@ -11,14 +11,24 @@
 //
 // Iteration walks the buckets from index 0 upwards and each chain from its head; every walk over
 // a map relies on this order.
+//
+// The hash cannot change (the order above follows from it), and names from a scene file can be
+// chosen so that any number of them share one hash and so one chain. A map that once walks a
+// long chain therefore keeps an index of its nodes by key (and of every chain's last node) beside
+// its buckets, from then on until it is cleared: lookups and insertions no longer walk the chains,
+// which stay exactly as they were, and so does the order of every walk.
 #pragma once
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <memory>
+#include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "host/memory.h"
 #include "host/string.h"
@@ -76,7 +86,8 @@ class velmar_Map {
       : count_(std::exchange(other.count_, 0)),
         bucketCount_(std::exchange(other.bucketCount_, 0)),
         usedBuckets_(std::exchange(other.usedBuckets_, 0)),
-        buckets_(std::exchange(other.buckets_, nullptr)) {}
+        buckets_(std::exchange(other.buckets_, nullptr)),
+        index_(std::move(other.index_)) {}
   velmar_Map& operator=(velmar_Map&& other) noexcept {
     if (this != &other) {
       Clear();
@@ -84,6 +95,7 @@ class velmar_Map {
       bucketCount_ = std::exchange(other.bucketCount_, 0);
       usedBuckets_ = std::exchange(other.usedBuckets_, 0);
       buckets_ = std::exchange(other.buckets_, nullptr);
+      index_ = std::move(other.index_);
     }
     return *this;
   }
@@ -113,7 +125,7 @@ class velmar_Map {
     Node* node = host::NewObj<Node>(key, hash);
     if (node == nullptr) return nullptr;
     ++count_;
-    if (Append(buckets_, bucketCount_, node)) ++usedBuckets_;
+    if (AppendNode(node)) ++usedBuckets_;
     inserted = true;
     return node;
   }
@@ -138,6 +150,7 @@ class velmar_Map {
 
   // Frees every node, bucket by bucket in chain order, and the bucket array; the map is new again.
   void Clear() {
+    index_.reset();
     for (host::UInt32 i = 0; i < bucketCount_; ++i) {
       Node* node = buckets_[i];
       while (node != nullptr) {
@@ -183,6 +196,8 @@ class velmar_Map {
   }
 
   host::Int32 Count() const { return count_; }
+  // Whether the map keeps its index by key (it walked a long chain once); for the tests.
+  bool HasKeyIndex() const { return index_ != nullptr; }
   host::UInt32 BucketCount() const { return bucketCount_; }
   // Chains begun by insertions (growth does not recount them); 0 exactly when the map is empty.
   host::Int32 UsedBuckets() const { return usedBuckets_; }
@@ -243,14 +258,82 @@ class velmar_Map {
 
  private:
   static constexpr host::UInt32 kFirstBucketCount = 4;
+  // A walk over more nodes than this makes the map keep its index by key. Chains of a map whose
+  // keys spread over the buckets stay far shorter (the map grows before it holds more nodes than
+  // buckets), so ordinary maps never build one.
+  static constexpr host::UInt32 kLongChain = 32;
+
+  // The index's form of a key: the bytes of a string key (the node's key is never changed and the
+  // node never moves, so they stay where they are), an int32 key itself.
+  using IndexKey = std::conditional_t<std::is_same_v<K, host::String>, std::string_view, host::Int32>;
+  static IndexKey IndexKeyOf(const K& key) {
+    if constexpr (std::is_same_v<K, host::String>) {
+      return std::string_view(key.Utf8());
+    } else {
+      return key;
+    }
+  }
+  // Spreads int32 keys over the index's buckets whatever their pattern (the standard hash of an
+  // integer is the integer itself).
+  struct IndexHash {
+    std::size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>{}(bytes); }
+    std::size_t operator()(host::Int32 key) const {
+      std::uint64_t x = static_cast<host::UInt32>(key) + 0x9E3779B97F4A7C15ULL;
+      x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+      x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+      return static_cast<std::size_t>(x ^ (x >> 31));
+    }
+  };
+  struct KeyIndex {
+    std::unordered_map<IndexKey, Node*, IndexHash> byKey;
+    std::vector<Node*> tails;  // every bucket's last node, nullptr for an empty bucket
+  };
 
   Node* FindHashed(const K& key, std::uint64_t hash) const {
     if (bucketCount_ == 0) return nullptr;
+    if (index_ != nullptr) {
+      const auto found = index_->byKey.find(IndexKeyOf(key));
+      return found != index_->byKey.end() ? found->second : nullptr;
+    }
+    host::UInt32 walked = 0;
+    Node* match = nullptr;
     for (Node* node = buckets_[hash % bucketCount_]; node != nullptr; node = node->next_) {
       // Exact keys only: strings match by their bytes, so "Knots" and "KNOTS" are two keys.
-      if (node->hash_ == hash && node->key == key) return node;
+      if (node->hash_ == hash && node->key == key) {
+        match = node;
+        break;
+      }
+      ++walked;
     }
-    return nullptr;
+    if (walked > kLongChain) BuildIndex();
+    return match;
+  }
+
+  // The index of every node by key and of every chain's last node.
+  void BuildIndex() const {
+    auto index = std::make_unique<KeyIndex>();
+    index->byKey.reserve(static_cast<std::size_t>(count_));
+    index->tails.assign(bucketCount_, nullptr);
+    for (host::UInt32 i = 0; i < bucketCount_; ++i) {
+      for (Node* node = buckets_[i]; node != nullptr; node = node->next_) {
+        index->byKey.emplace(IndexKeyOf(node->key), node);
+        index->tails[i] = node;
+      }
+    }
+    index_ = std::move(index);
+  }
+
+  // Puts node at the tail of its chain (through the index when the map keeps one); true when it
+  // began the chain.
+  bool AppendNode(Node* node) {
+    if (index_ == nullptr) return Append(buckets_, bucketCount_, node);
+    const host::UInt32 bucket = static_cast<host::UInt32>(node->hash_ % bucketCount_);
+    Node*& tail = index_->tails[bucket];
+    const bool began = tail == nullptr;
+    (began ? buckets_[bucket] : tail->next_) = node;
+    tail = node;
+    index_->byKey.emplace(IndexKeyOf(node->key), node);
+    return began;
   }
 
   // Puts node at the tail of its chain; true when it began the chain.
@@ -273,18 +356,35 @@ class velmar_Map {
       return false;
     }
     const host::UInt32 grown = bucketCount_ == 0 ? kFirstBucketCount : bucketCount_ * 3 / 2;
+    std::vector<Node*> tails(index_ != nullptr ? grown : 0);  // had first: the map stays as it was without it
     Node** buckets = host::NewArray<Node*>(grown);
     if (buckets == nullptr) return false;
+    // Each node goes to the head of its new chain, and every chain is turned round afterwards: the
+    // chains are those that appending at the tails gives, without walking a chain per node.
     for (host::UInt32 i = 0; i < bucketCount_; ++i) {
       Node* node = buckets_[i];
       while (node != nullptr) {
         Node* next = node->next_;
-        node->next_ = nullptr;
-        Append(buckets, grown, node);
+        Node*& head = buckets[node->hash_ % grown];
+        node->next_ = head;
+        head = node;
         node = next;
       }
       buckets_[i] = nullptr;
     }
+    for (host::UInt32 i = 0; i < grown; ++i) {
+      Node* reversed = nullptr;
+      Node* node = buckets[i];
+      if (!tails.empty()) tails[i] = node;  // the head now, the tail once turned round
+      while (node != nullptr) {
+        Node* next = node->next_;
+        node->next_ = reversed;
+        reversed = node;
+        node = next;
+      }
+      buckets[i] = reversed;
+    }
+    if (index_ != nullptr) index_->tails = std::move(tails);
     host::DeleteArray(buckets_);
     buckets_ = buckets;
     bucketCount_ = grown;
@@ -318,4 +418,6 @@ class velmar_Map {
   host::UInt32 bucketCount_ = 0;
   host::Int32 usedBuckets_ = 0;
   Node** buckets_ = nullptr;
+  // Built by a lookup that walked a long chain (lookups are const): see the top of this file.
+  mutable std::unique_ptr<KeyIndex> index_;
 };

@@ -26,7 +26,10 @@
 //     imported and then updated (timed): every instance object is found again among its siblings.
 //   - stories and empty classes: tens of thousands of stories, each with an element, and as many
 //     classes of which one holds polygons, imported without materials with story and class
-//     groups (every story's class level once walked every class).
+//     groups (every story's class level once walked every class);
+//   - light groups of one hash: one light with tens of thousands of parameters, each of a group
+//     of its own, every group name with the same hash of the in-house maps (the light's groups
+//     are filed by name in such a map).
 // The files found by name, the file of materials by story and class, the lamps and the stories
 // with empty classes import the ordinary building with the same options, updated the same way
 // where they are.
@@ -209,6 +212,8 @@ int main(int argc, char** argv) {
        testscene::WriteScene(testscene::ManyStoriesEmptyClassesScene(20000 * scale, 20000 * scale)),
        storiesClassesNoMaterials,
        testscene::WriteScene(testscene::ManyStoriesEmptyClassesScene(10000 * scale, 10000 * scale))},
+      {"light groups of one hash", testscene::WriteScene(testscene::CollidingLightGroupsScene(40000 * scale)), {},
+       testscene::WriteScene(testscene::CollidingLightGroupsScene(20000 * scale))},
   };
   std::printf("%-40s %12s %10s %12s %10s %8s\n", "case", "file bytes", "time s", "ordinary B", "time s", "ratio");
   bool allWithin = true;

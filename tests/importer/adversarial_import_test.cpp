@@ -1,8 +1,8 @@
 // Scenes that once made the import slow far out of proportion to their size (their benchmark is
 // bench/adversarial_bench) still give the right result: the grouping of many shaders, layers and
 // elements, corners at places that all had one key of the weld's former hash, one point very far
-// away, a texture name of many thousand bytes, and the class level of many stories among classes
-// that mostly hold no polygon.
+// away, a texture name of many thousand bytes, the class level of many stories among classes
+// that mostly hold no polygon, and a light whose parameter groups share one hash.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -137,6 +137,29 @@ TEST_F(AdversarialImport, ATextureNameOfManyThousandBytesGivesAShortFileName) {
   const std::string file = colourOf->GetChannel(host::CHANNEL_COLOR)->GetData().GetString(host::CHANNEL_TEXTURE_NAME).Utf8();
   EXPECT_FALSE(file.empty());
   EXPECT_LE(file.size(), 255u);
+}
+
+TEST_F(AdversarialImport, ALightWhoseGroupNamesShareOneHashReportsEachGroupOnce) {
+  constexpr int kParams = 400;
+  testscene::SceneDesc scene = testscene::CollidingLightGroupsScene(kParams);
+  // Each group a second time, with another key: found again by its name, not filed anew.
+  ASSERT_EQ(scene.lights.size(), 1u);
+  std::vector<testscene::Param>& params = scene.lights[0].params.params;
+  for (int p = 0; p < kParams; ++p) {
+    std::string name = params[static_cast<size_t>(p)].name;
+    name.back() = 'J';
+    params.push_back(testscene::Param::Real(std::move(name), 2.0));
+  }
+  ASSERT_EQ(Import(scene), 0);
+  const std::vector<std::string>& lines = host::test::ConsoleLines();
+  const std::string prefix = "Error: Cannot find LightChannel: ";
+  std::vector<std::string> reported;
+  for (const std::string& line : lines) {
+    if (line.rfind(prefix, 0) == 0) reported.push_back(line.substr(prefix.size()));
+  }
+  ASSERT_EQ(reported.size(), static_cast<size_t>(kParams));
+  std::sort(reported.begin(), reported.end());
+  EXPECT_EQ(std::adjacent_find(reported.begin(), reported.end()), reported.end()) << "a group reported twice";
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 // order, ownership of nodes and values, and a map that stays consistent when memory runs out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "adversarial_scenes.h"
 #include "host/host.h"
 #include "host/testing.h"
 #include "velmar_Map.h"
@@ -588,6 +590,141 @@ TEST_F(VelmarMap, ACopyThatFailsPartWayHoldsWholeNodesWhoseCountsAgree) {
     EXPECT_EQ(KeysInOrder(copy), order);
     EXPECT_EQ(copy.UsedBuckets(), source.UsedBuckets());
   }
+}
+
+// ----------------------------------------------------------------------------- long chains
+
+// The map as its buckets alone define it, written out plainly: keys appended at their chain's
+// tail, growth just before the insertion that would overfill it, relinking the old buckets in
+// order. Its walk is the order any map of the same insertions must walk in.
+template <typename K>
+class PlainChains {
+ public:
+  void Insert(const K& key) {
+    for (const auto& chain : buckets_) {
+      for (const K& k : chain) {
+        if (k == key) return;
+      }
+    }
+    if (count_ == buckets_.size()) {
+      std::vector<std::vector<K>> grown(buckets_.empty() ? 4 : buckets_.size() * 3 / 2);
+      for (const auto& chain : buckets_) {
+        for (const K& k : chain) grown[velmar_Map<K, Int32>::HashKey(k) % grown.size()].push_back(k);
+      }
+      buckets_ = std::move(grown);
+    }
+    buckets_[velmar_Map<K, Int32>::HashKey(key) % buckets_.size()].push_back(key);
+    ++count_;
+  }
+  std::vector<K> Order() const {
+    std::vector<K> order;
+    for (const auto& chain : buckets_) order.insert(order.end(), chain.begin(), chain.end());
+    return order;
+  }
+
+ private:
+  std::vector<std::vector<K>> buckets_;
+  size_t count_ = 0;
+};
+
+// n int keys that all fall into one bucket of 63, the bucket count of a map of 42 to 63 keys.
+std::vector<Int32> IntsOfOneBucket(int n) {
+  std::vector<Int32> keys;
+  for (Int32 k = 0; static_cast<int>(keys.size()) < n; ++k) {
+    if (IntMap::HashKey(k) % 63 == 0) keys.push_back(k);
+  }
+  return keys;
+}
+
+// Inserts keys (each twice, the second time a lookup that finds it) into a map and a plain model,
+// then checks the walk, every key's node and absent keys.
+template <typename K>
+void ExpectPlainOrder(const std::vector<K>& keys, const std::vector<K>& absent, bool indexed) {
+  velmar_Map<K, Int32> map;
+  PlainChains<K> plain;
+  Int32 value = 0;
+  for (const K& key : keys) {
+    bool inserted = false;
+    auto* node = map.FindOrInsert(key, inserted);
+    ASSERT_NE(node, nullptr);
+    if (inserted) node->value = value++;
+    plain.Insert(key);
+    bool again = true;
+    ASSERT_EQ(map.FindOrInsert(key, again), node);
+    EXPECT_FALSE(again);
+  }
+  EXPECT_EQ(map.HasKeyIndex(), indexed);
+  EXPECT_EQ(KeysInOrder(map), plain.Order());
+  ExpectConsistent(map);
+  for (const K& key : absent) EXPECT_EQ(map.Find(key), nullptr);
+  // A deep copy walks alike and finds alike, and so does a map moved over.
+  velmar_Map<K, Int32> copy;
+  ASSERT_TRUE(copy.CopyFrom(map));
+  EXPECT_EQ(KeysInOrder(copy), plain.Order());
+  ExpectConsistent(copy);
+  velmar_Map<K, Int32> moved(std::move(map));
+  EXPECT_EQ(KeysInOrder(moved), plain.Order());
+  ExpectConsistent(moved);
+  for (const K& key : absent) EXPECT_EQ(moved.Find(key), nullptr);
+}
+
+TEST_F(VelmarMap, KeysOfOneChainAreFoundAndWalkedInTheOrderOfThePlainChains) {
+  // Names of one hash (each pair of bytes "AB" or "B#"), alone, mixed with ordinary ones, and
+  // more of them than make a long chain only after growth.
+  const auto colliding = [](int from, int n) {
+    std::vector<String> keys;
+    for (int i = from; i < from + n; ++i) keys.emplace_back(testscene::CollidingGroupName(i, 12));
+    return keys;
+  };
+  std::vector<String> mixed;
+  for (int i = 0; i < 300; ++i) {
+    mixed.push_back(String(testscene::CollidingGroupName(i, 12)));
+    mixed.push_back(String::FromInt(i));
+  }
+  std::vector<String> reversed = colliding(0, 700);
+  std::reverse(reversed.begin(), reversed.end());
+  const struct {
+    const char* name;
+    std::vector<String> keys;
+    bool indexed;
+  } cases[] = {
+      {"a few of one hash (no long chain)", colliding(0, 20), false},
+      {"many of one hash", colliding(0, 700), true},
+      {"many of one hash, in another order", reversed, true},
+      {"one hash mixed with others", mixed, true},
+      {"ordinary keys", [] {
+         std::vector<String> keys;
+         for (int i = 0; i < 2000; ++i) keys.push_back(String("Key ") + String::FromInt(i * 7));
+         return keys;
+       }(), false},
+  };
+  const std::vector<String> absent = {String(testscene::CollidingGroupName(4000, 12)), String("B#"), String("")};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectPlainOrder(c.keys, absent, c.indexed);
+  }
+}
+
+TEST_F(VelmarMap, IntKeysOfOneBucketAreFoundAndWalkedInTheOrderOfThePlainChains) {
+  const std::vector<Int32> keys = IntsOfOneBucket(60);
+  const std::vector<Int32> absent = {IntsOfOneBucket(61).back(), -1, 1};
+  ExpectPlainOrder(keys, absent, true);
+  // Growth beyond: the chains split, and the index follows them.
+  std::vector<Int32> more = keys;
+  for (Int32 k = 0; k < 500; ++k) more.push_back(k * 3);
+  ExpectPlainOrder(more, std::vector<Int32>{-7, 1 << 30}, true);
+}
+
+TEST_F(VelmarMap, ClearForgetsTheIndexAndTheMapStartsAgainPlain) {
+  StringMap map;
+  for (int i = 0; i < 100; ++i) ASSERT_NE(map.Set(String(testscene::CollidingGroupName(i, 8)), String("v")), nullptr);
+  EXPECT_TRUE(map.HasKeyIndex());
+  map.Clear();
+  EXPECT_FALSE(map.HasKeyIndex());
+  EXPECT_EQ(map.Find(String(testscene::CollidingGroupName(3, 8))), nullptr);
+  ASSERT_NE(map.Set("A", "a"), nullptr);
+  EXPECT_EQ(map.Find("A")->value, String("a"));
+  ExpectConsistent(map);
 }
 
 }  // namespace

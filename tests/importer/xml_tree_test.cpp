@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "adversarial_scenes.h"
 #include "host/host.h"
 #include "host/testing.h"
 #include "host_values.h"
@@ -118,6 +119,32 @@ TEST_F(XmlTreeTest, AGroupThatIsNoChannelIsLeftOutWithOneError) {
   EXPECT_EQ(tree_.channels.Find(host::String("XYZ")), nullptr);
   EXPECT_NE(tree_.channels.Find(host::String("GEN")), nullptr);
   EXPECT_EQ(CountLinesStartingWith("Error: Cannot find LightChannel: XYZ"), 1);
+}
+
+TEST_F(XmlTreeTest, GroupsWhoseNamesShareOneHashAreFiledApartAndEachReportedOnce) {
+  // Names of one hash of the in-house maps fill one chain of the groups' map; a real channel
+  // between them still gets its value, and every other group is one group of its own.
+  constexpr int kGroups = 300;
+  std::vector<Given> given;
+  for (int g = 0; g < kGroups; ++g) {
+    const std::string group = testscene::CollidingGroupName(g, 10);
+    given.push_back({"C4D_" + group + "_INTENSITY", 2.0});
+    given.push_back({"C4D_" + group + "_COLOR", 1.0});  // the group again
+    if (g == kGroups / 2) given.push_back({"C4D_GEN_INTENSITY", 4.0});
+  }
+  Build(given);
+  EXPECT_TRUE(groups_.channels.HasKeyIndex());
+  EXPECT_EQ(groups_.channels.Count(), kGroups + 1);
+  for (int g = 0; g < kGroups; ++g) {
+    const std::string group = testscene::CollidingGroupName(g, 10);
+    const auto* filed = groups_.channels.Find(host::String(group));
+    ASSERT_NE(filed, nullptr) << group;
+    EXPECT_EQ(filed->value.count, 2) << group;
+    EXPECT_EQ(CountLinesStartingWith("Error: Cannot find LightChannel: " + group), 1) << group;
+  }
+  const MatParamValue* intensity = ChannelParam("GEN", "INTENSITY");
+  ASSERT_NE(intensity, nullptr);
+  EXPECT_TRUE(SameValue(intensity->value, host::Value(4.0)));
 }
 
 TEST_F(XmlTreeTest, AKeyTheChannelLacksIsReportedAndIgnored) {

@@ -238,10 +238,6 @@ SceneDesc CollidingPointsScene(int quads) {
   return s;
 }
 
-}  // namespace testscene
-
-namespace testscene {
-
 SceneDesc ManyStoriesEmptyClassesScene(int stories, int classes, int filled) {
   SceneDesc s = Base();
   s.layers = {{"Layer"}};
@@ -258,6 +254,38 @@ SceneDesc ManyStoriesEmptyClassesScene(int stories, int classes, int filled) {
     element.name = Numbered("E", g);
     AddElementQuad(s, element, 0);
   }
+  return s;
+}
+
+std::string CollidingGroupName(int n, int pairs) {
+  std::string name;
+  for (int k = pairs - 1; k >= 0; --k) name += ((n >> k) & 1) != 0 ? "B#" : "AB";
+  return name;
+}
+
+SceneDesc CollidingLightGroupsScene(int params) {
+  // Enough pairs for 65,536 names, well inside the name field with "C4D_", "_" and the key.
+  constexpr int kPairs = 16;
+  SceneDesc s = Base();
+  s.layers = {{"Layer"}};
+  s.shaders.push_back(Shader{"Plain", 1, 0, {0.5, 0.5, 0.5}});
+  s.internals.push_back(ShaderInternal{});
+  Element element;
+  element.name = "Wall";
+  AddElementQuad(s, element, 0);
+  Light sun;
+  sun.elementIndex = -1;
+  sun.kind = 0;
+  sun.name = "Sun";
+  sun.colour = {1.0, 0.98, 0.9};
+  sun.position = {-50, 80, -30};
+  for (int p = 0; p < params; ++p) {
+    std::string name = "C4D_";
+    name += CollidingGroupName(p, kPairs);
+    name += "_K";
+    sun.params.params.push_back(Param::Real(std::move(name), 1.0));
+  }
+  s.lights.push_back(std::move(sun));
   return s;
 }
 

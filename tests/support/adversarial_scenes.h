@@ -59,14 +59,19 @@ SceneDesc CollidingPointsScene(int quads);
 // places (x, y, z), all finite and different, sharing one key.
 std::vector<Vec3> CollidingPlaces(int count);
 
-}  // namespace testscene
-
-namespace testscene {
-
 // stories stories, each with one element holding one quad, over filled of classes classes (story
 // g's element in class (g % filled) * (classes - 1) / (filled - 1), the first and the last class
 // among them; only the first with filled 1): the other classes hold no polygon, and with story and
 // class groups but no materials, every story's class level once walked them all.
 SceneDesc ManyStoriesEmptyClassesScene(int stories, int classes, int filled = 1);
+
+// The n-th of the group names that all have one hash of the in-house maps (h * 31 + byte): bits
+// of n choose "AB" or "B#" for each pair of bytes (65 * 31 + 66 == 66 * 31 + 35), upper case
+// already and without the name separator. n below 2^pairs.
+std::string CollidingGroupName(int n, int pairs);
+
+// One sun whose parameter block holds params parameters, each of a group of its own, every
+// group name with the same hash (CollidingGroupName): the light's groups are filed by name.
+SceneDesc CollidingLightGroupsScene(int params);
 
 }  // namespace testscene
