@@ -256,7 +256,11 @@ void WeldSamePlace(const Vector* points, std::vector<Int32>& target) {
   // Room for a quarter of the points at once: a filled object's corners share their places two to
   // four times, and growing step by step from a small table cost a third of this weld; more room
   // would only add to the memory of the largest object's build, where the import's memory peaks.
-  places.Reserve(n / 4);
+  // A small object gets room for every point: where no two of its polygons share a corner (each of
+  // them on a material of its own among its neighbours) nearly every point is kept, and its table
+  // grew twice, for thousands of such objects.
+  constexpr std::size_t kSmallObject = std::size_t{1} << 16;
+  places.Reserve(n <= kSmallObject ? n : n / 4);
   // The hashes of the places ahead, worked out once: when the slot is asked for, and kept for the
   // lookup.
   UInt32 ahead[kAhead];
