@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace testscene {
 
@@ -71,6 +72,25 @@ void AddElementQuad(SceneDesc& s, const Element& element, int shader) {
   AddQuad(s, shader, e, corners);
 }
 
+// The base scene with one layer and one shader with its internal record.
+SceneDesc OneShaderScene(const char* layer, const Shader& shader) {
+  SceneDesc s = Base();
+  s.layers = {{layer}};
+  s.shaders.push_back(shader);
+  s.internals.push_back(ShaderInternal{});
+  return s;
+}
+
+// A placed library part of the given kind whose quad (AddElementQuad) lies at x.
+Element LibraryPart(std::string name, std::string kind, double x, double y = 0) {
+  Element element;
+  element.name = std::move(name);
+  element.isLibraryPart = true;
+  element.partName = std::move(kind);
+  element.position = {x, y, 0};
+  return element;
+}
+
 }  // namespace
 
 SceneDesc ManyGroupsScene(int groups, int elements) {
@@ -122,33 +142,17 @@ SceneDesc ManyShadersStoriesClassesScene(int shaders, int stories, int classes) 
 }
 
 SceneDesc ManyPartKindsScene(int parts, int kinds) {
-  SceneDesc s = Base();
-  s.layers = {{"Interior"}};
-  s.shaders.push_back(Shader{"Oak", 1, 0, {0.6, 0.4, 0.2}});
-  s.internals.push_back(ShaderInternal{});
+  SceneDesc s = OneShaderScene("Interior", Shader{"Oak", 1, 0, {0.6, 0.4, 0.2}});
   for (int p = 0; p < parts; ++p) {
-    Element element;
-    element.name = Numbered("P", p);
-    element.isLibraryPart = true;
-    element.partName = Numbered("Kind ", p % kinds);
-    element.position = {p * 2.0, 0, 0};  // where its quad is
-    AddElementQuad(s, element, 0);
+    AddElementQuad(s, LibraryPart(Numbered("P", p), Numbered("Kind ", p % kinds), p * 2.0), 0);
   }
   return s;
 }
 
 SceneDesc ManyLampsScene(int lamps) {
-  SceneDesc s = Base();
-  s.layers = {{"Lighting"}};
-  s.shaders.push_back(Shader{"Shade", 1, 0, {0.9, 0.9, 0.8}});
-  s.internals.push_back(ShaderInternal{});
+  SceneDesc s = OneShaderScene("Lighting", Shader{"Shade", 1, 0, {0.9, 0.9, 0.8}});
   for (int e = 0; e < lamps; ++e) {
-    Element element;
-    element.name = Numbered("Lamp ", e);
-    element.isLibraryPart = true;
-    element.partName = "Ceiling lamp";
-    element.position = {e * 2.0, 3, 0};
-    AddElementQuad(s, element, 0);
+    AddElementQuad(s, LibraryPart(Numbered("Lamp ", e), "Ceiling lamp", e * 2.0, 3), 0);
     Light light;
     light.elementIndex = e;
     light.kind = 2;
@@ -226,10 +230,7 @@ std::vector<Vec3> CollidingPlaces(int count) {
 }
 
 SceneDesc CollidingPointsScene(int quads) {
-  SceneDesc s = Base();
-  s.layers = {{"Layer"}};
-  s.shaders.push_back(Shader{"Plain", 1, 0, {0.5, 0.5, 0.5}});
-  s.internals.push_back(ShaderInternal{});
+  SceneDesc s = OneShaderScene("Layer", Shader{"Plain", 1, 0, {0.5, 0.5, 0.5}});
   Element element;
   element.name = "Crafted";
   s.elements.push_back(element);
@@ -239,12 +240,9 @@ SceneDesc CollidingPointsScene(int quads) {
 }
 
 SceneDesc ManyStoriesEmptyClassesScene(int stories, int classes, int filled) {
-  SceneDesc s = Base();
-  s.layers = {{"Layer"}};
+  SceneDesc s = OneShaderScene("Layer", Shader{"Plain", 1, 0, {0.5, 0.5, 0.5}});
   s.stories.clear();
   s.classes.clear();
-  s.shaders.push_back(Shader{"Plain", 1, 0, {0.5, 0.5, 0.5}});
-  s.internals.push_back(ShaderInternal{});
   for (int c = 0; c < classes; ++c) s.classes.push_back(Class{4, Numbered("Class ", c)});
   for (int g = 0; g < stories; ++g) {
     s.stories.push_back(Story{g, Numbered("Storey ", g), 3.0 * g, 3.0 * g + 3});
@@ -266,10 +264,7 @@ std::string CollidingGroupName(int n, int pairs) {
 SceneDesc CollidingLightGroupsScene(int params) {
   // Enough pairs for 65,536 names, well inside the name field with "C4D_", "_" and the key.
   constexpr int kPairs = 16;
-  SceneDesc s = Base();
-  s.layers = {{"Layer"}};
-  s.shaders.push_back(Shader{"Plain", 1, 0, {0.5, 0.5, 0.5}});
-  s.internals.push_back(ShaderInternal{});
+  SceneDesc s = OneShaderScene("Layer", Shader{"Plain", 1, 0, {0.5, 0.5, 0.5}});
   Element element;
   element.name = "Wall";
   AddElementQuad(s, element, 0);
