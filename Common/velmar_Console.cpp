@@ -13,25 +13,6 @@ namespace {
 
 constexpr std::size_t kConsoleBufferSize = 2048;
 
-// The one splitting rule of the library: cut at every occurrence of the separator, continue one
-// character after it, and keep the final rest as the last piece even when it is empty. Works on
-// the UTF-8 bytes so that long texts split in linear time. An empty separator cuts nothing.
-// Stops early when emit answers false (an allocation failed).
-template <typename Emit>
-void SplitEach(const host::String& text, const host::String& separator, Emit emit) {
-  const std::string& bytes = text.Utf8();
-  const std::string& sep = separator.Utf8();
-  std::size_t start = 0;
-  if (!sep.empty()) {
-    const std::size_t step = separator.Left(1).Utf8().size();
-    for (std::size_t pos = bytes.find(sep); pos != std::string::npos; pos = bytes.find(sep, start)) {
-      if (!emit(host::String(std::string_view(bytes).substr(start, pos - start)))) return;
-      start = pos + step;
-    }
-  }
-  emit(host::String(std::string_view(bytes).substr(start)));
-}
-
 host::Int32 ToInt32Clamped(const host::String& piece) {
   const long long value = std::strtoll(piece.Utf8().c_str(), nullptr, 10);
   if (value > std::numeric_limits<host::Int32>::max()) return std::numeric_limits<host::Int32>::max();

@@ -261,13 +261,13 @@ void Container::SetData(Int32 id, const Value& value) {
 
 // Entries are made in place (not as a temporary moved into the new block): one copy of the value.
 Value* Container::InsData(Int32 id, const Value& value) {
-  return Place(entries_.size(), id, std::unique_ptr<Entry>(new Entry{id, value}));
+  return Place(entries_.size(), id, std::unique_ptr<Entry>(new Entry{value}));
 }
 
 Value* Container::InsDataAfter(Int32 id, const Value& value, const Value* after) {
   if (after != nullptr) {
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-      if (&entries_[i]->value == after) return Place(i + 1, id, std::unique_ptr<Entry>(new Entry{id, value}));
+      if (&entries_[i]->value == after) return Place(i + 1, id, std::unique_ptr<Entry>(new Entry{value}));
     }
   }
   return InsData(id, value);

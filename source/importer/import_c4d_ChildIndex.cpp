@@ -14,17 +14,16 @@ host::Node* Owner(host::Document* doc, host::Object* parent) {
   return parent != nullptr ? static_cast<host::Node*>(parent) : static_cast<host::Node*>(doc);
 }
 
-// Whether object is, right now, an empty polygon object of that name under parent (at doc's top
-// level when parent is none).
-bool IsEmptyPolygonUnder(host::Object* object, host::Document* doc, host::Object* parent, const host::String& name) {
-  const host::PolygonObject* poly = host::ToPoly(object);
-  return poly != nullptr && object->GetUp() == parent && (parent != nullptr || object->GetDocument() == doc) &&
-         poly->GetPointCount() == 0 && poly->GetPolygonCount() == 0 && object->GetName() == name;
-}
-
 bool IsEmptyPolygon(const host::Object* object) {
   const host::PolygonObject* poly = host::ToPoly(object);
   return poly != nullptr && poly->GetPointCount() == 0 && poly->GetPolygonCount() == 0;
+}
+
+// Whether object is, right now, an empty polygon object of that name under parent (at doc's top
+// level when parent is none).
+bool IsEmptyPolygonUnder(host::Object* object, host::Document* doc, host::Object* parent, const host::String& name) {
+  return IsEmptyPolygon(object) && object->GetUp() == parent && (parent != nullptr || object->GetDocument() == doc) &&
+         object->GetName() == name;
 }
 
 // The record of parent's children in records, made afresh by one walk over them (add takes each
@@ -41,6 +40,18 @@ Record& WalkedRecord(std::unordered_map<const host::Node*, Record>& records, hos
   record.parent = host::Link(owner);
   for (host::Object* child = FirstChild(doc, parent); child != nullptr; child = child->GetNext()) add(record, child);
   return record;
+}
+
+// The record of owner's children in records, while it is one of that node; a record left by a
+// node that is gone is dropped. nullptr when there is none: a parent not asked about yet is walked
+// when it is, and the walk meets every child that is there by then.
+template <typename Record>
+Record* LiveRecord(std::unordered_map<const host::Node*, Record>& records, host::Node* owner) {
+  const auto known = records.find(owner);
+  if (known == records.end()) return nullptr;
+  if (known->second.parent.Get() == owner) return &known->second;
+  records.erase(known);
+  return nullptr;
 }
 
 }  // namespace
@@ -114,27 +125,18 @@ host::Object* cChildIndex::FindEmptyPolygon(host::Document* doc, host::Object* p
 
 void cChildIndex::InsertedFirst(host::Document* doc, host::Object* object) {
   if (object == nullptr) return;
+  host::Node* owner = Owner(doc, object->GetUp());
   if (IsEmptyPolygon(object)) {
     // A new empty polygon object comes before every other of its name.
-    host::Node* owner = Owner(doc, object->GetUp());
-    const auto known = emptyPolygons_.find(owner);
-    if (known != emptyPolygons_.end() && known->second.parent.Get() == owner) {
-      known->second.byName[object->GetName().Utf8()].emplace_front(object);
-    } else if (known != emptyPolygons_.end()) {
-      emptyPolygons_.erase(known);
+    if (EmptyPolygons* empty = LiveRecord(emptyPolygons_, owner)) {
+      empty->byName[object->GetName().Utf8()].emplace_front(object);
     }
     return;
   }
   if (!Keeps(object->GetType())) return;
-  host::Node* owner = Owner(doc, object->GetUp());
-  const auto known = parents_.find(owner);
-  // A parent not asked about yet is walked when it is, and the walk meets the object first.
-  if (known == parents_.end()) return;
-  if (known->second.parent.Get() != owner) {
-    parents_.erase(known);
-    return;
+  if (Children* children = LiveRecord(parents_, owner)) {
+    children->first.insert_or_assign(Key(object->GetType(), object->GetName()), host::Link(object));
   }
-  known->second.first.insert_or_assign(Key(object->GetType(), object->GetName()), host::Link(object));
 }
 
 void cChildIndex::Clear() {

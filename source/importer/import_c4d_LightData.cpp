@@ -1,7 +1,6 @@
 #include "import_c4d_LightData.h"
 
 #include <cstring>
-#include <string>
 
 #include "host/descid.h"
 #include "import_ShaderSetter.h"
@@ -130,19 +129,20 @@ void cLightData::SetParams() {
           ConsolePrint("Error: Not found enum value: %s_%s\n", ch, n);
         }
       } else if (isText && cXmlValue::IsShaderKind(m.kind)) {
-        const host::String text = v.GetString();
-        // A text without a separator is its one root (the usual case): no list of pieces is made.
-        const bool single = text.Utf8().find(kReferenceSeparator) == std::string::npos;
-        const velmar_Vector<host::String> pieces =
-            single ? velmar_Vector<host::String>() : SplitToStrings(text, host::String(kReferenceSeparator));
-        if (single || pieces.count == 1) {
-          const host::String& root = single ? text : pieces[0];
+        // The references are counted as they are cut, the first one kept: no list of them is made.
+        host::String root;
+        host::UInt32 roots = 0;
+        SplitEach(v.GetString(), host::String(kReferenceSeparator), [&](const host::String& reference) {
+          if (roots++ == 0) root = reference;
+          return true;
+        });
+        if (roots == 1) {
           const BuiltShader built = setter.BuildShader(root);
           if (setter.SetShader(lightObject_, m.c4dId, built) == 0) {
             ConsolePrint("Error: Cannot set shader: %s_%s %s\n", ch, n, Text(root));
           }
         } else {
-          ConsolePrint("Error: Wrong root shader count: %s_%s %u\n", ch, n, static_cast<unsigned>(pieces.count));
+          ConsolePrint("Error: Wrong root shader count: %s_%s %u\n", ch, n, static_cast<unsigned>(roots));
         }
       } else if (isText && cXmlValue::IsFileParam(param.key, m)) {
         SetParam(m.c4dId, host::Value(host::FileName(v.GetString())));

@@ -233,7 +233,6 @@ host::Int32 cShaderRowCounts::Build(const cLoader& loader, host::Int32 rowCount,
     counts_[next] = 1;
     ++next;
   }
-  shaders_ = shaders;
   return 0;
 }
 
@@ -241,16 +240,16 @@ void cShaderRowCounts::Reset() {
   first_.Reset();
   rows_.Reset();
   counts_.Reset();
-  shaders_ = 0;
 }
 
+// first_ holds one entry more than there are shaders.
 const host::Int32* cShaderRowCounts::RowsBegin(host::Int32 shader) const {
-  if (first_ == nullptr || shader < 0 || shader >= shaders_) return nullptr;
+  if (shader < 0 || static_cast<host::Int64>(shader) + 1 >= first_.size()) return nullptr;
   return rows_.get() + first_[shader];
 }
 
 const host::Int32* cShaderRowCounts::RowsEnd(host::Int32 shader) const {
-  if (first_ == nullptr || shader < 0 || shader >= shaders_) return nullptr;
+  if (shader < 0 || static_cast<host::Int64>(shader) + 1 >= first_.size()) return nullptr;
   return rows_.get() + first_[shader + 1];
 }
 

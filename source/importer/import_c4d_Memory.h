@@ -68,7 +68,6 @@ class cShaderRowCounts {
   velmar_OwnedArray<host::Int32> first_;   // per shader, its first entry; one more for the end
   velmar_OwnedArray<host::Int32> rows_;    // the entries' rows, ascending within each shader
   velmar_OwnedArray<host::Int32> counts_;  // the entries' polygons
-  host::Int32 shaders_ = 0;
 };
 
 // Which keys order the grouping order, in this order: shader (material groups), story, class,

@@ -1,7 +1,6 @@
 #include "import_XmlTree.h"
 
 #include <algorithm>
-#include <string>
 
 #include "import_XmlValue.h"
 #include "velmar_Console.h"
@@ -118,13 +117,11 @@ void cXmlTree::ResolveParam(ChannelTree& tree, const host::String& name, MatPara
   }
   if (cXmlValue::IsShaderKind(param.kind)) {
     if (text.IsEmpty()) return;
-    // Most lists name one shader: that one needs no list of pieces.
-    if (text.Utf8().find(kReferenceSeparator) == std::string::npos) {
-      AddShaderToTree(tree, text);
-      return;
-    }
-    const velmar_Vector<host::String> pieces = SplitToStrings(text, host::String(kReferenceSeparator));
-    for (host::Int32 i = 0; i < pieces.count; ++i) AddShaderToTree(tree, pieces[i]);
+    // Each reference as it is cut: no list of them is made (most texts name one shader).
+    SplitEach(text, host::String(kReferenceSeparator), [&](const host::String& reference) {
+      AddShaderToTree(tree, reference);
+      return true;
+    });
     return;
   }
   if (!cXmlValue::IsFileParam(name, param)) {

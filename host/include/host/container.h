@@ -80,8 +80,8 @@ class Value {
 
 class Container {
  public:
+  // An entry's value; its id is kept in ids_, position by position.
   struct Entry {
-    Int32 id;
     Value value;
   };
 
@@ -143,7 +143,7 @@ class Container {
  private:
   // The position of the first entry with the id, or -1.
   std::ptrdiff_t FindIndex(Int32 id) const;
-  // The entry (whose value is a copy made beforehand) put at position index.
+  // The entry (whose value is a copy made beforehand) put at position index with its id.
   Value* Place(std::size_t index, Int32 id, std::unique_ptr<Entry> entry);
 
   Int32 id_ = 0;
