@@ -30,4 +30,12 @@ inline int IntArg(int argc, char** argv, const char* name, int fallback) {
   return fallback;
 }
 
+// The text after a "--name" argument, or an empty one.
+inline std::string StringArg(int argc, char** argv, const char* name) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string(argv[i]) == name) return argv[i + 1];
+  }
+  return std::string();
+}
+
 }  // namespace benchutil

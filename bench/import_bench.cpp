@@ -59,13 +59,7 @@ using benchutil::Clock;
 using benchutil::IntArg;
 using benchutil::Seconds;
 using benchutil::StatusKb;
-
-std::string StringArg(int argc, char** argv, const char* name) {
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::string(argv[i]) == name) return argv[i + 1];
-  }
-  return std::string();
-}
+using benchutil::StringArg;
 
 // The generated building's shape unless the command line says otherwise.
 testscene::BuildingOptions DefaultShape() {

@@ -8,11 +8,20 @@
 // (opening the file and allocating the buffer included, as the reader allocates its arrays);
 // "in use s", the best time of the read alone into a buffer already allocated and touched;
 // "reader s", the best time of ReadInfo + ReadScene (opening the file and the release of the
-// scene data not included); the ratios of the reader to both; and the peak resident memory of each phase: the
+// scene data not included), each run in a process of its own, as an import starts in the host;
+// the ratios of the reader to both; and the peak resident memory of each phase: the
 // process's high-water mark (VmHWM) after the phase, minus the resident memory when the phase
 // began, with the high-water mark reset before the phase (/proc/self/clear_refs). Where the reset
 // is not allowed, the figures are the growth of the lifetime peak (getrusage) and say so.
 // Files are read from the page cache: one plain read warms it before the timed runs.
+//
+// Why a process of its own: the plain reads must give their memory back before the reader's
+// phase starts, or it would count as resident; giving the heap's freed pages back to the system
+// while the process runs is what the host's memory manager never does (it keeps them for reuse),
+// and the pages touched again after that come back one small page at a time.
+//
+//   reader_bench --read FILE    (the child process of the others) one run of the reader, printed
+//                               as one "read" line
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -40,6 +49,7 @@ using benchutil::Clock;
 using benchutil::IntArg;
 using benchutil::Seconds;
 using benchutil::StatusKb;
+using benchutil::StringArg;
 
 bool ResetPeak() {
   std::ofstream clear("/proc/self/clear_refs");
@@ -172,10 +182,47 @@ host::Int32 ReaderRead(const std::string& path, double& seconds, long& peakKb, i
   return code;
 }
 
+// A run of the reader in a fresh process of this program; the code of the first failing step, or
+// -1 when the process gave no result.
+host::Int32 ReaderReadApart(const char* self, const std::string& path, double& seconds, long& peakKb, int& polygons,
+                            bool& exactPeak) {
+  const std::string command = std::string(self) + " --read " + path;
+  std::fflush(stdout);
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  host::Int32 code = -1;
+  char line[256];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    int c = 0;
+    int exact = 0;
+    if (std::sscanf(line, "read %d %lf %ld %d %d", &c, &seconds, &peakKb, &polygons, &exact) == 5) {
+      code = c;
+      exactPeak = exact != 0;
+    }
+  }
+  if (pclose(pipe) != 0 && code == 0) code = -1;
+  return code;
+}
+
+int ReadOnce(const std::string& path) {
+  host::test::Reset();
+  host::test::SetConsoleEcho(nullptr);  // the reader's count log stays out of the figures
+  host::test::SetStatusEcho(nullptr);
+  double seconds = 0;
+  long peakKb = 0;
+  int polygons = 0;
+  const host::Int32 code = ReaderRead(path, seconds, peakKb, polygons);
+  std::printf("read %d %.6f %ld %d %d\n", static_cast<int>(code), seconds, peakKb, polygons,
+              PeakMeter().Resettable() ? 1 : 0);
+  return code == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   host::StartWithMemoryPolicy(argv);
+  const std::string readOnly = StringArg(argc, argv, "--read");
+  if (!readOnly.empty()) return ReadOnce(readOnly);
   const int target = IntArg(argc, argv, "--polygons", 1000000);
   const int runs = std::max(1, IntArg(argc, argv, "--runs", 3));
   testscene::BuildingOptions base;
@@ -210,7 +257,9 @@ int main(int argc, char** argv) {
       if (!PlainReadInUse(paths[wide], inUse)) return 1;
       r.inUseSeconds = std::min(r.inUseSeconds, inUse);
       r.plainPeakKb = std::max(r.plainPeakKb, kb);
-      const host::Int32 code = ReaderRead(paths[wide], s, kb, r.polygonsStored);
+      bool exact = true;
+      const host::Int32 code = ReaderReadApart(argv[0], paths[wide], s, kb, r.polygonsStored, exact);
+      r.exactPeak = r.exactPeak && exact;
       if (code != 0) {
         std::fprintf(stderr, "reader_bench: the reader refused %s with %d\n", paths[wide].c_str(), code);
         return 1;
@@ -218,7 +267,7 @@ int main(int argc, char** argv) {
       r.readerSeconds = std::min(r.readerSeconds, s);
       r.readerPeakKb = std::max(r.readerPeakKb, kb);
     }
-    r.exactPeak = PeakMeter().Resettable();
+    r.exactPeak = r.exactPeak && PeakMeter().Resettable();
     std::ifstream file(paths[wide], std::ios::binary | std::ios::ate);
     r.fileBytes = static_cast<long long>(file.tellg());
   }

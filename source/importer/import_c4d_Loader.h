@@ -179,9 +179,12 @@ class cLoader {
   host::Int32 ReadUvwValues(host::Int32 record, host::Int64 pairBytes, host::Int32& m);
   host::Int32 ReadPolygonValues(host::Int32 record, AcPolygon& polygon, host::Int32& m);
   // The slot of the next stored record, with the given fields set (the array grows when full);
-  // the caller writes the rest in place. nullptr when memory runs out.
+  // the caller writes the rest in place. nullptr when memory runs out. Defined inline beside the
+  // section loops, their only callers, which call them once per stored record.
   AcUvw* StoreUvw(host::Int32 cornerCount);
   AcPolygon* StorePolygon(host::Int32 shaderIndex, host::Int32 elementIndex, host::Int32 cornerCount);
+  // Adds the pending run of stored polygons to the counts of its element, class, story, layer and shader.
+  void CountPolygonRun();
   host::Int32 CountBlockSize() const;
   host::Int64 BytesLeft() const;
   bool ReadReal3(host::Vector& v, double factor);
@@ -196,6 +199,15 @@ class cLoader {
 
   host::Int64 bodyStart_ = 0;  // first byte after the header, once a header was read
   velmar_OwnedArray<char> scratch_;  // reused text and corner buffer, grown as needed
+  // Stored polygons of one element and shader in a row (consecutive records mostly share both):
+  // their counts reach the five groups once per run instead of once per polygon.
+  struct PolygonRun {
+    host::Int32 shaderIndex = -1;
+    host::Int32 elementIndex = -1;
+    host::Int32 polygons = 0;
+    host::Int32 corners = 0;
+  };
+  PolygonRun polygonRun_;
   double scale_ = 1.0;
   double textureScale_ = 1.0;
   char reason_[192]{};

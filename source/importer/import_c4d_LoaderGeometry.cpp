@@ -21,9 +21,10 @@ constexpr host::Int32 kOutOfMemory = static_cast<host::Int32>(host::FILEERROR::O
 constexpr host::Int32 kGrowth = 100000;
 constexpr host::Int32 kCheckEvery = 1000;
 
-// A larger array for a growing section: the stored records move into it.
+// A larger array for a growing section: the stored records move into it. The arrays are sized
+// from the scan before reading, so this is the rare way and stays out of the per-record code.
 template <typename T>
-bool Grow(velmar_OwnedArray<T>& items, host::Int32 stored, host::Int32& capacity) {
+[[gnu::noinline, gnu::cold]] bool Grow(velmar_OwnedArray<T>& items, host::Int32 stored, host::Int32& capacity) {
   if (capacity > std::numeric_limits<host::Int32>::max() - kGrowth) {
     host::ReportOutOfMemory(0);
     return false;
@@ -130,6 +131,21 @@ class cRecordChunk {
   host::Int64 fill_ = 0;   // bytes fetched into bytes_
 };
 
+// The (u, v) pairs of a record's corners, each real of the file's width, scaled, with w 0; the
+// width is fixed per instance so that the loop decodes without a test per value.
+template <bool kWide>
+void DecodeUvCorners(const unsigned char* pair, host::Int32 m, double uScale, double vScale, host::Vector* corners) {
+  constexpr host::Int64 realBytes = kWide ? 8 : 4;
+  for (host::Int32 k = 0; k < m; ++k, pair += 2 * realBytes) {
+    corners[k] = {RealAt(pair, kWide) * uScale, RealAt(pair + realBytes, kWide) * vScale, 0.0};
+  }
+}
+
+// 0 <= value < count, in one comparison (count is never negative).
+bool Below(host::Int32 value, host::Int32 count) {
+  return static_cast<std::uint32_t>(value) < static_cast<std::uint32_t>(count);
+}
+
 // Records that one source record of m corners stores: itself for 3 or 4, a fan of m - 2
 // triangles above, nothing below.
 host::Int64 StoredFor(host::Int32 m) { return m < 3 ? 0 : (m <= 4 ? 1 : static_cast<host::Int64>(m) - 2); }
@@ -145,27 +161,30 @@ host::Int64 cLoader::ScanFanRecords(host::Int32 sourceCount, host::Int64 before,
   const host::Int64 end = file->GetLength();
   constexpr host::Int64 kWindow = kChunkBytes;
   unsigned char* const window = chunkBytes_;
-  host::Int64 windowStart = start, windowFill = 0;
-  const auto int32At = [&](host::Int64 at, host::Int32& value) {
-    if (at < windowStart || at + 4 > windowStart + windowFill) {
-      if (at + 4 > end || !file->Seek(at)) return false;
-      windowStart = at;
-      windowFill = file->ReadBytes(window, std::min(kWindow, end - at), /*justTry=*/true);
-      if (windowFill < 4) return false;
-    }
-    value = Int32At(window + (at - windowStart));
-    return true;
-  };
   host::Int64 stored = 0;
-  host::Int64 at = start;
-  for (host::Int32 i = 0; i < sourceCount; ++i) {
-    host::Int32 m = 0;
-    if (!int32At(at + before, m)) break;
-    at += before + 4;
-    // m > (end - at) / cornerBytes without the division (at <= end here, and m * cornerBytes fits).
-    if (m < 0 || static_cast<host::Int64>(m) * cornerBytes > end - at) break;
-    at += static_cast<host::Int64>(m) * cornerBytes;
-    stored += StoredFor(m);
+  host::Int64 at = start;  // the next record's first byte
+  host::Int32 i = 0;
+  while (i < sourceCount) {
+    // The window starts at the next record's count.
+    const host::Int64 countAt = at + before;
+    if (countAt + 4 > end || !file->Seek(countAt)) break;
+    const host::Int64 fill = file->ReadBytes(window, std::min(kWindow, end - countAt), /*justTry=*/true);
+    // The records whose counts lie in the window, without a test of the window per value.
+    const host::Int64 lastCountAt = countAt + fill - 4;
+    bool impossible = false;
+    while (i < sourceCount && at + before <= lastCountAt) {
+      const host::Int32 m = Int32At(window + (at + before - countAt));
+      at += before + 4;
+      // m > (end - at) / cornerBytes without the division (at <= end here, and m * cornerBytes fits).
+      if (m < 0 || static_cast<host::Int64>(m) * cornerBytes > end - at) {
+        impossible = true;
+        break;
+      }
+      at += static_cast<host::Int64>(m) * cornerBytes;
+      stored += StoredFor(m);
+      ++i;
+    }
+    if (impossible || fill < 4) break;
   }
   file->Seek(start);
   file->SetError(error);
@@ -182,14 +201,14 @@ bool cLoader::Presize(velmar_OwnedArray<T>& items, host::Int32 sourceCount, host
   return true;
 }
 
-AcUvw* cLoader::StoreUvw(host::Int32 cornerCount) {
+inline AcUvw* cLoader::StoreUvw(host::Int32 cornerCount) {
   if ((uvws == nullptr || uvwStored >= uvwCapacity) && !Grow(uvws, uvwStored, uvwCapacity)) return nullptr;
   AcUvw& uvw = uvws[uvwStored++];
   uvw.cornerCount = cornerCount;
   return &uvw;
 }
 
-AcPolygon* cLoader::StorePolygon(host::Int32 shaderIndex, host::Int32 elementIndex, host::Int32 cornerCount) {
+inline AcPolygon* cLoader::StorePolygon(host::Int32 shaderIndex, host::Int32 elementIndex, host::Int32 cornerCount) {
   const host::Int32 c = cornerCount;
   // Every per-record counter is bounded by these two totals.
   if (cornerTotal > std::numeric_limits<host::Int32>::max() - c) {
@@ -200,26 +219,38 @@ AcPolygon* cLoader::StorePolygon(host::Int32 shaderIndex, host::Int32 elementInd
     return nullptr;
   }
   cornerTotal += c;
-  AcElement& element = elements[elementIndex];
-  element.polygonCount += 1;
-  element.cornerCount += c;
-  AcClass& cls = classes[element.classIndex];
-  cls.polygonCount += 1;
-  cls.cornerCount += c;
-  AcStory& story = stories[element.storyIndex];
-  story.polygonCount += 1;
-  story.cornerCount += c;
-  AcLayer& layer = layers[element.layerIndex];
-  layer.polygonCount += 1;
-  layer.cornerCount += c;
-  AcShader& shader = shaders[shaderIndex];
-  shader.polygonCount += 1;
-  shader.cornerCount += c;
+  if (shaderIndex != polygonRun_.shaderIndex || elementIndex != polygonRun_.elementIndex) {
+    CountPolygonRun();
+    polygonRun_.shaderIndex = shaderIndex;
+    polygonRun_.elementIndex = elementIndex;
+  }
+  polygonRun_.polygons += 1;
+  polygonRun_.corners += c;
   AcPolygon& polygon = polygons[polygonStored++];
   polygon.shaderIndex = shaderIndex;
   polygon.elementIndex = elementIndex;
   polygon.cornerCount = c;
   return &polygon;
+}
+
+void cLoader::CountPolygonRun() {
+  const PolygonRun run = std::exchange(polygonRun_, PolygonRun{});
+  if (run.polygons == 0) return;
+  AcElement& element = elements[run.elementIndex];
+  element.polygonCount += run.polygons;
+  element.cornerCount += run.corners;
+  AcClass& cls = classes[element.classIndex];
+  cls.polygonCount += run.polygons;
+  cls.cornerCount += run.corners;
+  AcStory& story = stories[element.storyIndex];
+  story.polygonCount += run.polygons;
+  story.cornerCount += run.corners;
+  AcLayer& layer = layers[element.layerIndex];
+  layer.polygonCount += run.polygons;
+  layer.cornerCount += run.corners;
+  AcShader& shader = shaders[run.shaderIndex];
+  shader.polygonCount += run.polygons;
+  shader.cornerCount += run.corners;
 }
 
 host::Int32 cLoader::ReadPoints() {
@@ -294,20 +325,22 @@ host::Int32 cLoader::ReadUvwRecords(host::Int64 pairBytes) {
         (p = chunk.Peek(kIntBytes + static_cast<host::Int64>(m) * pairBytes)) != nullptr) {
       chunk.Skip(kIntBytes);
       if (m == 0) continue;
-      const host::Int64 uvBytes = static_cast<host::Int64>(m) * 2 * static_cast<host::Int64>(sizeof(double));
-      if (!GrowScratch(uvBytes)) return kOutOfMemory;
       const unsigned char* pair = p + kIntBytes;
       chunk.Skip(static_cast<host::Int64>(m) * pairBytes);  // p stays valid until the next Peek
       if (m == 3 || m == 4) {
         // The common record goes from the chunk straight into its slot.
         AcUvw* record = StoreUvw(m);
         if (record == nullptr) return kOutOfMemory;
-        for (host::Int32 k = 0; k < m; ++k, pair += pairBytes) {
-          record->corners[k] = {RealAt(pair, wide) * uScale, RealAt(pair + realBytes, wide) * vScale, 0.0};
+        if (wide) {
+          DecodeUvCorners<true>(pair, m, uScale, vScale, record->corners);
+        } else {
+          DecodeUvCorners<false>(pair, m, uScale, vScale, record->corners);
         }
         if (m == 3) record->corners[3] = {};
         continue;
       }
+      const host::Int64 uvBytes = static_cast<host::Int64>(m) * 2 * static_cast<host::Int64>(sizeof(double));
+      if (!GrowScratch(uvBytes)) return kOutOfMemory;
       auto* uv = reinterpret_cast<double*>(scratch_.get());
       for (host::Int32 k = 0; k < m; ++k, pair += pairBytes) {
         uv[2 * k] = RealAt(pair, wide) * uScale;
@@ -374,6 +407,7 @@ host::Int32 cLoader::ReadPolygons() {
     return kOutOfMemory;
   }
   const host::Int32 result = ReadPolygonRecords();
+  CountPolygonRun();  // on every way out of the section, so that the counts hold every stored polygon
   polygonCapacity = static_cast<host::Int32>(std::min<host::Int64>(
       GrownCapacity(polygonCount, polygonStored), polygons != nullptr ? polygons.size() : polygonCount));
   if (polygonStored == 0) polygons.Reset();
@@ -399,6 +433,25 @@ host::Int32 cLoader::ReadPolygonRecords() {
       record.elementIndex = Int32At(p + kIntBytes);
       chunk.Skip(kPolygonHeadBytes);
       if (m == 0) continue;
+      if ((m == 3 || m == 4) && Below(record.shaderIndex, shaderRead) && Below(record.elementIndex, elementRead)) {
+        // The common record, with every index in range, goes from the chunk straight into its slot;
+        // any other takes the checks below, which name what is wrong.
+        const unsigned char* index = p + kPolygonHeadBytes;
+        const host::Int32 a = Int32At(index);
+        const host::Int32 b = Int32At(index + kIntBytes);
+        const host::Int32 c = Int32At(index + 2 * kIntBytes);
+        const host::Int32 d = m == 4 ? Int32At(index + 3 * kIntBytes) : 0;
+        if (Below(a, pointRead) && Below(b, pointRead) && Below(c, pointRead) && Below(d, pointRead)) {
+          AcPolygon* stored = StorePolygon(record.shaderIndex, record.elementIndex, m);
+          if (stored == nullptr) return kOutOfMemory;
+          stored->pointIndex[0] = a;
+          stored->pointIndex[1] = b;
+          stored->pointIndex[2] = c;
+          stored->pointIndex[3] = d;
+          chunk.Skip(static_cast<host::Int64>(m) * kIntBytes);
+          continue;
+        }
+      }
       const host::Int64 cornerBytes = static_cast<host::Int64>(m) * static_cast<host::Int64>(sizeof(host::Int32));
       if (!GrowScratch(cornerBytes)) return kOutOfMemory;
       host::Int32* decoded = m <= 4 ? few : reinterpret_cast<host::Int32*>(scratch_.get());

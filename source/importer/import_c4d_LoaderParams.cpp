@@ -35,22 +35,32 @@ class cFieldText {
   }
   // The upper case of each Latin-1 character of the bytes, as host::String::ToUpper maps it.
   void AddUpper(std::string_view latin1) {
+    // Names are mostly ASCII: such a character is one byte, written where it goes; the count
+    // stays local, as the field's bytes could otherwise be taken to change it.
+    if (full_) return;
+    std::size_t used = used_;
     for (const char byte : latin1) {
       char32_t c = static_cast<unsigned char>(byte);
-      if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) {
+      if (c < 0x80) {
+        if (used == room_) {
+          full_ = true;
+          break;
+        }
+        field_[used++] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+        continue;
+      }
+      if (c >= 0xE0 && c <= 0xFE && c != 0xF7) {
         c -= 32;
       } else if (c == 0xFF) {
         c = 0x178;  // y with diaeresis: its upper case lies outside Latin-1
       }
-      if (c < 0x80) {
-        const char one[1] = {static_cast<char>(c)};
-        Add(std::string_view(one, 1));
-      } else {
-        const char two[2] = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-        Add(std::string_view(two, 2));
-      }
-      if (full_) return;
+      const char two[2] = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+      used_ = used;
+      Add(std::string_view(two, 2));
+      used = used_;
+      if (full_) break;
     }
+    used_ = used;
   }
 
  private:
@@ -179,7 +189,9 @@ bool cLoader::ParseParamName(const char* latin1, host::Int64 size, XmlParamName&
     start = end + 1;
   }
   if (n < 3 || pieces[0] != kNamePrefix) return false;
-  XmlParamName parsed{};
+  // Written in place over zeros: every text ends where its adding stopped.
+  XmlParamName& parsed = parts;
+  parsed = XmlParamName{};
   cFieldText(parsed.prefix, sizeof parsed.prefix).AddUpper(pieces[0]);
   cFieldText(parsed.group, sizeof parsed.group).AddUpper(pieces[1]);
   cFieldText(parsed.key, sizeof parsed.key).AddUpper(pieces[2]);
@@ -192,6 +204,5 @@ bool cLoader::ParseParamName(const char* latin1, host::Int64 size, XmlParamName&
   fullName.AddUpper(pieces[2]);
   parsed.index = n == 4 ? NameIndex(pieces[3]) : 0;
   parsed.valid = 1;
-  parts = parsed;
   return true;
 }

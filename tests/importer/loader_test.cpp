@@ -1187,6 +1187,100 @@ TEST_F(LoaderFans, ThirtyHexagonsGiveOneHundredTwentyTriangles) {
   EXPECT_EQ(loader->uvws, nullptr);
 }
 
+// The counts of the elements, classes, stories, layers and shaders against counts made in the test
+// from the stored polygons, on a scene whose consecutive polygons share their element and shader
+// in runs of one to four, change the element alone, the shader alone or both, and include fans and
+// dropped records; sound, and with the polygon section ending early.
+struct GroupCountCase {
+  const char* name;
+  enum { Sound, BadPointIndex, BodyCut } ending;
+  int record;  // the source record where the section ends early
+};
+
+class LoaderGroupCounts : public SceneFileTest, public ::testing::WithParamInterface<GroupCountCase> {};
+
+TEST_P(LoaderGroupCounts, HoldEveryStoredPolygonOnceWhateverItsNeighbours) {
+  const GroupCountCase c = GetParam();
+  SceneDesc s = EmptyScene(kV250, false);
+  s.shaders = {{"A", 0, 0, {}}, {"B", 0, 0, {}}, {"C", 0, 0, {}}};
+  s.classes = {{0, "C0"}, {1, "C1"}};
+  s.stories = {{0, "S0", 0, 0}, {1, "S1", 0, 0}};
+  s.layers = {{"L0"}, {"L1"}, {"L2"}};
+  for (int e = 0; e < 5; ++e) {
+    Element element;
+    element.layerIndex = e % 3;
+    element.classIndex = e % 2;
+    element.storyIndex = (e / 2) % 2;
+    s.elements.push_back(element);
+  }
+  s.points.resize(8);
+  const int corners[] = {3, 4, 6, 4, 2, 3, 5, 4, 0};
+  int source = 0;
+  for (int run = 0; run < 30; ++run) {
+    for (int k = 0; k <= run % 4; ++k, ++source) {
+      Polygon p;
+      p.elementIndex = (run / 2) % 5;
+      p.shaderIndex = (run / 3) % 3;
+      for (int q = 0; q < corners[source % std::size(corners)]; ++q) p.points.push_back(q);
+      s.polygons.push_back(p);
+    }
+  }
+  ASSERT_GT(source, c.record);
+  Damage damage;
+  if (c.ending == GroupCountCase::BadPointIndex) damage.Set(Section::Polygon, c.record, Field::PointIndex, 99);
+  if (c.ending == GroupCountCase::BodyCut) {
+    damage.bodyCutAt = WriteSceneWithLayout(s).layout.recordStart[static_cast<int>(Section::Polygon)]
+                                                                  [static_cast<size_t>(c.record)] + 6;
+  }
+  const host::Int32 result = Load(s, damage);
+  EXPECT_EQ(result == 0, c.ending == GroupCountCase::Sound) << result;
+  const cLoader& L = *loader;
+  ASSERT_GT(L.polygonStored, 0);
+  std::vector<int> polys[5], cornerSums[5];
+  const size_t sizes[5] = {s.elements.size(), s.classes.size(), s.stories.size(), s.layers.size(), s.shaders.size()};
+  for (int g = 0; g < 5; ++g) {
+    polys[g].resize(sizes[g]);
+    cornerSums[g].resize(sizes[g]);
+  }
+  for (host::Int32 j = 0; j < L.polygonStored; ++j) {
+    const AcPolygon& p = L.polygons[j];
+    const Element& e = s.elements[static_cast<size_t>(p.elementIndex)];
+    const int at[5] = {p.elementIndex, e.classIndex, e.storyIndex, e.layerIndex, p.shaderIndex};
+    for (int g = 0; g < 5; ++g) {
+      polys[g][static_cast<size_t>(at[g])] += 1;
+      cornerSums[g][static_cast<size_t>(at[g])] += p.cornerCount;
+    }
+  }
+  const auto counts = [&L](int g, size_t i) {
+    const auto index = static_cast<host::Int32>(i);
+    switch (g) {
+      case 0: return std::pair(L.elements[index].polygonCount, L.elements[index].cornerCount);
+      case 1: return std::pair(L.classes[index].polygonCount, L.classes[index].cornerCount);
+      case 2: return std::pair(L.stories[index].polygonCount, L.stories[index].cornerCount);
+      case 3: return std::pair(L.layers[index].polygonCount, L.layers[index].cornerCount);
+      default: return std::pair(L.shaders[index].polygonCount, L.shaders[index].cornerCount);
+    }
+  };
+  const char* groups[5] = {"element", "class", "story", "layer", "shader"};
+  for (int g = 0; g < 5; ++g) {
+    for (size_t i = 0; i < sizes[g]; ++i) {
+      const auto [polygonCount, cornerCount] = counts(g, i);
+      EXPECT_EQ(polygonCount, polys[g][i]) << groups[g] << " " << i;
+      EXPECT_EQ(cornerCount, cornerSums[g][i]) << groups[g] << " " << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, LoaderGroupCounts,
+                         ::testing::Values(GroupCountCase{"sound", GroupCountCase::Sound, 0},
+                                           GroupCountCase{"a_point_index_out_of_range_inside_a_run",
+                                                          GroupCountCase::BadPointIndex, 41},
+                                           GroupCountCase{"the_body_cut_inside_a_record", GroupCountCase::BodyCut,
+                                                          41}),
+                         [](const ::testing::TestParamInfo<GroupCountCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
+
 TEST_F(LoaderFans, ArraysGrowByOneHundredThousandAndKeepTheirRecords) {
   // One source record of 100010 corners gives 100008 triangles: more than the first array holds.
   SceneDesc s = EmptyScene(kV250, false);
