@@ -52,7 +52,8 @@ class cLoader {
   // The block's parameters and tables are allocated in memory, which must live as long as the block.
   host::Int32 ReadParamBlock(AcParamBlock& block, cParamMemory& memory);
   // The parts of a parameter name stored as Latin-1 bytes, up to the first zero or size bytes;
-  // it builds no strings, for the reader's many names. A name that does not parse leaves parts.
+  // it builds no strings, for the reader's many names. A name that does not parse leaves parts;
+  // one that does is written over parts, so the bytes must not lie inside parts.
   static bool ParseParamName(const char* latin1, host::Int64 size, XmlParamName& parts);
 
   cSettings& settings;

@@ -33,6 +33,20 @@ class cFieldText {
     std::memcpy(field_ + used_, utf8.data(), utf8.size());
     used_ += utf8.size();
   }
+  // Text already in UTF-8, as the fields here hold it: its whole characters while they fit.
+  void AddEncoded(std::string_view utf8) {
+    if (full_) return;
+    std::size_t take = utf8.size();
+    if (take > room_ - used_) {
+      take = room_ - used_;
+      // A character cut at the end goes whole: not at all.
+      while (take > 0 && (static_cast<unsigned char>(utf8[take]) & 0xC0) == 0x80) --take;
+      full_ = true;
+    }
+    std::memcpy(field_ + used_, utf8.data(), take);
+    used_ += take;
+  }
+  std::string_view Text() const { return std::string_view(field_, used_); }
   // The upper case of each Latin-1 character of the bytes, as host::String::ToUpper maps it.
   void AddUpper(std::string_view latin1) {
     // Names are mostly ASCII: such a character is one byte, written where it goes; the count
@@ -192,16 +206,22 @@ bool cLoader::ParseParamName(const char* latin1, host::Int64 size, XmlParamName&
   // Written in place over zeros: every text ends where its adding stopped.
   XmlParamName& parsed = parts;
   parsed = XmlParamName{};
-  cFieldText(parsed.prefix, sizeof parsed.prefix).AddUpper(pieces[0]);
-  cFieldText(parsed.group, sizeof parsed.group).AddUpper(pieces[1]);
-  cFieldText(parsed.key, sizeof parsed.key).AddUpper(pieces[2]);
+  cFieldText prefix(parsed.prefix, sizeof parsed.prefix);
+  cFieldText group(parsed.group, sizeof parsed.group);
+  cFieldText key(parsed.key, sizeof parsed.key);
+  prefix.AddUpper(pieces[0]);
+  group.AddUpper(pieces[1]);
+  key.AddUpper(pieces[2]);
+  // The full name repeats the three texts just made: a field as large as the full name's holds at
+  // least the part of its piece that the full name has room for after the prefix.
+  static_assert(sizeof parsed.group == sizeof parsed.fullName && sizeof parsed.key == sizeof parsed.fullName);
   const char separator[1] = {kNameSeparator};
   cFieldText fullName(parsed.fullName, sizeof parsed.fullName);
-  fullName.AddUpper(pieces[0]);
+  fullName.AddEncoded(prefix.Text());
   fullName.Add(std::string_view(separator, 1));
-  fullName.AddUpper(pieces[1]);
+  fullName.AddEncoded(group.Text());
   fullName.Add(std::string_view(separator, 1));
-  fullName.AddUpper(pieces[2]);
+  fullName.AddEncoded(key.Text());
   parsed.index = n == 4 ? NameIndex(pieces[3]) : 0;
   parsed.valid = 1;
   return true;
