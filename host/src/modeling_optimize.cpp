@@ -287,7 +287,10 @@ void WeldSamePlace(const Vector* points, std::vector<Int32>& target) {
 // just below the lowest cell in reach), kept whole in its slot, so that a lookup hashes one word and
 // never goes back to the points. False, with target untouched, when the points do not allow it.
 //
-// The cells here are the base cells counted from a shift, so that a coordinate's place is never
+// The cells here are twice the base cells (at least four times the tolerance): a point's reach
+// then takes two cells on an axis about a third of the time rather than two thirds, so a lookup
+// tries about half as many cells, and a cell still holds few kept points, as they lie more than
+// the tolerance apart. They are counted from a shift, so that a coordinate's place is never
 // negative and its floor is the conversion toward zero. Shifted places may round differently from
 // the grid's own, so these cells are not always the grid's: they need not be. Every step rounds in
 // the order of the coordinates, so a coordinate's cell never goes down as the coordinate goes up,
@@ -296,6 +299,7 @@ bool WeldInBaseCells(const Vector* points, std::size_t n, const Grid& grid, doub
                      std::vector<Int32>& target) {
   constexpr int kAxisBits = 21;
   constexpr Int64 kAxisCells = Int64{1} << kAxisBits;
+  constexpr double kBaseCellsPerCell = 2.0;  // a power of two: the scale stays exact
   if (!(grid.baseScale <= DBL_MAX)) return false;  // the tiniest cells, whose scale overflows
   double lo[3] = {DBL_MAX, DBL_MAX, DBL_MAX}, hi[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
   for (std::size_t i = 0; i < n; ++i) {
@@ -305,7 +309,7 @@ bool WeldInBaseCells(const Vector* points, std::size_t n, const Grid& grid, doub
     lo[1] = std::min(lo[1], p.y), hi[1] = std::max(hi[1], p.y);
     lo[2] = std::min(lo[2], p.z), hi[2] = std::max(hi[2], p.z);
   }
-  const double scale = grid.baseScale, tolerance = grid.tolerance;
+  const double scale = grid.baseScale / kBaseCellsPerCell, tolerance = grid.tolerance;
   double shift[3];
   for (int a = 0; a < 3; ++a) {
     if (lo[a] > hi[a]) return true;  // no finite point: nothing welds
@@ -320,7 +324,9 @@ bool WeldInBaseCells(const Vector* points, std::size_t n, const Grid& grid, doub
     return (static_cast<std::uint64_t>(x) << (2 * kAxisBits)) | (static_cast<std::uint64_t>(y) << kAxisBits) |
            static_cast<std::uint64_t>(z);
   };
-  // Per axis, the first cell in reach and how many follow it (one to three, as Grid::Around says).
+  constexpr std::uint64_t kWordX = std::uint64_t{1} << (2 * kAxisBits), kWordY = std::uint64_t{1} << kAxisBits;
+  // Per axis, the first cell in reach and how many follow it (one or two; at most three with the
+  // base cells, as Grid::Around says).
   struct AxisReach {
     Int64 first;
     Int64 count;
@@ -361,7 +367,8 @@ bool WeldInBaseCells(const Vector* points, std::size_t n, const Grid& grid, doub
     return static_cast<std::uint64_t>(x) * kx + static_cast<std::uint64_t>(y) * ky +
            static_cast<std::uint64_t>(z) * kz + kb;
   };
-  const auto filterBit = [&](std::uint64_t h) { return h >> (64 - filterBits); };
+  const int filterShift = 64 - filterBits;
+  const auto filterBit = [filterShift](std::uint64_t h) { return h >> filterShift; };
   // The cells of the points a few places ahead are worked out early and their filter words and
   // own slots asked for: nearly every point is kept, and both are loads from anywhere in tables
   // far larger than the caches at a million points.
@@ -380,14 +387,18 @@ bool WeldInBaseCells(const Vector* points, std::size_t n, const Grid& grid, doub
     const Vector& q = points[j];
     if (!Finite(q)) return;
     const AxisReach rx = reach(q.x, 0), ry = reach(q.y, 1), rz = reach(q.z, 2);
+    // The next cell along an axis adds one to its index in the word and the axis' multiplier to
+    // the filter's hash.
+    const int nx = static_cast<int>(rx.count), ny = static_cast<int>(ry.count), nz = static_cast<int>(rz.count);
     std::uint64_t hx = filterHash(rx.first, ry.first, rz.first);
-    for (Int64 x = rx.first; x < rx.first + rx.count; ++x, hx += kx) {
-      std::uint64_t hy = hx;
-      for (Int64 y = ry.first; y < ry.first + ry.count; ++y, hy += ky) {
-        std::uint64_t hz = hy;
-        for (Int64 z = rz.first; z < rz.first + rz.count; ++z, hz += kz) {
+    std::uint64_t wx = word(rx.first, ry.first, rz.first);
+    for (int x = 0; x < nx; ++x, hx += kx, wx += kWordX) {
+      std::uint64_t hy = hx, wy = wx;
+      for (int y = 0; y < ny; ++y, hy += ky, wy += kWordY) {
+        std::uint64_t hz = hy, wz = wy;
+        for (int z = 0; z < nz; ++z, hz += kz, ++wz) {
           __builtin_prefetch(&filter[filterBit(hz) >> 6]);
-          a.words[a.count] = word(x, y, z);
+          a.words[a.count] = wz;
           a.filtered[a.count++] = hz;
         }
       }

@@ -283,10 +283,12 @@ TEST_F(HostModeling, WeldingFindsEveryPointTheSlowRuleFinds) {
       {"across the bound of the smallest cells", 0.01, 0x1p44, 1.0, false, false},
       {"coordinates of every magnitude", 0.01, 0.0, 1.0, false, true},
       {"coordinates of every magnitude, exact duplicates", 0.0, 0.0, 1.0, false, true},
-      // Cells of 1/32 for this tolerance: 2^21 of them per axis span 65,536, the most that the
-      // one-word cells take; a wider spread takes the cells of every tier.
-      {"spread just within one-word cells", 0.01, 0.0, 32700.0, false, false},
-      {"spread just beyond one-word cells", 0.01, 0.0, 33000.0, false, false},
+      // One-word cells of 1/16 for this tolerance (two base cells of 1/32): 2^21 of them per axis
+      // span 131,072, the most that they take; a wider spread takes the cells of every tier.
+      {"spread within half the one-word cells' reach", 0.01, 0.0, 32700.0, false, false},
+      {"spread beyond half the one-word cells' reach", 0.01, 0.0, 33000.0, false, false},
+      {"spread just within one-word cells", 0.01, 0.0, 65400.0, false, false},
+      {"spread just beyond one-word cells", 0.01, 0.0, 66000.0, false, false},
       {"one-word cells far from the origin", 0.01, -5.0e5, 30000.0, false, false},
   };
   for (const Cloud& cloud : clouds) {
