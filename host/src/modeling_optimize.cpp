@@ -16,6 +16,25 @@ namespace {
 
 bool Finite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+// Whether every point is finite: then the weld's loops skip the test per point. A coordinate is not
+// finite exactly when its exponent bits are all set, so that adding one to its exponent carries
+// into the top bit; one pass over the coordinates as words, which the compiler does several at a
+// time.
+bool AllFinite(const Vector* points, std::size_t n) {
+  constexpr std::uint64_t kExponent = 0x7FF0000000000000ULL;
+  constexpr std::uint64_t kExponentOne = 0x0010000000000000ULL;
+  constexpr std::uint64_t kCarry = 0x8000000000000000ULL;
+  static_assert(sizeof(Vector) == 3 * sizeof(std::uint64_t));
+  const auto* bytes = reinterpret_cast<const unsigned char*>(points);
+  std::uint64_t carries = 0;
+  for (std::size_t i = 0; i < 3 * n; ++i) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, bytes + i * sizeof bits, sizeof bits);
+    carries |= (bits & kExponent) + kExponentOne;
+  }
+  return (carries & kCarry) == 0;
+}
+
 double Distance2(const Vector& a, const Vector& b) {
   const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
   return dx * dx + dy * dy + dz * dz;
@@ -295,7 +314,7 @@ void WeldSamePlace(const Vector* points, std::vector<Int32>& target) {
 // the grid's own, so these cells are not always the grid's: they need not be. Every step rounds in
 // the order of the coordinates, so a coordinate's cell never goes down as the coordinate goes up,
 // and the cells from v - tolerance to v + tolerance hold every point within the tolerance of v.
-bool WeldInBaseCells(const Vector* points, std::size_t n, const Grid& grid, double tolerance2,
+bool WeldInBaseCells(const Vector* points, std::size_t n, bool allFinite, const Grid& grid, double tolerance2,
                      std::vector<Int32>& target) {
   constexpr int kAxisBits = 21;
   constexpr Int64 kAxisCells = Int64{1} << kAxisBits;
@@ -304,7 +323,7 @@ bool WeldInBaseCells(const Vector* points, std::size_t n, const Grid& grid, doub
   double lo[3] = {DBL_MAX, DBL_MAX, DBL_MAX}, hi[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
   for (std::size_t i = 0; i < n; ++i) {
     const Vector& p = points[i];
-    if (!Finite(p)) continue;  // never welded, never looked at
+    if (!allFinite && !Finite(p)) continue;  // never welded, never looked at
     lo[0] = std::min(lo[0], p.x), hi[0] = std::max(hi[0], p.x);
     lo[1] = std::min(lo[1], p.y), hi[1] = std::max(hi[1], p.y);
     lo[2] = std::min(lo[2], p.z), hi[2] = std::max(hi[2], p.z);
@@ -385,7 +404,7 @@ bool WeldInBaseCells(const Vector* points, std::size_t n, const Grid& grid, doub
   const auto prepare = [&](std::size_t j, Ahead& a) {
     a.count = 0;
     const Vector& q = points[j];
-    if (!Finite(q)) return;
+    if (!allFinite && !Finite(q)) return;
     const AxisReach rx = reach(q.x, 0), ry = reach(q.y, 1), rz = reach(q.z, 2);
     // The next cell along an axis adds one to its index in the word and the axis' multiplier to
     // the filter's hash.
@@ -476,7 +495,7 @@ std::vector<Int32> WeldTargets(const Vector* points, Int32 count, double toleran
   }
   const Grid grid(baseExp + kTierSpan, tolerance * (1.0 + 0x1p-20));
   const double tolerance2 = tolerance * tolerance;
-  if (WeldInBaseCells(points, n, grid, tolerance2, target)) return target;
+  if (WeldInBaseCells(points, n, AllFinite(points, n), grid, tolerance2, target)) return target;
 
   auto cells = MakeKeyTable([points, &grid](Int32 k) { return grid.KeyOf(points[k]); });
   std::vector<Int32> next(n, -1);
