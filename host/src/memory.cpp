@@ -146,9 +146,9 @@ void* LargeBlock(std::size_t size) {
   return static_cast<unsigned char*>(block) + kHeader;
 }
 
-}  // namespace
-
-void* MemAlloc(std::size_t size) {
+// A block from the policy; its bytes zero when cleared is set, and otherwise zero or left as the
+// heap had them (a large mapping's pages always come zero-filled).
+void* Allocate(std::size_t size, bool cleared) {
   if (InjectedFailure() || size > kLargestBlock) {
     ReportOutOfMemory(size);
     return nullptr;
@@ -156,7 +156,8 @@ void* MemAlloc(std::size_t size) {
   // A zero-sized request still gets a distinct block, as callers test the pointer.
   if (SanitizedBuild()) {
     // The sanitizer's allocator sees the caller's block exactly, without a header in front.
-    void* plain = std::calloc(size == 0 ? 1 : size, 1);
+    const std::size_t bytes = size == 0 ? 1 : size;
+    void* plain = cleared ? std::calloc(bytes, 1) : std::malloc(bytes);
     if (plain == nullptr) ReportOutOfMemory(size);
     return plain;
   }
@@ -164,7 +165,7 @@ void* MemAlloc(std::size_t size) {
   if (Managed() && size >= kLargeBlock) {
     block = LargeBlock(size);
   } else {
-    void* raw = std::calloc(kHeader + size, 1);
+    void* raw = cleared ? std::calloc(kHeader + size, 1) : std::malloc(kHeader + size);
     if (raw != nullptr) {
       static_cast<Header*>(raw)->source = Source::Heap;
       block = static_cast<unsigned char*>(raw) + kHeader;
@@ -173,6 +174,14 @@ void* MemAlloc(std::size_t size) {
   if (block == nullptr) ReportOutOfMemory(size);
   return block;
 }
+
+}  // namespace
+
+void* MemAlloc(std::size_t size) { return Allocate(size, /*cleared=*/true); }
+
+namespace internal {
+void* MemAllocUncleared(std::size_t size) { return Allocate(size, /*cleared=*/false); }
+}  // namespace internal
 
 void MemFree(void* block) {
   if (block == nullptr) return;
@@ -231,7 +240,7 @@ void FailAllocations(Int64 skip, Int64 count) {
 }
 Int64 OutOfMemoryReports() { return g_reports; }
 const char* MemoryPolicy() {
-  if (!Managed()) return "plain: every block from the C library's calloc, released at once";
+  if (!Managed()) return "plain: every block from the C library's calloc (malloc where the host fills it whole), released at once";
   return HeapOnHugePages() ? "managed: freed memory kept for reuse, blocks of 4 MB and more in huge-page mappings, "
                              "the heap on huge pages"
                            : "managed: freed memory kept for reuse, blocks of 4 MB and more in huge-page mappings "

@@ -6,6 +6,7 @@
 #include "host/memory.h"
 #include "host/polygon.h"
 #include "host/tags.h"
+#include "internal.h"
 
 namespace host {
 
@@ -18,7 +19,7 @@ T* ShrinkBlock(T* block, Int32 count) {
     MemFree(block);
     return nullptr;
   }
-  T* fitted = NewArray<T>(count);
+  T* fitted = internal::NewArrayUncleared<T>(count);  // every item is copied in
   if (fitted == nullptr) return block;
   std::memcpy(static_cast<void*>(fitted), block, sizeof(T) * static_cast<std::size_t>(count));
   MemFree(block);
