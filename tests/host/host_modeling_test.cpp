@@ -669,6 +669,50 @@ TEST_F(HostModeling, CommandsFailWithoutChangingAnything) {
       EXPECT_EQ(bad->GetPointCount(), 2);
     }
   }
+
+  // The extremes of a corner, in any place of a long list of good polygons, and an object whose
+  // polygon has no points at all.
+  struct BadCorner {
+    const char* name;
+    Int32 points;
+    Int32 polygons;
+    Int32 at;  // the polygon whose last corner is bad
+    Int32 corner;
+  };
+  const BadCorner badCorners[] = {
+      {"the first polygon's corner just past the points", 3, 1000, 0, 3},
+      {"a corner past the points deep in the list", 3, 1000, 700, 3},
+      {"the last polygon's corner at the largest index", 3, 1000, 999, std::numeric_limits<Int32>::max()},
+      {"a corner at the most negative index", 3, 1000, 300, std::numeric_limits<Int32>::min()},
+      {"a corner of an object without points", 0, 1, 0, 0},
+  };
+  for (const BadCorner& c : badCorners) {
+    SCOPED_TRACE(c.name);
+    Mesh mesh;
+    mesh.points.assign(static_cast<std::size_t>(c.points), Vector{1, 2, 3});
+    mesh.polygons.assign(static_cast<std::size_t>(c.polygons), CPolygon(0, 1, 2));
+    mesh.polygons[static_cast<std::size_t>(c.at)].d = c.corner;
+    PolygonObject* bad = Make(mesh);
+    ASSERT_NE(bad, nullptr);
+    host::ModelingCommandData cd;
+    cd.objects = {bad};
+    cd.bc = &weldAll;
+    for (Int32 command : {host::COMMAND_OPTIMIZE, host::COMMAND_MERGE_TRIANGLES}) {
+      EXPECT_FALSE(host::SendModelingCommand(command, cd));
+      EXPECT_TRUE(SameMesh(Read(bad), mesh));
+    }
+    mesh.polygons[static_cast<std::size_t>(c.at)].d = c.points - 1;  // the same list, every corner good
+    if (c.points > 0) {
+      PolygonObject* good = Make(mesh);
+      ASSERT_NE(good, nullptr);
+      cd.objects = {good};
+      EXPECT_TRUE(host::SendModelingCommand(host::COMMAND_MERGE_TRIANGLES, cd));
+      Object* gone = good;
+      Object::Free(gone);
+    }
+    Object* gone = bad;
+    Object::Free(gone);
+  }
 }
 
 TEST_F(HostModeling, InjectedFailuresHitOnlyTheirCommandAndCallNumbers) {
