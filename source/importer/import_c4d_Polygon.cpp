@@ -366,9 +366,11 @@ bool cPolygon::UvwAngle(host::Int32 shaderIndex, double& angle) const {
   return true;
 }
 
-host::UVWStruct cPolygon::RotateUVW(const host::UVWStruct& uvw, double angle, host::Int32 cornerCount) {
-  const double c = std::cos(angle);
-  const double s = std::sin(angle);
+namespace {
+
+// The UVW entry turned by the angle whose cosine and sine are given; a triangle's fourth corner
+// stays zero.
+host::UVWStruct Turned(const host::UVWStruct& uvw, double c, double s, host::Int32 cornerCount) {
   const auto turn = [c, s](const host::Vector& v) { return host::Vector{v.x * c - v.y * s, v.x * s + v.y * c, 0.0}; };
   host::UVWStruct rotated{};
   rotated.a = turn(uvw.a);
@@ -376,6 +378,12 @@ host::UVWStruct cPolygon::RotateUVW(const host::UVWStruct& uvw, double angle, ho
   rotated.c = turn(uvw.c);
   if (cornerCount != 3) rotated.d = turn(uvw.d);
   return rotated;
+}
+
+}  // namespace
+
+host::UVWStruct cPolygon::RotateUVW(const host::UVWStruct& uvw, double angle, host::Int32 cornerCount) {
+  return Turned(uvw, std::cos(angle), std::sin(angle), cornerCount);
 }
 
 host::Int32 cPolygon::CreateUVWTag(host::Object* object) {
@@ -388,6 +396,8 @@ host::Int32 cPolygon::CreateUVWTag(host::Object* object) {
   host::Int32 lastShader = -2;
   bool rotate = false;
   double angle = 0.0;
+  double cosine = 1.0;
+  double sine = 0.0;
   for (host::Int32 j = 0; j < data->polygonCount; ++j) {
     if (j + kGatherAhead < data->polygonCount) {
       const host::Int32 ahead = data->entries[j + kGatherAhead].polygonIndex;
@@ -398,7 +408,8 @@ host::Int32 cPolygon::CreateUVWTag(host::Object* object) {
       }
     }
     const PolygonEntry& entry = data->entries[j];
-    host::UVWStruct uvw{};
+    // Filled in place: the new tag's entries are zero.
+    host::UVWStruct& uvw = out[j];
     if (entry.polygonIndex < loader->uvwStored) {
       const AcUvw& source = loader->uvws[entry.polygonIndex];
       uvw.a = source.corners[0];
@@ -409,8 +420,12 @@ host::Int32 cPolygon::CreateUVWTag(host::Object* object) {
     if (entry.shaderIndex != lastShader) {
       lastShader = entry.shaderIndex;
       rotate = UvwAngle(entry.shaderIndex, angle);
+      if (rotate) {
+        cosine = std::cos(angle);
+        sine = std::sin(angle);
+      }
     }
-    out[j] = rotate ? RotateUVW(uvw, angle, entry.cornerCount) : uvw;
+    if (rotate) uvw = Turned(uvw, cosine, sine, entry.cornerCount);
   }
   object->InsertTag(tag, object->GetFirstTag());
   host::SendNodeMessage(tag, host::MSG_UPDATE);

@@ -188,6 +188,10 @@ TEST_F(PolygonBuild, TextureRotationTurnsTheUvwOfItsShaderOnly) {
     if (source.cornerCount == 3) {
       EXPECT_EQ(uvw.d, host::Vector{}) << "polygon " << j;
     }
+    // Exactly the turn that RotateUVW gives, to the last bit.
+    host::UVWStruct read{source.corners[0], source.corners[1], source.corners[2], host::Vector{}};
+    if (source.cornerCount != 3) read.d = source.corners[3];
+    EXPECT_EQ(uvw, brick ? cPolygon::RotateUVW(read, angle, source.cornerCount) : read) << "polygon " << j;
   }
 }
 
