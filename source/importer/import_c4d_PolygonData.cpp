@@ -35,19 +35,3 @@ void cPolygonData::FreePointMap() {
   pointCapacity = 0;
 }
 
-bool cPolygonData::Add(host::Int32 polygonIndex, host::Int32 shaderIndex, host::Int32 cornerCount,
-                       const host::Int32* points) {
-  if (polygonCount >= polygonCapacity || cornerCount > pointCapacity - pointCount) return false;
-  PolygonEntry& entry = entries[polygonCount];
-  entry.polygonIndex = polygonIndex;
-  entry.cornerCount = cornerCount;
-  entry.shaderIndex = shaderIndex;
-  for (host::Int32 k = 0; k < cornerCount; ++k) {
-    entry.scenePoints[k] = points[k];
-    entry.objectPoints[k] = pointCount;
-    pointMap[pointCount] = points[k];
-    pointCount += 1;
-  }
-  polygonCount += 1;
-  return true;
-}
