@@ -296,6 +296,30 @@ host::Int32 cMemory::GroupKey(host::Int32 polygon, int key) const {
   }
 }
 
+void cMemory::KeysOfAll(int key, host::Int32* out) const {
+  // GroupKey's choice made once for the pass rather than per polygon.
+  const AcPolygon* polygons = loader.polygons.get();
+  const AcElement* elements = loader.elements.get();
+  const host::Int32 n = loader.polygonStored;
+  switch (key) {
+    case kGroupShader:
+      for (host::Int32 p = 0; p < n; ++p) out[p] = polygons[p].shaderIndex;
+      return;
+    case kGroupStory:
+      for (host::Int32 p = 0; p < n; ++p) out[p] = elements[polygons[p].elementIndex].storyIndex;
+      return;
+    case kGroupClass:
+      for (host::Int32 p = 0; p < n; ++p) out[p] = elements[polygons[p].elementIndex].classIndex;
+      return;
+    case kGroupLayer:
+      for (host::Int32 p = 0; p < n; ++p) out[p] = elements[polygons[p].elementIndex].layerIndex;
+      return;
+    default:
+      for (host::Int32 p = 0; p < n; ++p) out[p] = polygons[p].elementIndex;
+      return;
+  }
+}
+
 host::Int32 cMemory::BuildGroupOrder(const cGroupKeys& keys) {
   if (groupOrderBuilt && groupKeys == keys) return 0;
   groupOrderBuilt = false;
@@ -322,10 +346,8 @@ host::Int32 cMemory::BuildGroupOrder(const cGroupKeys& keys) {
     if (!used[key]) continue;
     const host::Int32 range = ranges[key];
     if (!starts.Allocate(static_cast<host::Int64>(range) + 1)) return IDS_ERR_MEMORY;
-    for (host::Int32 p = 0; p < n; ++p) {
-      keyOf[p] = GroupKey(p, key);
-      starts[keyOf[p] + 1] += 1;
-    }
+    KeysOfAll(key, keyOf.get());
+    for (host::Int32 p = 0; p < n; ++p) starts[keyOf[p] + 1] += 1;
     for (host::Int32 k = 0; k < range; ++k) starts[k + 1] += starts[k];
     for (host::Int32 i = 0; i < n; ++i) {
       const host::Int32 p = groupOrder[i];

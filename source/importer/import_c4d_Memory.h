@@ -114,6 +114,8 @@ class cMemory {
   bool GroupRange(host::Int32 shader, host::Int32 story, host::Int32 cls, host::Int32 layer, cGroupRun& run) const;
   // The key (cGroupKeyId) of a polygon.
   host::Int32 GroupKey(host::Int32 polygon, int key) const;
+  // The key of every stored polygon, in out (room for them all), as GroupKey gives them.
+  void KeysOfAll(int key, host::Int32* out) const;
   // The end of the run of equal key that starts at from, within the run.
   host::Int32 KeyRunEnd(const cGroupRun& within, host::Int32 from, int key) const;
 
