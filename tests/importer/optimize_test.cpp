@@ -130,6 +130,34 @@ TEST_F(OptimizePass, CommandsCarryTheUsersValues) {
   }
 }
 
+TEST_F(OptimizePass, ARunAfterTheValuesChangeCarriesTheNewValues) {
+  Square("P", root);
+  cOptimize optimizer(&settings);
+  ASSERT_EQ(optimizer.Run(root, 1), 0);
+  ASSERT_TRUE(optimizer.RunCommand227(root->GetDown(), /*fixed=*/true));
+  settings.command222Angle = 0.125;
+  settings.command227Opt2078 = !settings.command227Opt2078;
+  settings.command227Tolerance = 0.75;
+  ASSERT_EQ(optimizer.Run(root, 1), 0);
+  ASSERT_TRUE(optimizer.RunCommand227(root->GetDown(), /*fixed=*/true));
+  const auto& log = host::test::ModelingCommands();
+  ASSERT_EQ(log.size(), 6u);
+  EXPECT_NE(log[0].settings.GetFloat(host::MERGE_ANGLE, 0), 0.125);
+  EXPECT_EQ(log[3].settings.GetFloat(host::MERGE_ANGLE, 0), 0.125);
+  EXPECT_NE(log[1].settings.GetFloat(host::OPTIMIZE_TOLERANCE, 0), 0.75);
+  EXPECT_EQ(log[4].settings.GetFloat(host::OPTIMIZE_TOLERANCE, 0), 0.75);
+  EXPECT_EQ(log[4].settings.GetBool(host::OPTIMIZE_REMOVE_DEGENERATE, false), settings.command227Opt2078);
+  EXPECT_NE(log[1].settings.GetBool(host::OPTIMIZE_REMOVE_DEGENERATE, false), settings.command227Opt2078);
+  for (std::size_t fixed : {2u, 5u}) {
+    SCOPED_TRACE(fixed);
+    const host::Container& weld = log[fixed].settings;
+    EXPECT_TRUE(weld.GetBool(host::OPTIMIZE_WELD_POINTS, false));
+    EXPECT_TRUE(weld.GetBool(host::OPTIMIZE_REMOVE_UNUSED, false));
+    EXPECT_FALSE(weld.GetBool(host::OPTIMIZE_REMOVE_DEGENERATE, true));
+    EXPECT_EQ(weld.GetFloat(host::OPTIMIZE_TOLERANCE, 1), 0.0);
+  }
+}
+
 TEST_F(OptimizePass, ARootWithoutPolygonObjectsLogsOnlyTheHeader) {
   Null("empty", root);
   cOptimize optimizer(&settings);
