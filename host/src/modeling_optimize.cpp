@@ -471,6 +471,21 @@ bool WeldInBaseCells(const Vector* points, std::size_t n, bool allFinite, const 
   return true;
 }
 
+// Whether any of the words that word(i) gives for i below count is not zero: the words are or'ed a
+// block at a time, without a branch per word, which the compiler does several at a time; the
+// blocks still end the look soon after the first.
+template <typename Word>
+bool AnyInBlocks(std::size_t count, Word word) {
+  constexpr std::size_t kBlock = 1024;
+  for (std::size_t first = 0; first < count; first += kBlock) {
+    const std::size_t end = std::min(first + kBlock, count);
+    UInt32 any = 0;
+    for (std::size_t i = first; i < end; ++i) any |= word(i);
+    if (any != 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::vector<Int32> WeldTargets(const Vector* points, Int32 count, double tolerance) {
@@ -602,8 +617,10 @@ void RemovePolygons(PolygonObject& op, const std::vector<std::uint8_t>& remove) 
 void Optimize(PolygonObject& op, const OptimizeSettings& settings) {
   if (settings.weld) {
     std::vector<Int32> target = WeldTargets(op.GetPointR(), op.GetPointCount(), settings.tolerance);
-    bool welded = false;
-    for (std::size_t i = 0; i < target.size() && !welded; ++i) welded = target[i] != static_cast<Int32>(i);
+    // Whether any point moves, a block at a time without a branch per point (see AnyInBlocks).
+    const bool welded = AnyInBlocks(target.size(), [&](std::size_t i) {
+      return static_cast<UInt32>(target[i]) ^ static_cast<UInt32>(i);
+    });
     if (welded) RemapPoints(op, target);
   }
   if (settings.removeDegenerate) {
@@ -627,8 +644,10 @@ void Optimize(PolygonObject& op, const OptimizeSettings& settings) {
       const CPolygon& p = polygons[j];
       for (Int32 corner : {p.a, p.b, p.c, p.d}) target[static_cast<std::size_t>(corner)] = corner;
     }
-    bool unused = false;
-    for (std::size_t i = 0; i < target.size() && !unused; ++i) unused = target[i] < 0;
+    // A negative entry has its top bit set.
+    const bool unused = AnyInBlocks(target.size(), [&](std::size_t i) {
+      return static_cast<UInt32>(target[i]) & (UInt32{1} << 31);
+    });
     if (unused) RemapPoints(op, target);
   }
 }
