@@ -341,6 +341,32 @@ TEST_F(HostModeling, WeldingFindsEveryPointTheSlowRuleFinds) {
   }
 }
 
+TEST_F(HostModeling, APointFarDownALongListIsWeldedOrDroppedAlone) {
+  // Thousands of points apart from each other, each in a triangle of its own points; at the end,
+  // one point at the place of the first (welded into it) or one that no polygon uses (dropped).
+  constexpr Int32 kTriangles = 1500;
+  Mesh base;
+  for (Int32 t = 0; t < kTriangles; ++t) {
+    for (Int32 k = 0; k < 3; ++k) base.points.push_back(Vector{double(t), double(k), 0.0});
+    base.polygons.emplace_back(3 * t, 3 * t + 1, 3 * t + 2);
+  }
+  for (bool unusedLast : {false, true}) {
+    SCOPED_TRACE(unusedLast ? "the last point unused" : "the last point at the first's place");
+    Mesh m = base;
+    m.points.push_back(base.points[0]);
+    if (!unusedLast) m.polygons.back().c = m.polygons.back().d = static_cast<Int32>(m.points.size()) - 1;
+    PolygonObject* op = Make(m);
+    ASSERT_NE(op, nullptr);
+    ASSERT_TRUE(Optimize(op, !unusedLast, 0.0, false, unusedLast));
+    const Mesh got = Read(op);
+    ASSERT_EQ(got.points.size(), base.points.size());
+    EXPECT_EQ(got.polygons.back(), unusedLast ? base.polygons.back()
+                                              : CPolygon(3 * (kTriangles - 1), 3 * (kTriangles - 1) + 1, 0));
+    Object* gone = op;
+    Object::Free(gone);
+  }
+}
+
 TEST_F(HostModeling, RemovedPolygonsTakeTheirUvwEntriesAndSelectionAlong) {
   Mesh m{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
          {CPolygon(0, 0, 1, 1), CPolygon(0, 1, 2), CPolygon(3, 3, 3, 3), CPolygon(0, 1, 2, 3), CPolygon(2, 2, 3, 3)}};
