@@ -284,18 +284,6 @@ void cMemory::FreePolygonList() {
   polygonList.capacity = 0;
 }
 
-host::Int32 cMemory::GroupKey(host::Int32 polygon, int key) const {
-  const AcPolygon& p = loader.polygons[polygon];
-  if (key == kGroupShader) return p.shaderIndex;
-  const AcElement& element = loader.elements[p.elementIndex];
-  switch (key) {
-    case kGroupStory: return element.storyIndex;
-    case kGroupClass: return element.classIndex;
-    case kGroupLayer: return element.layerIndex;
-    default: return p.elementIndex;
-  }
-}
-
 void cMemory::KeysOfAll(int key, host::Int32* out) const {
   // GroupKey's choice made once for the pass rather than per polygon.
   const AcPolygon* polygons = loader.polygons.get();

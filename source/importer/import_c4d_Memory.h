@@ -112,8 +112,18 @@ class cMemory {
   // The run of the polygons whose keys equal the given ones; -1 ends the given keys (the keys after
   // it must be -1 too). False when the order is not built for keys that allow the question.
   bool GroupRange(host::Int32 shader, host::Int32 story, host::Int32 cls, host::Int32 layer, cGroupRun& run) const;
-  // The key (cGroupKeyId) of a polygon.
-  host::Int32 GroupKey(host::Int32 polygon, int key) const;
+  // The key (cGroupKeyId) of a polygon; inline, as the group runs are searched by it.
+  host::Int32 GroupKey(host::Int32 polygon, int key) const {
+    const AcPolygon& p = loader.polygons[polygon];
+    if (key == kGroupShader) return p.shaderIndex;
+    const AcElement& element = loader.elements[p.elementIndex];
+    switch (key) {
+      case kGroupStory: return element.storyIndex;
+      case kGroupClass: return element.classIndex;
+      case kGroupLayer: return element.layerIndex;
+      default: return p.elementIndex;
+    }
+  }
   // The key of every stored polygon, in out (room for them all), as GroupKey gives them.
   void KeysOfAll(int key, host::Int32* out) const;
   // The end of the run of equal key that starts at from, within the run.
