@@ -1,7 +1,5 @@
 #include "import_c4d_Optimize.h"
 
-#include <cstring>
-
 #include "import_c4d_Progress.h"
 #include "import_c4d_Settings.h"
 #include "velmar_Console.h"
@@ -38,49 +36,20 @@ bool cOptimize::Send(host::Int32 command, host::Object* object, const host::Cont
 
 bool cOptimize::RunCommand217(host::Object* object) { return Send(COMMAND_217, object, nullptr); }
 
-template <typename Fill>
-const host::Container& cOptimize::Values(CommandValues& kept, bool first, bool second, bool third, double number,
-                                         Fill fill) {
-  // The number is compared by its bits: a value that is not a number is still the same value.
-  if (kept.made && kept.first == first && kept.second == second && kept.third == third &&
-      std::memcmp(&kept.number, &number, sizeof number) == 0) {
-    return kept.values;
-  }
-  kept.values = host::Container();
-  fill(kept.values);
-  kept.made = true;
-  kept.first = first;
-  kept.second = second;
-  kept.third = third;
-  kept.number = number;
-  return kept.values;
-}
-
 bool cOptimize::RunCommand222(host::Object* object) {
-  const bool keepEdges = settings->command222Opt2143;
-  const bool convexOnly = settings->command222Opt2121;
-  const double angle = settings->command222Angle;
-  const host::Container& values =
-      Values(merge_, keepEdges, convexOnly, false, angle, [&](host::Container& made) {
-        made.SetBool(host::MERGE_KEEP_NGON_EDGES, keepEdges);
-        made.SetBool(host::MERGE_CONVEX_ONLY, convexOnly);
-        made.SetFloat(host::MERGE_ANGLE, angle);
-      });
+  host::Container values;
+  values.SetBool(host::MERGE_KEEP_NGON_EDGES, settings->command222Opt2143);
+  values.SetBool(host::MERGE_CONVEX_ONLY, settings->command222Opt2121);
+  values.SetFloat(host::MERGE_ANGLE, settings->command222Angle);
   return Send(host::COMMAND_MERGE_TRIANGLES, object, &values);
 }
 
 bool cOptimize::RunCommand227(host::Object* object, bool fixed) {
-  const bool weld = fixed ? true : settings->command227Opt2077;
-  const bool removeUnused = fixed ? true : settings->command227Opt2079;
-  const bool removeDegenerate = fixed ? false : settings->command227Opt2078;
-  const double tolerance = fixed ? 0.0 : settings->command227Tolerance;
-  const host::Container& values =
-      Values(fixed ? fixedWeld_ : weld_, weld, removeUnused, removeDegenerate, tolerance, [&](host::Container& made) {
-        made.SetBool(host::OPTIMIZE_WELD_POINTS, weld);
-        made.SetBool(host::OPTIMIZE_REMOVE_UNUSED, removeUnused);
-        made.SetBool(host::OPTIMIZE_REMOVE_DEGENERATE, removeDegenerate);
-        made.SetFloat(host::OPTIMIZE_TOLERANCE, tolerance);
-      });
+  host::Container values;
+  values.SetBool(host::OPTIMIZE_WELD_POINTS, fixed ? true : settings->command227Opt2077);
+  values.SetBool(host::OPTIMIZE_REMOVE_UNUSED, fixed ? true : settings->command227Opt2079);
+  values.SetBool(host::OPTIMIZE_REMOVE_DEGENERATE, fixed ? false : settings->command227Opt2078);
+  values.SetFloat(host::OPTIMIZE_TOLERANCE, fixed ? 0.0 : settings->command227Tolerance);
   return Send(host::COMMAND_OPTIMIZE, object, &values);
 }
 

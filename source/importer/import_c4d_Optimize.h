@@ -36,22 +36,4 @@ class cOptimize {
 
  private:
   bool Send(host::Int32 command, host::Object* object, const host::Container* values);
-
-  // The values of a command, made once and kept while the settings behind them stay the same:
-  // the commands run on every object, thousands of them in a large import.
-  struct CommandValues {
-    bool made = false;
-    bool first = false;   // the settings they were made from
-    bool second = false;
-    bool third = false;
-    double number = 0.0;
-    host::Container values;
-  };
-  // The kept values when made from these settings, or the values made afresh from them by fill.
-  template <typename Fill>
-  static const host::Container& Values(CommandValues& kept, bool first, bool second, bool third, double number,
-                                       Fill fill);
-  CommandValues merge_;
-  CommandValues weld_;
-  CommandValues fixedWeld_;
 };
