@@ -240,7 +240,9 @@ void FailAllocations(Int64 skip, Int64 count) {
 }
 Int64 OutOfMemoryReports() { return g_reports; }
 const char* MemoryPolicy() {
-  if (!Managed()) return "plain: every block from the C library's calloc (malloc where the host fills it whole), released at once";
+  if (!Managed()) {
+    return "plain: every block from the C library's calloc (malloc where the host fills it whole), released at once";
+  }
   return HeapOnHugePages() ? "managed: freed memory kept for reuse, blocks of 4 MB and more in huge-page mappings, "
                              "the heap on huge pages"
                            : "managed: freed memory kept for reuse, blocks of 4 MB and more in huge-page mappings "
