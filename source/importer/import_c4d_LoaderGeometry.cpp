@@ -236,21 +236,16 @@ inline AcPolygon* cLoader::StorePolygon(host::Int32 shaderIndex, host::Int32 ele
 void cLoader::CountPolygonRun() {
   const PolygonRun run = std::exchange(polygonRun_, PolygonRun{});
   if (run.polygons == 0) return;
+  const auto add = [&run](auto& group) {
+    group.polygonCount += run.polygons;
+    group.cornerCount += run.corners;
+  };
   AcElement& element = elements[run.elementIndex];
-  element.polygonCount += run.polygons;
-  element.cornerCount += run.corners;
-  AcClass& cls = classes[element.classIndex];
-  cls.polygonCount += run.polygons;
-  cls.cornerCount += run.corners;
-  AcStory& story = stories[element.storyIndex];
-  story.polygonCount += run.polygons;
-  story.cornerCount += run.corners;
-  AcLayer& layer = layers[element.layerIndex];
-  layer.polygonCount += run.polygons;
-  layer.cornerCount += run.corners;
-  AcShader& shader = shaders[run.shaderIndex];
-  shader.polygonCount += run.polygons;
-  shader.cornerCount += run.corners;
+  add(element);
+  add(classes[element.classIndex]);
+  add(stories[element.storyIndex]);
+  add(layers[element.layerIndex]);
+  add(shaders[run.shaderIndex]);
 }
 
 host::Int32 cLoader::ReadPoints() {
