@@ -48,23 +48,13 @@ bool CornersInRange(const PolygonObject& op) {
   const auto count = static_cast<std::size_t>(std::max(op.GetPolygonCount(), 0));
   // A corner k is outside exactly when k or (points - 1 - k) has its top bit set (as unsigned
   // words: a negative k, or one of points and more; with no points, every k): one subtraction and
-  // two ors per corner and no branch, which the compiler does several corners at a time. Every
-  // command sent looks at every corner of its objects. The blocks end the look at a bad corner soon.
-  constexpr std::size_t kBlock = 1024;  // corners
+  // two ors per corner and no branch. Every command sent looks at every corner of its objects.
   constexpr UInt32 kTop = UInt32{1} << 31;
   const UInt32 last = static_cast<UInt32>(pointCount) - 1;
   // The corners as one run of words (the unsigned view of a signed word may alias it).
   static_assert(sizeof(CPolygon) == 4 * sizeof(Int32));
   const auto* corners = reinterpret_cast<const UInt32*>(polygons);
-  const std::size_t words = 4 * count;
-  for (std::size_t first = 0; first < words; first += kBlock) {
-    const std::size_t end = std::min(first + kBlock, words);
-    UInt32 outside = 0;
-#pragma GCC unroll 4
-    for (std::size_t i = first; i < end; ++i) outside |= corners[i] | (last - corners[i]);
-    if ((outside & kTop) != 0) return false;
-  }
-  return true;
+  return !modeling::AnyInBlocks(4 * count, [&](std::size_t i) { return (corners[i] | (last - corners[i])) & kTop; });
 }
 
 bool Run(Int32 command, const ModelingCommandData& data) {

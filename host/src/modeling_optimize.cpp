@@ -471,21 +471,6 @@ bool WeldInBaseCells(const Vector* points, std::size_t n, bool allFinite, const 
   return true;
 }
 
-// Whether any of the words that word(i) gives for i below count is not zero: the words are or'ed a
-// block at a time, without a branch per word, which the compiler does several at a time; the
-// blocks still end the look soon after the first.
-template <typename Word>
-bool AnyInBlocks(std::size_t count, Word word) {
-  constexpr std::size_t kBlock = 1024;
-  for (std::size_t first = 0; first < count; first += kBlock) {
-    const std::size_t end = std::min(first + kBlock, count);
-    UInt32 any = 0;
-    for (std::size_t i = first; i < end; ++i) any |= word(i);
-    if (any != 0) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::vector<Int32> WeldTargets(const Vector* points, Int32 count, double tolerance) {

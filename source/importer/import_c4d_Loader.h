@@ -18,6 +18,12 @@ constexpr host::Int32 SCENE_VERSION_250 = 20500;
 // Result codes of the reader are string ids (IDS_ERR_VERSIONOLD ... IDS_ERR_HEADER) or host file
 // errors; its status texts are IDS_STATUS_READINFO and IDS_STATUS_READSCENE.
 
+// 0 <= index < count, in one comparison (counts are never negative): the reader's test of every
+// index a record gives before it is stored.
+inline bool InRange(host::Int32 index, host::Int32 count) {
+  return static_cast<host::UInt32>(index) < static_cast<host::UInt32>(count);
+}
+
 // What one parameter block points into: its parameters and the cells of each of its tables. The
 // block keeps raw pointers, as its layout is an interface of its own; these handles hold the memory.
 struct cParamMemory {

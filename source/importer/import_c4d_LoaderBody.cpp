@@ -11,8 +11,6 @@ constexpr double kDegree = 0.017453292519943295;
 constexpr host::Int32 kOutOfMemory = static_cast<host::Int32>(host::FILEERROR::OUTOFMEMORY);
 constexpr host::Int32 kNoIndex = -1;  // an index that names no record
 
-bool InRange(host::Int32 index, host::Int32 count) { return index >= 0 && index < count; }
-
 template <typename... Handles>
 void ResetAll(Handles&... handles) {
   (handles.Reset(), ...);

@@ -141,11 +141,6 @@ void DecodeUvCorners(const unsigned char* pair, host::Int32 m, double uScale, do
   }
 }
 
-// 0 <= value < count, in one comparison (count is never negative).
-bool Below(host::Int32 value, host::Int32 count) {
-  return static_cast<std::uint32_t>(value) < static_cast<std::uint32_t>(count);
-}
-
 // Records that one source record of m corners stores: itself for 3 or 4, a fan of m - 2
 // triangles above, nothing below.
 host::Int64 StoredFor(host::Int32 m) { return m < 3 ? 0 : (m <= 4 ? 1 : static_cast<host::Int64>(m) - 2); }
@@ -428,7 +423,7 @@ host::Int32 cLoader::ReadPolygonRecords() {
       record.elementIndex = Int32At(p + kIntBytes);
       chunk.Skip(kPolygonHeadBytes);
       if (m == 0) continue;
-      if ((m == 3 || m == 4) && Below(record.shaderIndex, shaderRead) && Below(record.elementIndex, elementRead)) {
+      if ((m == 3 || m == 4) && InRange(record.shaderIndex, shaderRead) && InRange(record.elementIndex, elementRead)) {
         // The common record, with every index in range, goes from the chunk straight into its slot;
         // any other takes the checks below, which name what is wrong.
         const unsigned char* index = p + kPolygonHeadBytes;
@@ -436,7 +431,7 @@ host::Int32 cLoader::ReadPolygonRecords() {
         const host::Int32 b = Int32At(index + kIntBytes);
         const host::Int32 c = Int32At(index + 2 * kIntBytes);
         const host::Int32 d = m == 4 ? Int32At(index + 3 * kIntBytes) : 0;
-        if (Below(a, pointRead) && Below(b, pointRead) && Below(c, pointRead) && Below(d, pointRead)) {
+        if (InRange(a, pointRead) && InRange(b, pointRead) && InRange(c, pointRead) && InRange(d, pointRead)) {
           AcPolygon* stored = StorePolygon(record.shaderIndex, record.elementIndex, m);
           if (stored == nullptr) return kOutOfMemory;
           stored->pointIndex[0] = a;

@@ -24,17 +24,8 @@ constexpr std::string_view kNamePrefix = "C4D";
 class cFieldText {
  public:
   cFieldText(char* field, std::size_t size) : field_(field), room_(size - 1) {}
+  // Text in UTF-8: its whole characters while they fit.
   void Add(std::string_view utf8) {
-    if (full_) return;
-    if (utf8.size() > room_ - used_) {
-      full_ = true;
-      return;
-    }
-    std::memcpy(field_ + used_, utf8.data(), utf8.size());
-    used_ += utf8.size();
-  }
-  // Text already in UTF-8, as the fields here hold it: its whole characters while they fit.
-  void AddEncoded(std::string_view utf8) {
     if (full_) return;
     std::size_t take = utf8.size();
     if (take > room_ - used_) {
@@ -217,11 +208,11 @@ bool cLoader::ParseParamName(const char* latin1, host::Int64 size, XmlParamName&
   static_assert(sizeof parsed.group == sizeof parsed.fullName && sizeof parsed.key == sizeof parsed.fullName);
   const char separator[1] = {kNameSeparator};
   cFieldText fullName(parsed.fullName, sizeof parsed.fullName);
-  fullName.AddEncoded(prefix.Text());
+  fullName.Add(prefix.Text());
   fullName.Add(std::string_view(separator, 1));
-  fullName.AddEncoded(group.Text());
+  fullName.Add(group.Text());
   fullName.Add(std::string_view(separator, 1));
-  fullName.AddEncoded(key.Text());
+  fullName.Add(key.Text());
   parsed.index = n == 4 ? NameIndex(pieces[3]) : 0;
   parsed.valid = 1;
   return true;
