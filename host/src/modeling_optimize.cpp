@@ -287,6 +287,7 @@ void WeldSamePlace(const Vector* points, std::vector<Int32>& target) {
     ahead[j] = places.Hash(PlaceOf(points[j]));
     places.Prefetch(ahead[j]);
   }
+  const bool allFinite = AllFinite(points, n);
   for (std::size_t i = 0; i < n; ++i) {
     const UInt32 hash = ahead[i % kAhead];
     if (i + kAhead < n) {
@@ -294,7 +295,7 @@ void WeldSamePlace(const Vector* points, std::vector<Int32>& target) {
       places.Prefetch(ahead[i % kAhead]);
     }
     const Vector& p = points[i];
-    if (!Finite(p)) continue;
+    if (!allFinite && !Finite(p)) continue;
     // A key's entry is the first point at exactly its place: the one kept.
     const Int32 same = places.FindOrAdd(PlaceOf(p), hash, static_cast<Int32>(i));
     if (same >= 0) target[i] = same;
