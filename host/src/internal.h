@@ -1,9 +1,7 @@
 // Pieces of the host that reset separately; test::Reset calls them all.
 #pragma once
 #include <cstddef>
-#include <type_traits>
 
-#include "host/memory.h"
 #include "host/types.h"
 
 namespace host {
@@ -14,18 +12,9 @@ namespace host::internal {
 
 void ResetMemory();     // memory.cpp: failure injection, report count
 // memory.cpp: a block as MemAlloc gives it (failures, reports and policy alike) but not cleared,
-// for the host's own arrays whose every byte it writes at once (a copy, then zeros for the rest):
-// clearing them first was a second pass over every byte.
+// for the host's own blocks whose every byte it writes at once: clearing them first was a second
+// pass over every byte.
 void* MemAllocUncleared(std::size_t size);
-template <typename T>
-T* NewArrayUncleared(Int64 count) {
-  static_assert(std::is_trivially_copyable_v<T>, "uncleared arrays hold plain records only");
-  if (count < 0 || static_cast<std::size_t>(count) > static_cast<std::size_t>(-1) / sizeof(T)) {
-    ReportOutOfMemory(0);
-    return nullptr;
-  }
-  return static_cast<T*>(MemAllocUncleared(static_cast<std::size_t>(count) * sizeof(T)));
-}
 void ResetUi();         // ui.cpp: console, status bar, pointer, timer, message boxes, keys, events, version type
 void ResetWorld();      // world.cpp: world plug-in containers
 void ResetResources();  // resource.cpp: string tables, descriptions, blanked strings

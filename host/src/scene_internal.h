@@ -1,6 +1,7 @@
 // Access to the insides of the scene model for the host's own modelling code.
 #pragma once
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "host/memory.h"
@@ -19,7 +20,10 @@ T* ShrinkBlock(T* block, Int32 count) {
     MemFree(block);
     return nullptr;
   }
-  T* fitted = internal::NewArrayUncleared<T>(count);  // every item is copied in
+  static_assert(std::is_trivially_copyable_v<T>, "blocks are fitted by copying their bytes");
+  // Not cleared: every item is copied in. count is positive and at most the block's own count,
+  // so its size is in range.
+  auto* fitted = static_cast<T*>(internal::MemAllocUncleared(sizeof(T) * static_cast<std::size_t>(count)));
   if (fitted == nullptr) return block;
   std::memcpy(static_cast<void*>(fitted), block, sizeof(T) * static_cast<std::size_t>(count));
   MemFree(block);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -285,26 +286,18 @@ void cMemory::FreePolygonList() {
 }
 
 void cMemory::KeysOfAll(int key, host::Int32* out) const {
-  // GroupKey's choice made once for the pass rather than per polygon.
-  const AcPolygon* polygons = loader.polygons.get();
-  const AcElement* elements = loader.elements.get();
+  // GroupKey with the key fixed for the whole pass, so that its choice of key is made once rather
+  // than per polygon.
   const host::Int32 n = loader.polygonStored;
+  const auto fill = [&](auto fixed) {
+    for (host::Int32 p = 0; p < n; ++p) out[p] = GroupKey(p, decltype(fixed)::value);
+  };
   switch (key) {
-    case kGroupShader:
-      for (host::Int32 p = 0; p < n; ++p) out[p] = polygons[p].shaderIndex;
-      return;
-    case kGroupStory:
-      for (host::Int32 p = 0; p < n; ++p) out[p] = elements[polygons[p].elementIndex].storyIndex;
-      return;
-    case kGroupClass:
-      for (host::Int32 p = 0; p < n; ++p) out[p] = elements[polygons[p].elementIndex].classIndex;
-      return;
-    case kGroupLayer:
-      for (host::Int32 p = 0; p < n; ++p) out[p] = elements[polygons[p].elementIndex].layerIndex;
-      return;
-    default:
-      for (host::Int32 p = 0; p < n; ++p) out[p] = polygons[p].elementIndex;
-      return;
+    case kGroupShader: return fill(std::integral_constant<int, kGroupShader>{});
+    case kGroupStory: return fill(std::integral_constant<int, kGroupStory>{});
+    case kGroupClass: return fill(std::integral_constant<int, kGroupClass>{});
+    case kGroupLayer: return fill(std::integral_constant<int, kGroupLayer>{});
+    default: return fill(std::integral_constant<int, kGroupElement>{});
   }
 }
 
