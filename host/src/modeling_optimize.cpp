@@ -304,8 +304,8 @@ void WeldSamePlace(const Vector* points, std::vector<Int32>& target) {
 
 // The usual weld with a tolerance: every finite point in the base tier, and the cells in reach of
 // all of them fewer than 2^21 per axis. A cell is then one word (its three indices counted from
-// just below the lowest cell in reach), kept whole in its slot, so that a lookup hashes one word and
-// never goes back to the points. False, with target untouched, when the points do not allow it.
+// just below the lowest cell in reach), so that a lookup hashes one word. False, with target
+// untouched, when the points do not allow it.
 //
 // The cells here are twice the base cells (at least four times the tolerance): a point's reach
 // then takes two cells on an axis about a third of the time rather than two thirds, so a lookup
@@ -351,31 +351,38 @@ bool WeldInBaseCells(const Vector* points, std::size_t n, bool allFinite, const 
     Int64 first;
     Int64 count;
   };
+  // The cell of a point kept in the table (every one of them finite and in range).
+  const auto wordOf = [&](Int32 k) {
+    const Vector& q = points[k];
+    return word(cellOf(q.x, 0), cellOf(q.y, 1), cellOf(q.z, 2));
+  };
   const auto reach = [&](double v, int a) {
     const Int64 first = cellOf(v - tolerance, a);
     const Int64 last = cellOf(v + tolerance, a);
     return AxisReach{first, std::min<Int64>(last - first + 1, 3)};  // never more: the arrays below
   };
 
-  // Open addressing over whole words; a slot's head is the last point kept in its cell, the others
-  // follow through next. The hash is seeded per run, so that no file can choose cells whose slots
-  // collide; its low half stays in the slot for growing.
+  // Open addressing over words; a slot's head is the last point kept in its cell, the others follow
+  // through next. The hash is seeded per run, so that no file can choose cells whose slots collide.
+  // A slot holds the low half of its cell's hash, not the cell: the cell is worked out from the
+  // head point only where the halves match, which is where that point is measured anyway. So a
+  // slot takes 8 bytes, not 16, and the table, the largest block of this weld, fits the caches
+  // twice as well; at the largest object of an import it is where the import's memory peaks.
   struct Slot {
-    std::uint64_t word;
-    Int32 head;
     UInt32 hash;
+    Int32 head;
   };
   const std::uint64_t seed = HashSeed();
-  // Room for every point at once: after the weld at tolerance 0 that fills an object nearly every
-  // point is kept, and a table grown step by step would cost more time and, while it grows, more
-  // memory than this.
-  const Slot empty{0, -1, 0};
-  std::vector<Slot> slots(TableSize(2 * n), empty);
+  // Room for half as many cells as points before the table grows: after the weld at tolerance 0
+  // that fills an object nearly every point is kept, but a building's kept points still share
+  // cells, about two to a cell; where each has a cell of its own the table grows once.
+  const Slot empty{0, -1};
+  std::vector<Slot> slots(TableSize(n), empty);
   std::size_t mask = slots.size() - 1, used = 0;
   const auto grow = [&] { Rehash(slots, slots.size() * 2, empty, mask); };
   std::vector<Int32> next(n, -1);
   // One bit per hash of a cell, set for every cell that holds a kept point: most cells in reach of
-  // a point hold none, and their clear bits (a table a sixteenth of the slots' size) spare the probe.
+  // a point hold none, and their clear bits (a table a quarter of the slots' size) spare the probe.
   // The filter's hash is linear in the cell's indices, so that a point's neighbour cells cost an
   // addition each; its multipliers are drawn per run like the table's seed, and cells whose bits
   // collide cost only the probes the filter would have spared.
@@ -442,8 +449,9 @@ bool WeldInBaseCells(const Vector* points, std::size_t n, bool allFinite, const 
       const std::uint64_t b = filterBit(here.filtered[c]);
       if (((filter[b >> 6] >> (b & 63)) & 1) == 0) continue;
       const std::uint64_t w = here.words[c];
-      for (std::size_t s = static_cast<std::size_t>(Mix(w ^ seed)) & mask; slots[s].head >= 0; s = (s + 1) & mask) {
-        if (slots[s].word != w) continue;
+      const std::uint64_t hash = Mix(w ^ seed);
+      for (std::size_t s = static_cast<std::size_t>(hash) & mask; slots[s].head >= 0; s = (s + 1) & mask) {
+        if (slots[s].hash != static_cast<UInt32>(hash) || wordOf(slots[s].head) != w) continue;
         for (Int32 k = slots[s].head; k >= 0; k = next[static_cast<std::size_t>(k)]) {
           if ((best < 0 || k < best) && Distance2(p, points[k]) <= tolerance2) best = k;
         }
@@ -460,9 +468,11 @@ bool WeldInBaseCells(const Vector* points, std::size_t n, bool allFinite, const 
     const std::uint64_t b = filterBit(ownFiltered);
     filter[b >> 6] |= std::uint64_t{1} << (b & 63);
     std::size_t s = static_cast<std::size_t>(h) & mask;
-    while (slots[s].head >= 0 && slots[s].word != ownWord) s = (s + 1) & mask;
+    while (slots[s].head >= 0 && (slots[s].hash != static_cast<UInt32>(h) || wordOf(slots[s].head) != ownWord)) {
+      s = (s + 1) & mask;
+    }
     if (slots[s].head < 0) {
-      slots[s] = Slot{ownWord, static_cast<Int32>(i), static_cast<UInt32>(h)};
+      slots[s] = Slot{static_cast<UInt32>(h), static_cast<Int32>(i)};
       ++used;
     } else {
       next[i] = slots[s].head;

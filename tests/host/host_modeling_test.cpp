@@ -269,27 +269,31 @@ TEST_F(HostModeling, WeldingFindsEveryPointTheSlowRuleFinds) {
     double spread;
     bool farPoint;   // one more point at 1e300, which must not put the others into one cell
     bool scattered;  // each point scaled by a power of two from 2^-30 to 2^60: cells of many sizes
+    bool alone;      // no neighbours within or just beyond the tolerance; copies of earlier points
   };
   const Cloud clouds[] = {
-      {"exact duplicates", 0.0, 0.0, 1.0, false, false},
-      {"small tolerance", 1e-3, 0.0, 1.0, false, false},
-      {"cells of many points", 0.05, -3.0, 1.0, false, false},
-      {"tolerance near the spread", 0.3, 0.0, 1.0, false, false},
-      {"far from the origin", 0.01, 1.0e6, 1.0, false, false},
-      {"tiny tolerance, large coordinates", 1e-9, 5.0e4, 1.0, false, false},
-      {"cells wider than the tolerance needs", 1e-12, 1.0e3, 1.0, false, false},
-      {"one point very far away", 0.01, 0.0, 1.0, true, false},
-      {"one point very far away, exact duplicates", 0.0, 0.0, 1.0, true, false},
-      {"across the bound of the smallest cells", 0.01, 0x1p44, 1.0, false, false},
-      {"coordinates of every magnitude", 0.01, 0.0, 1.0, false, true},
-      {"coordinates of every magnitude, exact duplicates", 0.0, 0.0, 1.0, false, true},
+      {"exact duplicates", 0.0, 0.0, 1.0, false, false, false},
+      {"small tolerance", 1e-3, 0.0, 1.0, false, false, false},
+      {"cells of many points", 0.05, -3.0, 1.0, false, false, false},
+      {"tolerance near the spread", 0.3, 0.0, 1.0, false, false, false},
+      {"far from the origin", 0.01, 1.0e6, 1.0, false, false, false},
+      {"tiny tolerance, large coordinates", 1e-9, 5.0e4, 1.0, false, false, false},
+      {"cells wider than the tolerance needs", 1e-12, 1.0e3, 1.0, false, false, false},
+      {"one point very far away", 0.01, 0.0, 1.0, true, false, false},
+      {"one point very far away, exact duplicates", 0.0, 0.0, 1.0, true, false, false},
+      {"across the bound of the smallest cells", 0.01, 0x1p44, 1.0, false, false, false},
+      {"coordinates of every magnitude", 0.01, 0.0, 1.0, false, true, false},
+      {"coordinates of every magnitude, exact duplicates", 0.0, 0.0, 1.0, false, true, false},
       // One-word cells of 1/16 for this tolerance (two base cells of 1/32): 2^21 of them per axis
       // span 131,072, the most that they take; a wider spread takes the cells of every tier.
-      {"spread within half the one-word cells' reach", 0.01, 0.0, 32700.0, false, false},
-      {"spread beyond half the one-word cells' reach", 0.01, 0.0, 33000.0, false, false},
-      {"spread just within one-word cells", 0.01, 0.0, 65400.0, false, false},
-      {"spread just beyond one-word cells", 0.01, 0.0, 66000.0, false, false},
-      {"one-word cells far from the origin", 0.01, -5.0e5, 30000.0, false, false},
+      {"spread within half the one-word cells' reach", 0.01, 0.0, 32700.0, false, false, false},
+      {"spread beyond half the one-word cells' reach", 0.01, 0.0, 33000.0, false, false, false},
+      {"spread just within one-word cells", 0.01, 0.0, 65400.0, false, false, false},
+      {"spread just beyond one-word cells", 0.01, 0.0, 66000.0, false, false, false},
+      {"one-word cells far from the origin", 0.01, -5.0e5, 30000.0, false, false, false},
+      // Every point apart from the others: as many cells as kept points, more than the weld's table
+      // takes before it grows, and copies that must find their points after it grew.
+      {"every point in a cell of its own", 0.01, 0.0, 10.0, false, false, true},
   };
   for (const Cloud& cloud : clouds) {
     SCOPED_TRACE(cloud.name);
@@ -303,6 +307,10 @@ TEST_F(HostModeling, WeldingFindsEveryPointTheSlowRuleFinds) {
       Vector p{cloud.offset + where(random), cloud.offset + where(random), where(random)};
       if (cloud.scattered) p = Vector{std::ldexp(p.x, power(random)), std::ldexp(p.y, power(random)), p.z};
       points.push_back(p);
+      if (cloud.alone) {
+        if (points.size() % 5 == 0) points.push_back(points[points.size() / 2]);
+        continue;
+      }
       // Neighbours just inside and just outside the tolerance, and exact copies.
       const double t = cloud.tolerance;
       points.push_back({p.x + 0.55 * t * near(random), p.y + 0.55 * t * near(random), p.z + 0.55 * t * near(random)});
