@@ -39,8 +39,17 @@ constexpr std::size_t kKeptLargeBytes = std::size_t{1} << 30;  // released large
 constexpr std::size_t kKeptLargeCount = 16;
 constexpr int kHeapTrimThreshold = 256 << 20;  // freed heap memory kept before any goes back
 constexpr int kHeapMmapThreshold = 4 << 20;    // below the large blocks: the heap serves them
+// A cleared block up to this size is taken like an uncleared one and cleared here: the C library's
+// calloc passes by its cache of freed small blocks, and a scene's many small blocks (container
+// entries, map nodes) came back through its slower path, which cost more than the clearing. A
+// larger block keeps calloc, which leaves fresh pages untouched.
+constexpr std::size_t kSmallBlock = 960;
 // The C library's setting that puts its heap on huge pages (read once, when a process starts).
 constexpr const char* kHeapHugePages = "glibc.malloc.hugetlb=1";
+// And the one that lets each thread keep 256 freed small blocks of each size for its next requests
+// (7 by default): a light's parameter tree takes and gives back a few hundred small blocks, and
+// past the seventh of a size each went through the heap's slower path.
+constexpr const char* kSmallBlockCache = "glibc.malloc.tcache_count=256";
 constexpr const char* kTunables = "GLIBC_TUNABLES";
 
 enum class Source : std::uint32_t { Heap = 0x48454150, Mapping = 0x4D415050 };
@@ -91,10 +100,12 @@ bool Managed() {
   return managed;
 }
 
-bool HeapOnHugePages() {
+bool Tuned(const char* setting) {
   const char* tunables = std::getenv(kTunables);
-  return tunables != nullptr && std::strstr(tunables, kHeapHugePages) != nullptr;
+  return tunables != nullptr && std::strstr(tunables, setting) != nullptr;
 }
+
+bool HeapOnHugePages() { return Tuned(kHeapHugePages); }
 
 // Released large mappings, for reuse by a request they fit without wasting more than half.
 class KeptMappings {
@@ -165,7 +176,13 @@ void* Allocate(std::size_t size, bool cleared) {
   if (Managed() && size >= kLargeBlock) {
     block = LargeBlock(size);
   } else {
-    void* raw = cleared ? std::calloc(kHeader + size, 1) : std::malloc(kHeader + size);
+    void* raw = nullptr;
+    if (cleared && size > kSmallBlock) {
+      raw = std::calloc(kHeader + size, 1);
+    } else {
+      raw = std::malloc(kHeader + size);
+      if (raw != nullptr && cleared) std::memset(static_cast<unsigned char*>(raw) + kHeader, 0, size);
+    }
     if (raw != nullptr) {
       static_cast<Header*>(raw)->source = Source::Heap;
       block = static_cast<unsigned char*>(raw) + kHeader;
@@ -206,11 +223,13 @@ void ReportOutOfMemory(std::size_t /*size*/) { ++g_reports; }
 
 void StartWithMemoryPolicy(char** argv) {
   // Fresh small pages cost a fault each, and a large scene touches hundreds of thousands of them
-  // in the heap (the modelling commands' tables, the many blocks below the large ones).
+  // in the heap (the modelling commands' tables, the many blocks below the large ones). The cache
+  // of freed small blocks is a setting read at start too, so it comes with the same restart.
   if (!Managed() || HeapOnHugePages() || argv == nullptr || argv[0] == nullptr) return;
   const char* current = std::getenv(kTunables);
   const std::string before = current != nullptr ? current : "";
-  const std::string tunables = before.empty() ? std::string(kHeapHugePages) : before + ":" + kHeapHugePages;
+  const std::string settings = std::string(kHeapHugePages) + ":" + kSmallBlockCache;
+  const std::string tunables = before.empty() ? settings : before + ":" + settings;
   // The program's own file by its path (the process keeps its name, not the link's "exe").
   char self[4096];
   const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -243,10 +262,15 @@ const char* MemoryPolicy() {
   if (!Managed()) {
     return "plain: every block from the C library's calloc (malloc where the host fills it whole), released at once";
   }
-  return HeapOnHugePages() ? "managed: freed memory kept for reuse, blocks of 4 MB and more in huge-page mappings, "
-                             "the heap on huge pages"
-                           : "managed: freed memory kept for reuse, blocks of 4 MB and more in huge-page mappings "
-                             "(the heap on small pages: started without the restart)";
+  if (!HeapOnHugePages()) {
+    return "managed: freed memory kept for reuse, blocks of 4 MB and more in huge-page mappings "
+           "(the heap on small pages: started without the restart)";
+  }
+  return Tuned(kSmallBlockCache) ? "managed: freed memory kept for reuse, blocks of 4 MB and more in huge-page "
+                                   "mappings, the heap on huge pages, 256 freed small blocks of each size kept "
+                                   "per thread"
+                                 : "managed: freed memory kept for reuse, blocks of 4 MB and more in huge-page "
+                                   "mappings, the heap on huge pages";
 }
 }  // namespace test
 

@@ -1,6 +1,7 @@
 // The host's allocator, the recorders of its user-facing services and the test reset.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,15 +21,24 @@ class HostMemory : public ::testing::Test {
   void SetUp() override { host::test::Reset(); }
 };
 
-TEST_F(HostMemory, BlocksAreZeroFilled) {
-  for (std::size_t size : {std::size_t{1}, std::size_t{17}, std::size_t{4096}, std::size_t{1} << 20}) {
+TEST_F(HostMemory, BlocksAreZeroFilledAlsoWhereAFreedBlockComesBack) {
+  const auto allZero = [](const unsigned char* block, std::size_t size) {
+    bool zero = true;
+    for (std::size_t i = 0; i < size; ++i) zero = zero && block[i] == 0;
+    return zero;
+  };
+  // Small blocks on both sides of the size up to which the heap's cache of freed blocks serves
+  // them, a larger heap block and a block of a mapping of its own.
+  for (std::size_t size : {std::size_t{1}, std::size_t{17}, std::size_t{959}, std::size_t{960}, std::size_t{961},
+                           std::size_t{4096}, std::size_t{1} << 20, std::size_t{5} << 20}) {
     SCOPED_TRACE(size);
-    auto* block = static_cast<unsigned char*>(host::MemAlloc(size));
-    ASSERT_NE(block, nullptr);
-    bool allZero = true;
-    for (std::size_t i = 0; i < size; ++i) allZero = allZero && block[i] == 0;
-    EXPECT_TRUE(allZero);
-    host::MemFree(block);
+    for (int round = 0; round < 3; ++round) {
+      auto* block = static_cast<unsigned char*>(host::MemAlloc(size));
+      ASSERT_NE(block, nullptr);
+      EXPECT_TRUE(allZero(block, size)) << "round " << round;
+      std::memset(block, 0xA5, size);  // what the next block of this size must not show
+      host::MemFree(block);
+    }
   }
   void* empty = host::MemAlloc(0);
   EXPECT_NE(empty, nullptr);
