@@ -198,6 +198,31 @@ void* MemAlloc(std::size_t size) { return Allocate(size, /*cleared=*/true); }
 
 namespace internal {
 void* MemAllocUncleared(std::size_t size) { return Allocate(size, /*cleared=*/false); }
+
+void* MemShrink(void* block, std::size_t size) {
+  if (block == nullptr) return nullptr;
+  if (!SanitizedBuild()) {
+    void* raw = static_cast<unsigned char*>(block) - kHeader;
+    auto* header = static_cast<Header*>(raw);
+    if (header->source == Source::Mapping && size >= kLargeBlock) {
+      // A large block keeps its mapping, and the whole huge pages past its new end go back: no
+      // second block of fresh memory, no copy.
+      const std::size_t mapped = (size + kHeader + kHugePage - 1) / kHugePage * kHugePage;
+      if (mapped < header->mapped &&
+          munmap(static_cast<unsigned char*>(raw) + mapped, header->mapped - mapped) == 0) {
+        header->mapped = mapped;
+      }
+      return block;
+    }
+  }
+  // A smaller one is copied into a block of its size (in the heap, not whole huge pages), and its
+  // old block freed whole for the next request; where memory fails the larger block stays.
+  void* fitted = Allocate(size, /*cleared=*/false);
+  if (fitted == nullptr) return block;
+  std::memcpy(fitted, block, size);
+  MemFree(block);
+  return fitted;
+}
 }  // namespace internal
 
 void MemFree(void* block) {

@@ -1,6 +1,5 @@
 // Access to the insides of the scene model for the host's own modelling code.
 #pragma once
-#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -11,8 +10,10 @@
 
 namespace host {
 
-// A copy of the first count items in a block of exactly that size, and the old block freed; when
-// memory fails the old (larger) block is kept, which is still valid for count items.
+// The block fitted to its first count items, which stay. It shrinks where it lies: a welded or
+// merged object keeps a third to a half of its points, polygons and UVW entries, and a fitted copy
+// was a second block of that size, fresh memory and a copy of every item, on top of the first
+// while the copy ran.
 template <typename T>
 T* ShrinkBlock(T* block, Int32 count) {
   if (block == nullptr) return nullptr;
@@ -20,14 +21,9 @@ T* ShrinkBlock(T* block, Int32 count) {
     MemFree(block);
     return nullptr;
   }
-  static_assert(std::is_trivially_copyable_v<T>, "blocks are fitted by copying their bytes");
-  // Not cleared: every item is copied in. count is positive and at most the block's own count,
-  // so its size is in range.
-  auto* fitted = static_cast<T*>(internal::MemAllocUncleared(sizeof(T) * static_cast<std::size_t>(count)));
-  if (fitted == nullptr) return block;
-  std::memcpy(static_cast<void*>(fitted), block, sizeof(T) * static_cast<std::size_t>(count));
-  MemFree(block);
-  return fitted;
+  static_assert(std::is_trivially_copyable_v<T>, "blocks may move with their bytes");
+  // count is positive and at most the block's own count, so its size is in range.
+  return static_cast<T*>(internal::MemShrink(block, sizeof(T) * static_cast<std::size_t>(count)));
 }
 
 struct SceneAccess {

@@ -632,33 +632,55 @@ TEST_F(HostModeling, MergedTrianglesMergeTheirUvwEntriesAndSelection) {
 }
 
 TEST_F(HostModeling, AGridOfSplitSquaresBecomesItsSquares) {
-  // The shape the importer makes: every corner its own point, then welding, then merging.
-  constexpr int kSide = 120;
-  Mesh m;
-  for (int row = 0; row < kSide; ++row) {
-    for (int col = 0; col < kSide; ++col) {
-      const Vector a{double(col), double(row), 0}, b{double(col + 1), double(row), 0};
-      const Vector c{double(col + 1), double(row + 1), 0}, d{double(col), double(row + 1), 0};
-      const auto base = static_cast<Int32>(m.points.size());
-      m.points.insert(m.points.end(), {a, b, c, a, c, d});
-      m.polygons.emplace_back(base, base + 1, base + 2);
-      m.polygons.emplace_back(base + 3, base + 4, base + 5);
+  // The shape the importer makes: every corner its own point, then welding, then merging. The
+  // larger grid's points, polygons and UVW entries lie in blocks of mappings of their own, which
+  // the commands shrink where they lie; the smaller grid's lie in the heap.
+  for (const int side : {120, 450}) {
+    SCOPED_TRACE(side);
+    Mesh m;
+    for (int row = 0; row < side; ++row) {
+      for (int col = 0; col < side; ++col) {
+        const Vector a{double(col), double(row), 0}, b{double(col + 1), double(row), 0};
+        const Vector c{double(col + 1), double(row + 1), 0}, d{double(col), double(row + 1), 0};
+        const auto base = static_cast<Int32>(m.points.size());
+        m.points.insert(m.points.end(), {a, b, c, a, c, d});
+        m.polygons.emplace_back(base, base + 1, base + 2);
+        m.polygons.emplace_back(base + 3, base + 4, base + 5);
+      }
     }
-  }
-  PolygonObject* op = Make(m);
-  ASSERT_NE(op, nullptr);
-  ASSERT_TRUE(Optimize(op, true, 0.0, false, true));
-  EXPECT_EQ(op->GetPointCount(), (kSide + 1) * (kSide + 1));
-  ASSERT_TRUE(Merge(op, 0.001, true));
-  ASSERT_EQ(op->GetPolygonCount(), kSide * kSide);
-  const Vector* p = op->GetPointR();
-  for (Int32 j = 0; j < op->GetPolygonCount(); ++j) {
-    const CPolygon& q = op->GetPolygonR()[j];
-    // Each quad is one grid square: its corners span exactly one unit in x and y.
-    const double width = std::fabs(p[q.a].x - p[q.c].x), height = std::fabs(p[q.a].y - p[q.c].y);
-    ASSERT_FALSE(q.IsTriangle()) << j;
-    ASSERT_EQ(width, 1.0) << j;
-    ASSERT_EQ(height, 1.0) << j;
+    PolygonObject* op = Make(m);
+    ASSERT_NE(op, nullptr);
+    // Each corner's UVW is its point's x and y.
+    auto* uvw = static_cast<UVWTag*>(op->MakeTag(host::Tuvw));
+    ASSERT_NE(uvw, nullptr);
+    ASSERT_TRUE(uvw->Resize(static_cast<Int32>(m.polygons.size())));
+    for (std::size_t j = 0; j < m.polygons.size(); ++j) {
+      const auto at = [&](Int32 k) { return Vector{m.points[k].x, m.points[k].y, 0}; };
+      const CPolygon& t = m.polygons[j];
+      uvw->Set(static_cast<Int32>(j), UVWStruct{at(t.a), at(t.b), at(t.c), {}});
+    }
+    ASSERT_TRUE(Optimize(op, true, 0.0, false, true));
+    EXPECT_EQ(op->GetPointCount(), (side + 1) * (side + 1));
+    ASSERT_TRUE(Merge(op, 0.001, true));
+    ASSERT_EQ(op->GetPolygonCount(), side * side);
+    ASSERT_EQ(uvw->GetDataCount(), side * side);
+    const Vector* p = op->GetPointR();
+    for (Int32 j = 0; j < op->GetPolygonCount(); ++j) {
+      const CPolygon& q = op->GetPolygonR()[j];
+      // Each quad is one grid square: its corners span exactly one unit in x and y.
+      const double width = std::fabs(p[q.a].x - p[q.c].x), height = std::fabs(p[q.a].y - p[q.c].y);
+      ASSERT_FALSE(q.IsTriangle()) << j;
+      ASSERT_EQ(width, 1.0) << j;
+      ASSERT_EQ(height, 1.0) << j;
+      const UVWStruct e = uvw->Get(j);
+      const Int32 corners[4] = {q.a, q.b, q.c, q.d};
+      const Vector uv[4] = {e.a, e.b, e.c, e.d};
+      for (int k = 0; k < 4; ++k) {
+        ASSERT_EQ(uv[k], (Vector{p[corners[k]].x, p[corners[k]].y, 0})) << j << " corner " << k;
+      }
+    }
+    Object* gone = op;
+    Object::Free(gone);
   }
 }
 
