@@ -373,16 +373,16 @@ bool WeldInBaseCells(const Vector* points, std::size_t n, bool allFinite, const 
     Int32 head;
   };
   const std::uint64_t seed = HashSeed();
-  // Room for half as many cells as points before the table grows: after the weld at tolerance 0
-  // that fills an object nearly every point is kept, but a building's kept points still share
-  // cells, about two to a cell; where each has a cell of its own the table grows once.
+  // Room for a cell per point at once: a cell holds at least one kept point, so the table never
+  // grows. Where each kept point has a cell of its own (an object of polygons that share no
+  // corner), a table for half as many grew in every object.
   const Slot empty{0, -1};
-  std::vector<Slot> slots(TableSize(n), empty);
+  std::vector<Slot> slots(TableSize(2 * n), empty);
   std::size_t mask = slots.size() - 1, used = 0;
-  const auto grow = [&] { Rehash(slots, slots.size() * 2, empty, mask); };
+  const auto grow = [&] { Rehash(slots, slots.size() * 2, empty, mask); };  // a guard: never needed
   std::vector<Int32> next(n, -1);
   // One bit per hash of a cell, set for every cell that holds a kept point: most cells in reach of
-  // a point hold none, and their clear bits (a table a quarter of the slots' size) spare the probe.
+  // a point hold none, and their clear bits (a table an eighth of the slots' size) spare the probe.
   // The filter's hash is linear in the cell's indices, so that a point's neighbour cells cost an
   // addition each; its multipliers are drawn per run like the table's seed, and cells whose bits
   // collide cost only the probes the filter would have spared.

@@ -291,8 +291,8 @@ TEST_F(HostModeling, WeldingFindsEveryPointTheSlowRuleFinds) {
       {"spread just within one-word cells", 0.01, 0.0, 65400.0, false, false, false},
       {"spread just beyond one-word cells", 0.01, 0.0, 66000.0, false, false, false},
       {"one-word cells far from the origin", 0.01, -5.0e5, 30000.0, false, false, false},
-      // Every point apart from the others: as many cells as kept points, more than the weld's table
-      // takes before it grows, and copies that must find their points after it grew.
+      // Every point apart from the others: as many cells as kept points, the most the weld's table
+      // must hold, and copies of earlier points that must find them among all those cells.
       {"every point in a cell of its own", 0.01, 0.0, 10.0, false, false, true},
   };
   for (const Cloud& cloud : clouds) {
