@@ -43,13 +43,17 @@ constexpr int kHeapMmapThreshold = 4 << 20;    // below the large blocks: the he
 // calloc passes by its cache of freed small blocks, and a scene's many small blocks (container
 // entries, map nodes) came back through its slower path, which cost more than the clearing. A
 // larger block keeps calloc, which leaves fresh pages untouched.
-constexpr std::size_t kSmallBlock = 960;
+constexpr std::size_t kSmallBlock = 1024 - kHeader;  // with its header, what that cache serves
 // The C library's setting that puts its heap on huge pages (read once, when a process starts).
 constexpr const char* kHeapHugePages = "glibc.malloc.hugetlb=1";
-// And the one that lets each thread keep 256 freed small blocks of each size for its next requests
-// (7 by default): a light's parameter tree takes and gives back a few hundred small blocks, and
-// past the seventh of a size each went through the heap's slower path.
-constexpr const char* kSmallBlockCache = "glibc.malloc.tcache_count=256";
+// And the one that lets each thread keep this many freed small blocks of each size for its next
+// requests (7 by default): a light's parameter tree takes and gives back a few hundred small
+// blocks, and past the seventh of a size each went through the heap's slower path.
+constexpr int kSmallBlocksKept = 256;
+const std::string& SmallBlockCache() {
+  static const std::string setting = "glibc.malloc.tcache_count=" + std::to_string(kSmallBlocksKept);
+  return setting;
+}
 constexpr const char* kTunables = "GLIBC_TUNABLES";
 
 enum class Source : std::uint32_t { Heap = 0x48454150, Mapping = 0x4D415050 };
@@ -253,7 +257,7 @@ void StartWithMemoryPolicy(char** argv) {
   if (!Managed() || HeapOnHugePages() || argv == nullptr || argv[0] == nullptr) return;
   const char* current = std::getenv(kTunables);
   const std::string before = current != nullptr ? current : "";
-  const std::string settings = std::string(kHeapHugePages) + ":" + kSmallBlockCache;
+  const std::string settings = std::string(kHeapHugePages) + ":" + SmallBlockCache();
   const std::string tunables = before.empty() ? settings : before + ":" + settings;
   // The program's own file by its path (the process keeps its name, not the link's "exe").
   char self[4096];
@@ -287,15 +291,14 @@ const char* MemoryPolicy() {
   if (!Managed()) {
     return "plain: every block from the C library's calloc (malloc where the host fills it whole), released at once";
   }
-  if (!HeapOnHugePages()) {
-    return "managed: freed memory kept for reuse, blocks of 4 MB and more in huge-page mappings "
-           "(the heap on small pages: started without the restart)";
+  static std::string policy;
+  policy = "managed: freed memory kept for reuse, blocks of 4 MB and more in huge-page mappings";
+  if (!HeapOnHugePages()) return (policy += " (the heap on small pages: started without the restart)").c_str();
+  policy += ", the heap on huge pages";
+  if (Tuned(SmallBlockCache().c_str())) {
+    policy += ", " + std::to_string(kSmallBlocksKept) + " freed small blocks of each size kept per thread";
   }
-  return Tuned(kSmallBlockCache) ? "managed: freed memory kept for reuse, blocks of 4 MB and more in huge-page "
-                                   "mappings, the heap on huge pages, 256 freed small blocks of each size kept "
-                                   "per thread"
-                                 : "managed: freed memory kept for reuse, blocks of 4 MB and more in huge-page "
-                                   "mappings, the heap on huge pages";
+  return policy.c_str();
 }
 }  // namespace test
 

@@ -373,13 +373,13 @@ bool WeldInBaseCells(const Vector* points, std::size_t n, bool allFinite, const 
     Int32 head;
   };
   const std::uint64_t seed = HashSeed();
-  // Room for a cell per point at once: a cell holds at least one kept point, so the table never
-  // grows. Where each kept point has a cell of its own (an object of polygons that share no
-  // corner), a table for half as many grew in every object.
+  // Room for a cell per point at once: a cell holds at least one kept point, so the table is never
+  // more than half full and never grows, and every probe ends at a free slot. Where each kept
+  // point has a cell of its own (an object of polygons that share no corner), a table for half as
+  // many grew in every object.
   const Slot empty{0, -1};
   std::vector<Slot> slots(TableSize(2 * n), empty);
-  std::size_t mask = slots.size() - 1, used = 0;
-  const auto grow = [&] { Rehash(slots, slots.size() * 2, empty, mask); };  // a guard: never needed
+  const std::size_t mask = slots.size() - 1;
   std::vector<Int32> next(n, -1);
   // One bit per hash of a cell, set for every cell that holds a kept point: most cells in reach of
   // a point hold none, and their clear bits (a table an eighth of the slots' size) spare the probe.
@@ -464,7 +464,6 @@ bool WeldInBaseCells(const Vector* points, std::size_t n, bool allFinite, const 
       target[i] = best;
       continue;
     }
-    if ((used + 1) * 2 > slots.size()) grow();
     const std::uint64_t b = filterBit(ownFiltered);
     filter[b >> 6] |= std::uint64_t{1} << (b & 63);
     std::size_t s = static_cast<std::size_t>(h) & mask;
@@ -473,7 +472,6 @@ bool WeldInBaseCells(const Vector* points, std::size_t n, bool allFinite, const 
     }
     if (slots[s].head < 0) {
       slots[s] = Slot{static_cast<UInt32>(h), static_cast<Int32>(i)};
-      ++used;
     } else {
       next[i] = slots[s].head;
       slots[s].head = static_cast<Int32>(i);
