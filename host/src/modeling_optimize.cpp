@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 
 #include "modeling_internal.h"
@@ -312,9 +313,9 @@ void WeldSamePlace(const Vector* points, std::vector<Int32>& target) {
 // tries about half as many cells, and a cell still holds few kept points, as they lie more than
 // the tolerance apart. They are counted from a shift, so that a coordinate's place is never
 // negative and its floor is the conversion toward zero. Shifted places may round differently from
-// the grid's own, so these cells are not always the grid's: they need not be. Every step rounds in
-// the order of the coordinates, so a coordinate's cell never goes down as the coordinate goes up,
-// and the cells from v - tolerance to v + tolerance hold every point within the tolerance of v.
+// the grid's own, so these cells are not always the grid's: they need not be. A place (in cells)
+// is off by less than a 2^31st of a cell, far less than the tolerance is widened, so the cells
+// that a point's place reaches with the widened tolerance hold every point within the tolerance.
 bool WeldInBaseCells(const Vector* points, std::size_t n, bool allFinite, const Grid& grid, double tolerance2,
                      std::vector<Int32>& target) {
   constexpr int kAxisBits = 21;
@@ -345,22 +346,16 @@ bool WeldInBaseCells(const Vector* points, std::size_t n, bool allFinite, const 
            static_cast<std::uint64_t>(z);
   };
   constexpr std::uint64_t kWordX = std::uint64_t{1} << (2 * kAxisBits), kWordY = std::uint64_t{1} << kAxisBits;
-  // Per axis, the first cell in reach and how many follow it (one or two; at most three with the
-  // base cells, as Grid::Around says).
-  struct AxisReach {
-    Int64 first;
-    Int64 count;
-  };
   // The cell of a point kept in the table (every one of them finite and in range).
   const auto wordOf = [&](Int32 k) {
     const Vector& q = points[k];
     return word(cellOf(q.x, 0), cellOf(q.y, 1), cellOf(q.z, 2));
   };
-  const auto reach = [&](double v, int a) {
-    const Int64 first = cellOf(v - tolerance, a);
-    const Int64 last = cellOf(v + tolerance, a);
-    return AxisReach{first, std::min<Int64>(last - first + 1, 3)};  // never more: the arrays below
-  };
+  // The tolerance in cells: under a quarter of one (a cell is at least four times the tolerance),
+  // so that a point's reach takes at most its own cell and one neighbour on each axis.
+  const double reachInCells = tolerance * scale;
+  if (!(reachInCells < 0.5)) return false;
+  const double upperReach = 1.0 - reachInCells;
 
   // Open addressing over words; a slot's head is the last point kept in its cell, the others follow
   // through next. The hash is seeded per run, so that no file can choose cells whose slots collide.
@@ -380,7 +375,9 @@ bool WeldInBaseCells(const Vector* points, std::size_t n, bool allFinite, const 
   const Slot empty{0, -1};
   std::vector<Slot> slots(TableSize(2 * n), empty);
   const std::size_t mask = slots.size() - 1;
-  std::vector<Int32> next(n, -1);
+  // The next point kept in the same cell, written as each point is kept (-1 for the first in its
+  // cell): only kept points' entries are ever read, so the array needs no pass of its own first.
+  const std::unique_ptr<Int32[]> next(new Int32[n]);
   // One bit per hash of a cell, set for every cell that holds a kept point: most cells in reach of
   // a point hold none, and their clear bits (a table an eighth of the slots' size) spare the probe.
   // The filter's hash is linear in the cell's indices, so that a point's neighbour cells cost an
@@ -396,84 +393,115 @@ bool WeldInBaseCells(const Vector* points, std::size_t n, bool allFinite, const 
   };
   const int filterShift = 64 - filterBits;
   const auto filterBit = [filterShift](std::uint64_t h) { return h >> filterShift; };
+  // A point's place in cells on an axis tells its reach there: its own cell, and the one below
+  // where the place lies within the tolerance of the cell's lower border, or the one above where it
+  // lies within the tolerance of the upper one (which cells it takes beyond those in reach changes
+  // no weld). The cells in reach are then the own cell and one step from it along each set of the
+  // axes with a neighbour.
+  struct Reach {
+    std::uint64_t word = 0;      // the own cell
+    std::uint64_t filtered = 0;  // its filter hash
+    std::uint64_t hash = 0;      // its table hash
+    // The steps to the neighbour cell on each axis, in the word and in the filter's hash.
+    std::uint64_t wordX = 0, wordY = 0, wordZ = 0, filteredX = 0, filteredY = 0, filteredZ = 0;
+    unsigned axes = 0;           // a bit per axis with a neighbour in reach
+    bool finite = false;         // a point that is not finite takes no cell
+  };
+  // Calls visit(word, filter hash) for every neighbour cell in reach (the own cell not included).
+  const auto forEachNeighbour = [](const Reach& r, auto visit) {
+    const std::uint64_t w = r.word, f = r.filtered;
+    if (r.axes & 1U) visit(w + r.wordX, f + r.filteredX);
+    if (r.axes & 2U) {
+      visit(w + r.wordY, f + r.filteredY);
+      if (r.axes & 1U) visit(w + r.wordX + r.wordY, f + r.filteredX + r.filteredY);
+    }
+    if (r.axes & 4U) {
+      visit(w + r.wordZ, f + r.filteredZ);
+      if (r.axes & 1U) visit(w + r.wordX + r.wordZ, f + r.filteredX + r.filteredZ);
+      if (r.axes & 2U) {
+        visit(w + r.wordY + r.wordZ, f + r.filteredY + r.filteredZ);
+        if (r.axes & 1U) visit(w + r.wordX + r.wordY + r.wordZ, f + r.filteredX + r.filteredY + r.filteredZ);
+      }
+    }
+  };
   // The cells of the points a few places ahead are worked out early and their filter words and
   // own slots asked for: nearly every point is kept, and both are loads from anywhere in tables
   // far larger than the caches at a million points.
-  struct Ahead {
-    int count = 0;                // cells in reach (none for a point that is not finite)
-    std::uint64_t filtered[27];   // the filter's hashes of the cells in reach
-    std::uint64_t words[27];
-    std::uint64_t own;            // the point's own cell
-    std::uint64_t ownFiltered;    // its filter hash
-    std::uint64_t ownHash;        // its table hash
-  };
   constexpr std::size_t kAhead = 8;
-  Ahead ahead[kAhead];
-  const auto prepare = [&](std::size_t j, Ahead& a) {
-    a.count = 0;
+  Reach ahead[kAhead];
+  const auto prepare = [&](std::size_t j, Reach& r) {
     const Vector& q = points[j];
-    if (!allFinite && !Finite(q)) return;
-    const AxisReach rx = reach(q.x, 0), ry = reach(q.y, 1), rz = reach(q.z, 2);
-    // The next cell along an axis adds one to its index in the word and the axis' multiplier to
-    // the filter's hash.
-    const int nx = static_cast<int>(rx.count), ny = static_cast<int>(ry.count), nz = static_cast<int>(rz.count);
-    std::uint64_t hx = filterHash(rx.first, ry.first, rz.first);
-    std::uint64_t wx = word(rx.first, ry.first, rz.first);
-    for (int x = 0; x < nx; ++x, hx += kx, wx += kWordX) {
-      std::uint64_t hy = hx, wy = wx;
-      for (int y = 0; y < ny; ++y, hy += ky, wy += kWordY) {
-        std::uint64_t hz = hy, wz = wy;
-        for (int z = 0; z < nz; ++z, hz += kz, ++wz) {
-          __builtin_prefetch(&filter[filterBit(hz) >> 6]);
-          a.words[a.count] = wz;
-          a.filtered[a.count++] = hz;
-        }
-      }
-    }
-    const Int64 ox = cellOf(q.x, 0), oy = cellOf(q.y, 1), oz = cellOf(q.z, 2);
-    a.own = word(ox, oy, oz);
-    a.ownFiltered = filterHash(ox, oy, oz);
-    a.ownHash = Mix(a.own ^ seed);
-    __builtin_prefetch(&slots[static_cast<std::size_t>(a.ownHash) & mask]);
+    r.finite = allFinite || Finite(q);
+    if (!r.finite) return;
+    // Per axis: the own cell, and the neighbour's direction (below where the place lies within the
+    // tolerance of the cell's lower border).
+    const auto axis = [&](double v, int a, Int64& own, bool& below) {
+      const double place = v * scale - shift[a];
+      own = static_cast<Int64>(place);
+      const double within = place - static_cast<double>(own);  // exact: both below 2^21
+      below = within < reachInCells;
+      return below || within > upperReach;
+    };
+    Int64 ox = 0, oy = 0, oz = 0;
+    bool bx = false, by = false, bz = false;
+    const bool nx = axis(q.x, 0, ox, bx), ny = axis(q.y, 1, oy, by), nz = axis(q.z, 2, oz, bz);
+    r.axes = static_cast<unsigned>(nx) | (static_cast<unsigned>(ny) << 1) | (static_cast<unsigned>(nz) << 2);
+    constexpr std::uint64_t kZero = 0;
+    r.wordX = bx ? kZero - kWordX : kWordX;
+    r.wordY = by ? kZero - kWordY : kWordY;
+    r.wordZ = bz ? kZero - 1 : 1;
+    r.filteredX = bx ? kZero - kx : kx;
+    r.filteredY = by ? kZero - ky : ky;
+    r.filteredZ = bz ? kZero - kz : kz;
+    r.word = word(ox, oy, oz);
+    r.filtered = filterHash(ox, oy, oz);
+    r.hash = Mix(r.word ^ seed);
+    __builtin_prefetch(&filter[filterBit(r.filtered) >> 6]);
+    forEachNeighbour(r, [&](std::uint64_t, std::uint64_t f) { __builtin_prefetch(&filter[filterBit(f) >> 6]); });
+    __builtin_prefetch(&slots[static_cast<std::size_t>(r.hash) & mask]);
+  };
+  const auto marked = [&](std::uint64_t filtered) {
+    const std::uint64_t b = filterBit(filtered);
+    return ((filter[b >> 6] >> (b & 63)) & 1) != 0;
   };
   for (std::size_t j = 0; j < kAhead && j < n; ++j) prepare(j, ahead[j]);
   for (std::size_t i = 0; i < n; ++i) {
-    Ahead& here = ahead[i % kAhead];
-    if (here.count == 0) {
+    Reach& here = ahead[i % kAhead];
+    if (!here.finite) {
       if (i + kAhead < n) prepare(i + kAhead, here);
       continue;
     }
     const Vector& p = points[i];
     Int32 best = -1;
-    for (int c = 0; c < here.count; ++c) {
-      const std::uint64_t b = filterBit(here.filtered[c]);
-      if (((filter[b >> 6] >> (b & 63)) & 1) == 0) continue;
-      const std::uint64_t w = here.words[c];
+    const auto lookIn = [&](std::uint64_t w) {
       const std::uint64_t hash = Mix(w ^ seed);
       for (std::size_t s = static_cast<std::size_t>(hash) & mask; slots[s].head >= 0; s = (s + 1) & mask) {
         if (slots[s].hash != static_cast<UInt32>(hash) || wordOf(slots[s].head) != w) continue;
         for (Int32 k = slots[s].head; k >= 0; k = next[static_cast<std::size_t>(k)]) {
           if ((best < 0 || k < best) && Distance2(p, points[k]) <= tolerance2) best = k;
         }
-        break;
+        return;
       }
-    }
-    const std::uint64_t ownWord = here.own, ownFiltered = here.ownFiltered, h = here.ownHash;
+    };
+    if (marked(here.filtered)) lookIn(here.word);
+    forEachNeighbour(here, [&](std::uint64_t w, std::uint64_t f) {
+      if (marked(f)) lookIn(w);
+    });
+    const std::uint64_t ownWord = here.word, ownBit = filterBit(here.filtered), h = here.hash;
     if (i + kAhead < n) prepare(i + kAhead, here);
     if (best >= 0) {
       target[i] = best;
       continue;
     }
-    const std::uint64_t b = filterBit(ownFiltered);
-    filter[b >> 6] |= std::uint64_t{1} << (b & 63);
+    filter[ownBit >> 6] |= std::uint64_t{1} << (ownBit & 63);
     std::size_t s = static_cast<std::size_t>(h) & mask;
     while (slots[s].head >= 0 && (slots[s].hash != static_cast<UInt32>(h) || wordOf(slots[s].head) != ownWord)) {
       s = (s + 1) & mask;
     }
+    next[i] = slots[s].head;  // -1 where the cell is new
     if (slots[s].head < 0) {
       slots[s] = Slot{static_cast<UInt32>(h), static_cast<Int32>(i)};
     } else {
-      next[i] = slots[s].head;
       slots[s].head = static_cast<Int32>(i);
     }
   }

@@ -349,6 +349,68 @@ TEST_F(HostModeling, WeldingFindsEveryPointTheSlowRuleFinds) {
   }
 }
 
+TEST_F(HostModeling, PointsAcrossACellBorderWeldUpToTheToleranceAndNoFurther) {
+  // Pairs of points on either side of a border of the weld's cells (powers of two: multiples of
+  // 1/16 here), along one axis or several, at distances just within the tolerance and just beyond
+  // it; the second point of each pair is given first or last. Whatever cells a point's reach
+  // takes, it must find its partner exactly when the slow rule does.
+  constexpr double kTolerance = 0.01;
+  const double distances[] = {0.5 * kTolerance, 0.999999 * kTolerance, kTolerance, 1.000001 * kTolerance};
+  const double borders[] = {0.0, 1.0 / 16.0, 3.0 / 16.0, -5.0 / 16.0, 1000.0 + 7.0 / 16.0};
+  const Vector directions[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {-1, 0, 0}, {0, -1, 0}, {0, 0, -1},
+                               {1, 1, 0}, {0, -1, 1}, {1, -1, 1}, {-1, -1, -1}};
+  std::vector<Vector> points;
+  for (const double border : borders) {
+    for (const Vector& d : directions) {
+      const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+      for (const double distance : distances) {
+        for (const double share : {0.5, 0.1, 0.9}) {
+          // The pair's points lie share and 1 - share of the distance on either side of the border.
+          const double before = -share * distance / length, after = (1.0 - share) * distance / length;
+          const Vector at{border + 3.0 * static_cast<double>(points.size()), border, border};
+          points.push_back({at.x + before * d.x, at.y + before * d.y, at.z + before * d.z});
+          points.push_back({at.x + after * d.x, at.y + after * d.y, at.z + after * d.z});
+          points.push_back({at.x + 1.5, at.y, at.z});  // a third corner, far from both
+        }
+      }
+    }
+  }
+  for (const bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "second points first" : "first points first");
+    std::vector<Vector> given = points;
+    if (reversed) {
+      for (std::size_t i = 0; i + 2 < given.size(); i += 3) std::swap(given[i], given[i + 1]);
+    }
+    Mesh m;
+    m.points = given;
+    for (Int32 i = 0; i + 2 < static_cast<Int32>(given.size()); i += 3) m.polygons.emplace_back(i, i + 1, i + 2);
+    const std::vector<std::size_t> want = ReferenceWeld(given, kTolerance);
+    PolygonObject* op = Make(m);
+    ASSERT_NE(op, nullptr);
+    ASSERT_TRUE(Optimize(op, true, kTolerance, false, false));
+    const Mesh got = Read(op);
+    ASSERT_EQ(got.polygons.size(), m.polygons.size());
+    std::size_t welded = 0;
+    for (std::size_t i = 0; i < want.size(); ++i) welded += want[i] != i ? 1 : 0;
+    EXPECT_GT(welded, 0U);
+    EXPECT_LT(welded, want.size() / 3);  // the pairs beyond the tolerance stay apart
+    int wrong = 0;
+    for (std::size_t j = 0; j < m.polygons.size(); ++j) {
+      const CPolygon& before = m.polygons[j];
+      const CPolygon& after = got.polygons[j];
+      const Int32 was[3] = {before.a, before.b, before.c};
+      const Int32 now[3] = {after.a, after.b, after.c};
+      for (int k = 0; k < 3; ++k) {
+        if (!SamePoint(got.points[static_cast<std::size_t>(now[k])], given[want[static_cast<std::size_t>(was[k])]]))
+          ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    Object* gone = op;
+    Object::Free(gone);
+  }
+}
+
 TEST_F(HostModeling, APointFarDownALongListIsWeldedOrDroppedAlone) {
   // Thousands of points apart from each other, each in a triangle of its own points; at the end,
   // one point at the place of the first (welded into it) or one that no polygon uses (dropped).
