@@ -71,6 +71,14 @@ std::uint64_t Mix(std::uint64_t h) {
   return h;
 }
 
+// The two halves of the full product of two words, folded into one: a multiply that mixes every
+// bit of both into the upper half (a keyed hash of two words where one of them is a secret).
+std::uint64_t Fold(std::uint64_t a, std::uint64_t b) {
+  __extension__ using Wide = unsigned __int128;
+  const Wide product = static_cast<Wide>(a) * b;
+  return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+}
+
 // The smallest table: an import fills and welds up to a million objects of a few points each, and a
 // larger start would be cleared for each of them.
 constexpr std::size_t kFewestSlots = 16;
@@ -105,15 +113,18 @@ void Rehash(std::vector<Slot>& slots, std::size_t size, const Slot& empty, std::
 template <typename KeyOf>
 class KeyTable {
  public:
-  explicit KeyTable(KeyOf keyOf) : keyOf_(keyOf), seed_(HashSeed()) {}
+  explicit KeyTable(KeyOf keyOf)
+      : keyOf_(keyOf), seed_(HashSeed()), seedY_(Mix(seed_ ^ 1)), seedZ_(Mix(seed_ ^ 2) | 1) {}
 
   // The hash of a key, for Find, FindOrAdd and Prefetch; taken a word at a time, so that keys
-  // that share their first words share that work.
+  // that share their first words share that work. Each step folds a full product with a word of
+  // this run's seed (two multiplies per key, where a mix per word took three and their shifts):
+  // without the seed, no file can tell which keys share a hash.
   UInt32 Hash(const PlaceKey& key) const { return HashZ(HashY(HashX(key.x), key.y), key.z); }
-  std::uint64_t HashX(std::uint64_t x) const { return Mix(x ^ seed_); }
-  std::uint64_t HashY(std::uint64_t hx, std::uint64_t y) const { return Mix(hx ^ y ^ (seed_ << 1)); }
+  std::uint64_t HashX(std::uint64_t x) const { return x ^ seed_; }
+  std::uint64_t HashY(std::uint64_t hx, std::uint64_t y) const { return Fold(hx, y ^ seedY_); }
   UInt32 HashZ(std::uint64_t hxy, std::uint64_t z) const {
-    return static_cast<UInt32>(Mix(hxy ^ z ^ (seed_ >> 1)) >> 32);
+    return static_cast<UInt32>(Fold(hxy ^ z, seedZ_) >> 32);
   }
   // Asks for the slot of a key that is about to be looked up (the table is far larger than the
   // caches at a million points).
@@ -171,6 +182,8 @@ class KeyTable {
   void Resize(std::size_t atLeast) { Rehash(slots_, TableSize(atLeast), Slot{}, mask_); }
   KeyOf keyOf_;
   std::uint64_t seed_;
+  std::uint64_t seedY_;
+  std::uint64_t seedZ_;
   std::vector<Slot> slots_;
   std::size_t mask_ = 0;
   std::size_t used_ = 0;
