@@ -44,6 +44,9 @@ constexpr int kHeapMmapThreshold = 4 << 20;    // below the large blocks: the he
 // entries, map nodes) came back through its slower path, which cost more than the clearing. A
 // larger block keeps calloc, which leaves fresh pages untouched.
 constexpr std::size_t kSmallBlock = 1024 - kHeader;  // with its header, what that cache serves
+// A shrink that keeps at least kMildShrinkKeeps / kMildShrinkOf of a heap block leaves it in place.
+constexpr std::size_t kMildShrinkKeeps = 3;
+constexpr std::size_t kMildShrinkOf = 4;
 // The C library's setting that puts its heap on huge pages (read once, when a process starts).
 constexpr const char* kHeapHugePages = "glibc.malloc.hugetlb=1";
 // And the one that lets each thread keep this many freed small blocks of each size for its next
@@ -216,6 +219,13 @@ void* MemShrink(void* block, std::size_t size) {
           munmap(static_cast<unsigned char*>(raw) + mapped, header->mapped - mapped) == 0) {
         header->mapped = mapped;
       }
+      return block;
+    }
+    // A heap block that keeps three quarters of its bytes or more stays as it is: the copy cost
+    // more than the quarter it would give back (points welded at 0 where few polygons share a
+    // corner keep nine in ten).
+    if (header->source == Source::Heap &&
+        size >= (malloc_usable_size(raw) - kHeader) / kMildShrinkOf * kMildShrinkKeeps) {
       return block;
     }
   }

@@ -10,10 +10,10 @@
 
 namespace host {
 
-// The block fitted to its first count items, which stay. It shrinks where it lies: a welded or
-// merged object keeps a third to a half of its points, polygons and UVW entries, and a fitted copy
-// was a second block of that size, fresh memory and a copy of every item, on top of the first
-// while the copy ran.
+// The block fitted to its first count items, which stay (a heap block that shrinks by a quarter or
+// less is left as it is). It shrinks where it lies: a welded or merged object keeps a third to a
+// half of its points, polygons and UVW entries, and a fitted copy was a second block of that size,
+// fresh memory and a copy of every item, on top of the first while the copy ran.
 template <typename T>
 T* ShrinkBlock(T* block, Int32 count) {
   if (block == nullptr) return nullptr;
