@@ -1,6 +1,11 @@
 // Command 222: adjacent coplanar triangles become quads.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <vector>
 
 #include "modeling_internal.h"
 #include "scene_internal.h"
@@ -32,9 +37,10 @@ bool Mergeable(const Vector* points, const CPolygon& t) {
 
 constexpr std::size_t kMostSharers = 16;
 
-// One side of a triangle: from corner edge to corner edge + 1.
+// One side of a triangle: from corner edge to corner edge + 1. Sides are kept in runs by their
+// lower point index (see MergeTriangles), so a side names only its higher one.
 struct Edge {
-  std::uint64_t key;  // the two point indices, lower one first
+  UInt32 higher;  // the higher of its two point indices
   Int32 triangle;
   std::int8_t edge;
   bool rising;  // runs from the lower point index to the higher one
@@ -48,6 +54,15 @@ struct Pair {
   std::int8_t secondEdge;
   double side2;  // squared length of the shared side
 };
+
+// Objects of type T made in the block's first count places (trivial ones: nothing runs), for
+// the block to hold one kind of item after another.
+template <typename T>
+T* MakeIn(std::byte* block, std::size_t count) {
+  static_assert(std::is_trivially_default_constructible_v<T> && alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+  std::uninitialized_default_construct_n(reinterpret_cast<T*>(block), count);
+  return std::launder(reinterpret_cast<T*>(block));
+}
 
 // The quad of the pair, starting at the first triangle's first corner: the first triangle's side
 // from p to q is replaced by the path p, s, q through the second triangle's far corner s.
@@ -99,7 +114,13 @@ void MergeTriangles(PolygonObject& op, const MergeSettings& settings) {
     for (int e = 0; e < 3; ++e) ++starts[(sideKey(polygons[t], e) >> 32) + 1];
   }
   for (std::size_t k = 0; k < pointCount; ++k) starts[k + 1] += starts[k];
-  std::vector<Edge> edges(3 * triangles);
+  // One block holds the sides, and then, once they are done with, the pairs in their order: a pair
+  // takes the room of two sides and a surface pairs at most one in two of its sides, so the pairs
+  // nearly always fit where the sides were, instead of in fresh memory of their own.
+  const std::size_t sideCount = 3 * triangles;
+  const std::size_t blockBytes = std::max<std::size_t>(sideCount * sizeof(Edge), 1);
+  std::unique_ptr<std::byte[]> block(new std::byte[blockBytes]);
+  Edge* const edges = MakeIn<Edge>(block.get(), sideCount);
   {
     std::vector<Int32> fill(starts.begin(), starts.end() - 1);
     for (Int32 t = 0; t < count; ++t) {
@@ -109,70 +130,75 @@ void MergeTriangles(PolygonObject& op, const MergeSettings& settings) {
         const std::uint64_t key = sideKey(tri, e);
         const bool rising =
             static_cast<std::uint32_t>(Corner(tri, e)) < static_cast<std::uint32_t>(Corner(tri, (e + 1) % 3));
-        edges[static_cast<std::size_t>(fill[key >> 32]++)] = Edge{key, t, static_cast<std::int8_t>(e), rising};
+        edges[static_cast<std::size_t>(fill[key >> 32]++)] =
+            Edge{static_cast<UInt32>(key), t, static_cast<std::int8_t>(e), rising};
       }
     }
   }
   const auto before = [](const Edge& l, const Edge& r) {
-    return l.key != r.key ? l.key < r.key : l.triangle < r.triangle;
+    return l.higher != r.higher ? l.higher < r.higher : l.triangle < r.triangle;
   };
   for (std::size_t k = 0; k < pointCount; ++k) {
     const Int32 sides = starts[k + 1] - starts[k];
     if (sides < 2) continue;  // nothing to order (and no pointer past the sides to form)
-    Edge* first = edges.data() + starts[k];
-    std::sort(first, first + sides, before);  // key and triangle: no two sides are equal
+    Edge* first = edges + starts[k];
+    std::sort(first, first + sides, before);  // the other point and triangle: no two sides are equal
   }
 
   std::vector<Pair> pairs;
-  pairs.reserve(edges.size() / 2);  // a closed surface of triangles shares each side once
-  for (std::size_t begin = 0, end = 0; begin < edges.size(); begin = end) {
-    end = begin + 1;
-    while (end < edges.size() && edges[end].key == edges[begin].key) ++end;
-    // A side that many triangles share is no surface to flatten; trying every pairing there
-    // would make a crafted fan quadratic.
-    if (end - begin > kMostSharers) continue;
-    for (std::size_t i = begin; i < end; ++i) {
-      for (std::size_t j = i + 1; j < end; ++j) {
-        const Edge& x = edges[i];
-        const Edge& y = edges[j];
-        // Same winding means the side runs opposite ways; the sort put the earlier triangle first.
-        if (x.rising == y.rising || x.triangle == y.triangle) continue;
-        const CPolygon& first = polygons[x.triangle];
-        const CPolygon& second = polygons[y.triangle];
-        const Vector n1 = Normal(points, first), n2 = Normal(points, second);
-        if (!(std::atan2(Length(Cross(n1, n2)), Dot(n1, n2)) <= settings.angle)) continue;
-        const Int32 p = Corner(first, x.edge), q = Corner(first, (x.edge + 1) % 3);
-        pairs.push_back(
-            Pair{x.triangle, y.triangle, x.edge, y.edge, Dot(Sub(points[q], points[p]), Sub(points[q], points[p]))});
+  pairs.reserve(sideCount / 2);  // a closed surface of triangles shares each side once
+  for (std::size_t k = 0; k < pointCount; ++k) {
+    // The sides of the run of point k that share their higher point share the whole side.
+    const auto runEnd = static_cast<std::size_t>(starts[k + 1]);
+    for (std::size_t begin = static_cast<std::size_t>(starts[k]), end = begin; begin < runEnd; begin = end) {
+      end = begin + 1;
+      while (end < runEnd && edges[end].higher == edges[begin].higher) ++end;
+      // A side that many triangles share is no surface to flatten; trying every pairing there
+      // would make a crafted fan quadratic.
+      if (end - begin > kMostSharers) continue;
+      for (std::size_t i = begin; i < end; ++i) {
+        for (std::size_t j = i + 1; j < end; ++j) {
+          const Edge& x = edges[i];
+          const Edge& y = edges[j];
+          // Same winding means the side runs opposite ways; the sort put the earlier triangle first.
+          if (x.rising == y.rising || x.triangle == y.triangle) continue;
+          const CPolygon& first = polygons[x.triangle];
+          const CPolygon& second = polygons[y.triangle];
+          const Vector n1 = Normal(points, first), n2 = Normal(points, second);
+          if (!(std::atan2(Length(Cross(n1, n2)), Dot(n1, n2)) <= settings.angle)) continue;
+          const Int32 p = Corner(first, x.edge), q = Corner(first, (x.edge + 1) % 3);
+          pairs.push_back(
+              Pair{x.triangle, y.triangle, x.edge, y.edge, Dot(Sub(points[q], points[p]), Sub(points[q], points[p]))});
+        }
       }
     }
   }
-  // The sides are done with: their memory goes before the pairs are ordered into a second array.
-  std::vector<Edge>().swap(edges);
   std::vector<Int32>().swap(starts);
 
   // The pairs by their first triangle, each triangle's longest shared side first: counted out by
-  // the first triangle, then each triangle's few pairs (three sides of at most kMostSharers
-  // sharers) sorted; a triangle has one pair per side and second triangle, so no two are equal.
+  // the first triangle into the sides' block (or a block of their own where they do not fit), then
+  // each triangle's few pairs (three sides of at most kMostSharers sharers) sorted; a triangle has
+  // one pair per side and second triangle, so no two are equal.
+  const std::size_t pairCount = pairs.size();
+  if (pairCount * sizeof(Pair) > blockBytes) block.reset(new std::byte[pairCount * sizeof(Pair)]);
+  Pair* const ordered = MakeIn<Pair>(block.get(), pairCount);
   {
     std::vector<Int32> pairStarts(static_cast<std::size_t>(count) + 1, 0);
     for (const Pair& pair : pairs) ++pairStarts[static_cast<std::size_t>(pair.first) + 1];
     for (std::size_t t = 0; t < static_cast<std::size_t>(count); ++t) pairStarts[t + 1] += pairStarts[t];
-    std::vector<Pair> ordered(pairs.size());
     for (const Pair& pair : pairs) {
       ordered[static_cast<std::size_t>(pairStarts[static_cast<std::size_t>(pair.first)]++)] = pair;
     }
-    pairs = std::move(ordered);
+    std::vector<Pair>().swap(pairs);
     const auto longerFirst = [](const Pair& l, const Pair& r) {
       if (l.side2 != r.side2) return l.side2 > r.side2;
       if (l.second != r.second) return l.second < r.second;
       return l.firstEdge < r.firstEdge;
     };
-    for (std::size_t begin = 0, end = 0; begin < pairs.size(); begin = end) {
+    for (std::size_t begin = 0, end = 0; begin < pairCount; begin = end) {
       end = begin + 1;
-      while (end < pairs.size() && pairs[end].first == pairs[begin].first) ++end;
-      std::sort(pairs.begin() + static_cast<std::ptrdiff_t>(begin), pairs.begin() + static_cast<std::ptrdiff_t>(end),
-                longerFirst);
+      while (end < pairCount && ordered[end].first == ordered[begin].first) ++end;
+      std::sort(ordered + begin, ordered + end, longerFirst);
     }
   }
 
@@ -181,7 +207,8 @@ void MergeTriangles(PolygonObject& op, const MergeSettings& settings) {
   const std::vector<UVWTag*> uvws = UVWTagsOf(op);
   BaseSelect* selection = op.GetPolygonS();
   bool merged = false;
-  for (const Pair& pair : pairs) {
+  for (std::size_t k = 0; k < pairCount; ++k) {
+    const Pair& pair = ordered[k];
     const auto f = static_cast<std::size_t>(pair.first), s = static_cast<std::size_t>(pair.second);
     if (taken[f] || taken[s]) continue;
     const CPolygon& first = polygons[pair.first];
