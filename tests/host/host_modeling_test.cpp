@@ -521,6 +521,14 @@ std::vector<CPolygon> FlatFanMerged(int triangles, bool backwards) {
   return quads;
 }
 
+// The fan merged at any angle: each triangle takes the next one, the earliest of the later ones
+// whose side runs the other way (one standing triangle's third corner is point k + 2).
+std::vector<CPolygon> FanMergedInPairs(int triangles) {
+  std::vector<CPolygon> quads;
+  for (Int32 k = 0; k + 1 < triangles; k += 2) quads.emplace_back(0, k + 3, 1, k + 2);
+  return quads;
+}
+
 TEST_F(HostModeling, MergeJoinsCoplanarNeighboursAsDocumented) {
   const double degree = std::acos(-1.0) / 180.0;
   const Vector p0{0, 0, 0}, p1{1, 0, 0}, p2{1, 1, 0}, p3{0, 1, 0};
@@ -633,6 +641,9 @@ TEST_F(HostModeling, MergeJoinsCoplanarNeighboursAsDocumented) {
        {CPolygon(0, 1, 2), CPolygon(2, 1, 3)}},
       {"a side that 16 triangles share still merges", Fan(16), 0.1 * degree, false, false, {}},
       {"a side that 17 triangles share merges none", Fan(17), 0.1 * degree, false, false, Fan(17).polygons},
+      // Every triangle of one winding pairs with every one of the other: more pairs than sides.
+      {"a side that 16 triangles share merges them two by two at any angle", Fan(16), 180 * degree, false, false,
+       FanMergedInPairs(16)},
       {"a few triangles around one point merge pair by pair", FlatFan(6, false), 0.1 * degree, false, false,
        FlatFanMerged(6, false)},
       {"a few triangles around one point, listed backwards, merge pair by pair", FlatFan(6, true), 0.1 * degree,
