@@ -261,6 +261,22 @@ std::vector<std::size_t> ReferenceWeld(const std::vector<Vector>& points, double
   return target;
 }
 
+// The corners of the welded mesh whose point is not the one the slow rule welds them into.
+int CornersWeldedWrongly(const Mesh& before, const Mesh& after, const std::vector<std::size_t>& want) {
+  int wrong = 0;
+  for (std::size_t j = 0; j < before.polygons.size(); ++j) {
+    const CPolygon& b = before.polygons[j];
+    const CPolygon& a = after.polygons[j];
+    const Int32 was[4] = {b.a, b.b, b.c, b.d};
+    const Int32 now[4] = {a.a, a.b, a.c, a.d};
+    for (int k = 0; k < 4; ++k) {
+      const Vector& welded = before.points[want[static_cast<std::size_t>(was[k])]];
+      if (!SamePoint(after.points[static_cast<std::size_t>(now[k])], welded)) ++wrong;
+    }
+  }
+  return wrong;
+}
+
 TEST_F(HostModeling, WeldingFindsEveryPointTheSlowRuleFinds) {
   struct Cloud {
     const char* name;
@@ -332,18 +348,7 @@ TEST_F(HostModeling, WeldingFindsEveryPointTheSlowRuleFinds) {
     EXPECT_EQ(op->GetPointCount(), static_cast<Int32>(keptCount));
     const Mesh got = Read(op);
     ASSERT_EQ(got.polygons.size(), m.polygons.size());
-    int wrong = 0;
-    for (std::size_t j = 0; j < m.polygons.size(); ++j) {
-      const CPolygon& before = m.polygons[j];
-      const CPolygon& after = got.polygons[j];
-      const Int32 was[4] = {before.a, before.b, before.c, before.d};
-      const Int32 now[4] = {after.a, after.b, after.c, after.d};
-      for (int k = 0; k < 4; ++k) {
-        if (!SamePoint(got.points[static_cast<std::size_t>(now[k])], points[want[static_cast<std::size_t>(was[k])]]))
-          ++wrong;
-      }
-    }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(CornersWeldedWrongly(m, got, want), 0);
     Object* gone = op;
     Object::Free(gone);
   }
@@ -394,18 +399,7 @@ TEST_F(HostModeling, PointsAcrossACellBorderWeldUpToTheToleranceAndNoFurther) {
     for (std::size_t i = 0; i < want.size(); ++i) welded += want[i] != i ? 1 : 0;
     EXPECT_GT(welded, 0U);
     EXPECT_LT(welded, want.size() / 3);  // the pairs beyond the tolerance stay apart
-    int wrong = 0;
-    for (std::size_t j = 0; j < m.polygons.size(); ++j) {
-      const CPolygon& before = m.polygons[j];
-      const CPolygon& after = got.polygons[j];
-      const Int32 was[3] = {before.a, before.b, before.c};
-      const Int32 now[3] = {after.a, after.b, after.c};
-      for (int k = 0; k < 3; ++k) {
-        if (!SamePoint(got.points[static_cast<std::size_t>(now[k])], given[want[static_cast<std::size_t>(was[k])]]))
-          ++wrong;
-      }
-    }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(CornersWeldedWrongly(m, got, want), 0);
     Object* gone = op;
     Object::Free(gone);
   }
