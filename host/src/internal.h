@@ -11,12 +11,9 @@ class Container;
 namespace host::internal {
 
 void ResetMemory();     // memory.cpp: failure injection, report count
-// memory.cpp: a block as MemAlloc gives it (failures, reports and policy alike) but not cleared,
-// for the host's own blocks whose every byte it writes at once: clearing them first was a second
-// pass over every byte.
-void* MemAllocUncleared(std::size_t size);
 // memory.cpp: the block fitted to its first size bytes, which stay; it may move (the address
-// comes back), and where memory fails it stays as it was, still valid for those bytes.
+// comes back), a heap block that loses a quarter or less stays as it is, and where memory fails it
+// stays as it was, still valid for those bytes.
 void* MemShrink(void* block, std::size_t size);
 void ResetUi();         // ui.cpp: console, status bar, pointer, timer, message boxes, keys, events, version type
 void ResetWorld();      // world.cpp: world plug-in containers

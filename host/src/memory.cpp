@@ -204,8 +204,6 @@ void* Allocate(std::size_t size, bool cleared) {
 void* MemAlloc(std::size_t size) { return Allocate(size, /*cleared=*/true); }
 
 namespace internal {
-void* MemAllocUncleared(std::size_t size) { return Allocate(size, /*cleared=*/false); }
-
 void* MemShrink(void* block, std::size_t size) {
   if (block == nullptr) return nullptr;
   if (!SanitizedBuild()) {

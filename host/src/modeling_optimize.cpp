@@ -486,8 +486,8 @@ bool WeldInBaseCells(const Vector* points, std::size_t n, bool allFinite, const 
     }
     const Vector& p = points[i];
     Int32 best = -1;
-    const auto lookIn = [&](std::uint64_t w) {
-      const std::uint64_t hash = Mix(w ^ seed);
+    // The cell w, whose table hash is hash.
+    const auto lookIn = [&](std::uint64_t w, std::uint64_t hash) {
       for (std::size_t s = static_cast<std::size_t>(hash) & mask; slots[s].head >= 0; s = (s + 1) & mask) {
         if (slots[s].hash != static_cast<UInt32>(hash) || wordOf(slots[s].head) != w) continue;
         for (Int32 k = slots[s].head; k >= 0; k = next[static_cast<std::size_t>(k)]) {
@@ -496,9 +496,9 @@ bool WeldInBaseCells(const Vector* points, std::size_t n, bool allFinite, const 
         return;
       }
     };
-    if (marked(here.filtered)) lookIn(here.word);
+    if (marked(here.filtered)) lookIn(here.word, here.hash);
     forEachNeighbour(here, [&](std::uint64_t w, std::uint64_t f) {
-      if (marked(f)) lookIn(w);
+      if (marked(f)) lookIn(w, Mix(w ^ seed));
     });
     const std::uint64_t ownWord = here.word, ownBit = filterBit(here.filtered), h = here.hash;
     if (i + kAhead < n) prepare(i + kAhead, here);
