@@ -14,15 +14,23 @@ namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-// Byte index of the last separator, or npos.
-size_t LastSeparator(const std::string& s) { return s.find_last_of("/\\"); }
+// Byte index of the last separator, or npos: one plain pass back from the end (find_last_of
+// looks each byte up in its set of two, several times the work on a long path).
+size_t LastSeparator(const std::string& s) {
+  for (size_t i = s.size(); i > 0; --i) {
+    if (IsSeparator(s[i - 1])) return i - 1;
+  }
+  return std::string::npos;
+}
 
-// Byte index of the suffix dot of the last component, or npos.
+// Byte index of the suffix dot of the last component, or npos. The last dot is the suffix dot
+// unless a separator follows it; looking for one there reads the suffix only, not the whole path.
 size_t SuffixDot(const std::string& s) {
-  const size_t sep = LastSeparator(s);
-  const size_t begin = sep == std::string::npos ? 0 : sep + 1;
-  const size_t dot = s.find_last_of('.');
-  if (dot == std::string::npos || dot < begin) return std::string::npos;
+  const size_t dot = s.rfind('.');
+  if (dot == std::string::npos) return std::string::npos;
+  for (size_t i = dot + 1; i < s.size(); ++i) {
+    if (IsSeparator(s[i])) return std::string::npos;
+  }
   return dot;
 }
 

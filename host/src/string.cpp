@@ -157,13 +157,29 @@ std::string AsciiCase(const std::string& s, bool upper) {
   return out;
 }
 
+// The text with every character mapped. An ASCII byte is a character of its own and both maps keep
+// ASCII within ASCII, so a run of them is copied whole and mapped in place, without decoding and
+// encoding each: in a long name of mostly ASCII letters those were most of the work.
 template <typename Map>
 std::string MapChars(const std::string& s, Map map) {
   std::string out;
   out.reserve(s.size());
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   size_t i = 0;
-  while (i < s.size()) AppendUtf8(out, map(DecodeOne(p, s.size(), i)));
+  while (i < s.size()) {
+    size_t end = i;
+    while (end < s.size() && p[end] < 0x80) ++end;
+    if (end > i) {
+      const size_t at = out.size();
+      out.append(s, i, end - i);
+      for (size_t k = at; k < out.size(); ++k) {
+        out[k] = static_cast<char>(map(static_cast<unsigned char>(out[k])));
+      }
+      i = end;
+      continue;
+    }
+    AppendUtf8(out, map(DecodeOne(p, s.size(), i)));
+  }
   return out;
 }
 

@@ -1,7 +1,7 @@
 // Texture images of cAttrib: the texture folder, the colour, bump and alpha channels that use an
 // image, the surface channels, and the extraction of embedded images into the texture folder.
+#include <array>
 #include <cmath>
-#include <cstring>
 #include <utility>
 #include <string>
 
@@ -63,6 +63,23 @@ void TrimEnd(std::string& leaf) {
   while (!leaf.empty() && (leaf.back() == '.' || leaf.back() == ' ')) leaf.pop_back();
 }
 
+// The start of the path's last part: the byte after its last separator or drive colon, or 0. One
+// plain pass back from the end (find_last_of looks each byte up in its set of three).
+size_t LeafStart(const std::string& path) {
+  for (size_t i = path.size(); i > 0; --i) {
+    const char c = path[i - 1];
+    if (c == '/' || c == '\\' || c == ':') return i;
+  }
+  return 0;
+}
+
+// Whether a byte is one of the forbidden characters, for every byte at once.
+constexpr std::array<bool, 256> kForbidden = [] {
+  std::array<bool, 256> forbidden{};
+  for (const char* c = kForbiddenChars; *c != '\0'; ++c) forbidden[static_cast<unsigned char>(*c)] = true;
+  return forbidden;
+}();
+
 // The length of the device name that the name is, with or without a suffix (and with spaces
 // before it, which Windows ignores too); 0 when it is none.
 size_t DeviceNameLength(const std::string& leaf) {
@@ -102,8 +119,7 @@ host::String PartialTextureName(const host::String& leaf, host::Int32 attempt) {
 
 host::String SafeTextureLeafName(const host::String& name) {
   const std::string& text = name.Utf8();
-  const size_t separator = text.find_last_of("/\\:");
-  const std::string last = separator == std::string::npos ? text : text.substr(separator + 1);
+  const std::string last = text.substr(LeafStart(text));
   std::string leaf;
   leaf.reserve(last.size());
   for (size_t i = 0; i < last.size(); ++i) {
@@ -111,7 +127,7 @@ host::String SafeTextureLeafName(const host::String& name) {
     const bool control = c < 0x20 || c == 0x7F;
     // U+0080 to U+009F, the second set of control characters, in UTF-8.
     const bool control2 = c == 0xC2 && i + 1 < last.size() && static_cast<unsigned char>(last[i + 1]) <= 0x9F;
-    if (control || control2 || std::strchr(kForbiddenChars, c) != nullptr) {
+    if (control || control2 || kForbidden[c]) {
       leaf.push_back('_');
       if (control2) ++i;
       continue;

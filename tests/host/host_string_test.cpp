@@ -188,6 +188,9 @@ TEST_F(HostString, UpperAndLowerCase) {
       {"\xC3\xBF", "\xC5\xB8", "\xC3\xBF"},                    // ÿ -> Ÿ
       {"\xD0\xB6", "\xD0\xB6", "\xD0\xB6"},                    // letters outside Latin-1 stay
       {"c4d_chsize_horsize", "C4D_CHSIZE_HORSIZE", "c4d_chsize_horsize"},
+      // ASCII runs between other characters, at either end
+      {"ab\xC3\xA9-cd\xC3\xBFz", "AB\xC3\x89-CD\xC5\xB8Z", "ab\xC3\xA9-cd\xC3\xBFz"},
+      {"\xC3\xA0x\xD0\xB6yz", "\xC3\x80X\xD0\xB6YZ", "\xC3\xA0x\xD0\xB6yz"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
