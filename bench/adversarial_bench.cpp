@@ -36,8 +36,9 @@
 //
 //   adversarial_bench [--scale N] [--case K]   (N multiplies the sizes, default 1; K runs one case only)
 //
-// Printed per case: both file sizes, both times (best of three runs), and the ratio of the
-// adversarial file's time to the ordinary building's; the target is a ratio of at most 3.
+// Printed per case: both file sizes, both times (the best of three rounds, each of which imports
+// the case's files once in turn), and the ratio of the adversarial file's time to the ordinary
+// building's; the target is a ratio of at most 3.
 #include <unistd.h>
 
 #include <algorithm>
@@ -113,31 +114,27 @@ host::Int32 ImportOnce(host::Document* doc, const std::string& path, const HowIm
   return code;
 }
 
-// Seconds of the best whole import of the file (a fresh folder each run, so that textures are
-// extracted every time; with an update, of the update only); negative when an import failed.
+// Seconds of one whole import of the file (in a fresh folder, so that textures are extracted every
+// time; with an update, of the update only); negative when the import failed.
 double ImportSeconds(const std::vector<uint8_t>& bytes, const std::string& folder, const HowImported& how = {}) {
-  double best = 1e30;
-  for (int run = 0; run < kRuns; ++run) {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    std::filesystem::create_directories(folder, ec);
-    const std::string path = folder + "/case.KELVO";
-    if (!testscene::SaveBytes(path, bytes)) return -1;
-    host::Document* doc = benchutil::StartHostWithDocument(folder);
-    if (doc == nullptr) return -1;
-    host::Int32 code = how.update ? ImportOnce(doc, path, how, /*updating=*/false) : 0;
-    const auto start = Clock::now();
-    if (code == 0) code = ImportOnce(doc, path, how, /*updating=*/how.update);
-    const double seconds = Seconds(start);
-    host::test::ClearConsole();
-    if (code != 0) {
-      std::fprintf(stderr, "adversarial_bench: the import ended with %d\n", code);
-      return -1;
-    }
-    best = std::min(best, seconds);
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  std::filesystem::create_directories(folder, ec);
+  const std::string path = folder + "/case.KELVO";
+  if (!testscene::SaveBytes(path, bytes)) return -1;
+  host::Document* doc = benchutil::StartHostWithDocument(folder);
+  if (doc == nullptr) return -1;
+  host::Int32 code = how.update ? ImportOnce(doc, path, how, /*updating=*/false) : 0;
+  const auto start = Clock::now();
+  if (code == 0) code = ImportOnce(doc, path, how, /*updating=*/how.update);
+  const double seconds = Seconds(start);
+  host::test::ClearConsole();
+  std::filesystem::remove_all(folder, ec);
+  if (code != 0) {
+    std::fprintf(stderr, "adversarial_bench: the import ended with %d\n", code);
+    return -1;
   }
-  std::filesystem::remove_all(folder);
-  return best;
+  return seconds;
 }
 
 // An ordinary building whose file is at least bytes long.
@@ -223,9 +220,21 @@ int main(int argc, char** argv) {
     if (only >= 0 && k != only) continue;
     const auto& c = cases[k];
     const std::vector<uint8_t> ordinary = OrdinaryOfSize(c.bytes.size());
-    const double adversarial = ImportSeconds(c.bytes, folder, c.how);
-    const double normal = ImportSeconds(ordinary, folder, c.how);
-    if (adversarial < 0 || normal < 0) return 1;
+    // The best of kRuns rounds, each of which imports the case's files once in turn: a slow spell
+    // of the machine (tens of milliseconds here can be half again as long for a while) then falls
+    // on one round of all of them instead of on every run of one, which made a file's growth
+    // against its half look quadratic in single runs.
+    const std::vector<uint8_t>* files[] = {&c.bytes, &ordinary, c.half.empty() ? nullptr : &c.half};
+    double best[std::size(files)] = {1e30, 1e30, 1e30};
+    for (int run = 0; run < kRuns; ++run) {
+      for (std::size_t f = 0; f < std::size(files); ++f) {
+        if (files[f] == nullptr) continue;
+        const double seconds = ImportSeconds(*files[f], folder, c.how);
+        if (seconds < 0) return 1;
+        best[f] = std::min(best[f], seconds);
+      }
+    }
+    const double adversarial = best[0], normal = best[1], halfSeconds = best[2];
     const double ratio = adversarial / normal;
     // The files judged by growth make far more objects per byte than a building (below): they are
     // judged by how their time grows, the others against the ordinary building.
@@ -237,8 +246,6 @@ int main(int argc, char** argv) {
       // or an instance object with tags), many more objects per byte than a building has; how the
       // time grows with the file tells whether finding (or grouping) them stays linear (a cost quadratic
       // in the siblings takes four times as long at twice the size).
-      const double halfSeconds = ImportSeconds(c.half, folder, c.how);
-      if (halfSeconds < 0) return 1;
       const double growth = adversarial / halfSeconds;
       allLinear = allLinear && growth <= kMostGrowth;
       std::printf("  at half the size %.3f s: twice the file takes %.2fx the time\n", halfSeconds, growth);
