@@ -148,18 +148,10 @@ bool IsAscii(std::string_view s) {
 // An ASCII character's upper case; every other byte as it is.
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-
-// The letter case of an ASCII text, byte by byte: what MapChars gives for it, without decoding.
-std::string AsciiCase(const std::string& s, bool upper) {
-  std::string out(s);
-  for (char& c : out) c = upper ? AsciiUpper(c) : AsciiLower(c);
-  return out;
-}
-
 // The text with every character mapped. An ASCII byte is a character of its own and both maps keep
-// ASCII within ASCII, so a run of them is copied whole and mapped in place, without decoding and
-// encoding each: in a long name of mostly ASCII letters those were most of the work.
+// ASCII within ASCII, so a run of them (an ASCII text is one) is copied whole and mapped in place,
+// without decoding and encoding each: in a long name of mostly ASCII letters those were most of
+// the work.
 template <typename Map>
 std::string MapChars(const std::string& s, Map map) {
   std::string out;
@@ -388,13 +380,13 @@ String FloatToString(double value, Int32 intDigits, Int32 fracDigits) {
 // Texts are mostly ASCII (names, keys), whose case changes byte by byte.
 String String::ToUpper() const {
   String s;
-  s.text_ = IsAscii(text_) ? AsciiCase(text_, /*upper=*/true) : MapChars(text_, UpperOf);
+  s.text_ = MapChars(text_, UpperOf);
   return s;
 }
 
 String String::ToLower() const {
   String s;
-  s.text_ = IsAscii(text_) ? AsciiCase(text_, /*upper=*/false) : MapChars(text_, LowerOf);
+  s.text_ = MapChars(text_, LowerOf);
   return s;
 }
 
