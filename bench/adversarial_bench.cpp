@@ -239,8 +239,8 @@ int main(int argc, char** argv) {
     // The files judged by growth make far more objects per byte than a building (below): they are
     // judged by how their time grows, the others against the ordinary building.
     if (c.half.empty()) allWithin = allWithin && ratio <= 3.0;
-    std::printf("%-40s %12zu %10.3f %12zu %10.3f %8.2f\n", c.name, c.bytes.size(), adversarial, ordinary.size(), normal,
-                ratio);
+    std::printf("%-40s %12zu %10.3f %12zu %10.3f %8.*f\n", c.name, c.bytes.size(), adversarial, ordinary.size(), normal,
+                c.half.empty() ? benchutil::Decimals(ratio, 3.0, true, 2) : 2, ratio);
     if (!c.half.empty()) {
       // Each quad of these files is an element or a placement of its own (a null, a polygon object
       // or an instance object with tags), many more objects per byte than a building has; how the
@@ -248,7 +248,8 @@ int main(int argc, char** argv) {
       // in the siblings takes four times as long at twice the size).
       const double growth = adversarial / halfSeconds;
       allLinear = allLinear && growth <= kMostGrowth;
-      std::printf("  at half the size %.3f s: twice the file takes %.2fx the time\n", halfSeconds, growth);
+      std::printf("  at half the size %.3f s: twice the file takes %.*fx the time\n", halfSeconds,
+                  benchutil::Decimals(growth, kMostGrowth, true, 2), growth);
     }
     std::fflush(stdout);
   }

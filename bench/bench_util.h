@@ -1,6 +1,7 @@
 // What the benchmarks share: wall-clock seconds, memory figures of this process, arguments.
 #pragma once
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -36,6 +37,20 @@ inline std::string StringArg(int argc, char** argv, const char* name) {
     if (std::string(argv[i]) == name) return argv[i + 1];
   }
   return std::string();
+}
+
+// The decimals to print a ratio with beside its target: the usual ones, or one more (as often as
+// needed, up to six) where the usual ones would round the ratio onto the target and hide which side
+// of it the ratio lies (3.304 printed as 3.30 beside "at most 3.3: NOT met").
+inline int Decimals(double ratio, double target, bool atMost, int usual) {
+  const bool met = atMost ? ratio <= target : ratio >= target;
+  int decimals = usual;
+  for (; decimals < 6; ++decimals) {
+    const double scale = std::pow(10.0, decimals);
+    const double shown = std::round(ratio * scale) / scale;
+    if ((atMost ? shown <= target : shown >= target) == met) break;
+  }
+  return decimals;
 }
 
 }  // namespace benchutil

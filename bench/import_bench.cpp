@@ -296,8 +296,8 @@ void PrintRatio(const char* what, double ratio, double target, bool atMost) {
     return;
   }
   const bool met = atMost ? ratio <= target : ratio >= target;
-  std::printf("  %-52s %7.2f  (target %s %.1f: %s)\n", what, ratio, atMost ? "at most" : "at least", target,
-              met ? "met" : "NOT met");
+  std::printf("  %-52s %7.*f  (target %s %.1f: %s)\n", what, benchutil::Decimals(ratio, target, atMost, 2), ratio,
+              atMost ? "at most" : "at least", target, met ? "met" : "NOT met");
 }
 
 // Each option set at 1M polygons with few and many materials; the time's ratio between them.

@@ -280,9 +280,10 @@ int main(int argc, char** argv) {
     const Result& r = results[wide];
     const double inUseRatio = r.readerSeconds / r.inUseSeconds;
     met = met && inUseRatio <= 10.0;
-    std::printf("%-8s %10.1f %9.3f %9.3f %9.3f %7.1f %7.1f %14.1f %15.1f %14d\n", wide ? "float64" : "float32",
+    std::printf("%-8s %10.1f %9.3f %9.3f %9.3f %7.1f %7.*f %14.1f %15.1f %14d\n", wide ? "float64" : "float32",
                 r.fileBytes / 1048576.0, r.plainSeconds, r.inUseSeconds, r.readerSeconds,
-                r.readerSeconds / r.plainSeconds, inUseRatio, r.plainPeakKb / 1024.0, r.readerPeakKb / 1024.0,
+                r.readerSeconds / r.plainSeconds, benchutil::Decimals(inUseRatio, 10.0, true, 1), inUseRatio,
+                r.plainPeakKb / 1024.0, r.readerPeakKb / 1024.0,
                 r.polygonsStored);
   }
   std::printf("\nratio: reader / plain read; ratio2: reader / plain read into memory already in use (target at "

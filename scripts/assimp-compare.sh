@@ -44,7 +44,10 @@ for polygons in "$@"; do
   ratio=$(echo "$theirs / $ours" | bc -l)
   target=$(target_for "$polygons")
   met=$(echo "$ratio >= $target" | bc -l)
-  printf '%12s %12.1f %14.3f %14.3f %9.1fx  (target at least %sx: %s)\n' "$polygons" "$obj_mb" "$ours" "$theirs" \
-    "$ratio" "$target" "$([[ $met == 1 ]] && echo met || echo 'NOT met')"
+  # One decimal, or more where one would round the ratio onto the target (99.96 shown as 100.0).
+  decimals=$(awk -v r="$ratio" -v t="$target" \
+    'BEGIN { for (d = 1; d < 6; ++d) { s = sprintf("%." d "f", r) + 0; if ((s >= t) == (r >= t)) break } print d }')
+  printf '%12s %12.1f %14.3f %14.3f %9.*fx  (target at least %sx: %s)\n' "$polygons" "$obj_mb" "$ours" "$theirs" \
+    "$decimals" "$ratio" "$target" "$([[ $met == 1 ]] && echo met || echo 'NOT met')"
   rm -f "$work"/building.*
 done
