@@ -67,6 +67,8 @@ using benchutil::IntArg;
 using benchutil::Seconds;
 
 constexpr int kRuns = 3;
+// The most time that an adversarial file may take against an ordinary building of its size.
+constexpr double kMostRatio = 3.0;
 // The most time that twice the file may take for the cases judged by growth: linear gives 2 (up to
 // about 2.5 here, as the larger trees leave the caches and the allocator's lists grow), quadratic 4.
 constexpr double kMostGrowth = 3.0;
@@ -238,9 +240,9 @@ int main(int argc, char** argv) {
     const double ratio = adversarial / normal;
     // The files judged by growth make far more objects per byte than a building (below): they are
     // judged by how their time grows, the others against the ordinary building.
-    if (c.half.empty()) allWithin = allWithin && ratio <= 3.0;
+    if (c.half.empty()) allWithin = allWithin && ratio <= kMostRatio;
     std::printf("%-40s %12zu %10.3f %12zu %10.3f %8.*f\n", c.name, c.bytes.size(), adversarial, ordinary.size(), normal,
-                c.half.empty() ? benchutil::Decimals(ratio, 3.0, true, 2) : 2, ratio);
+                c.half.empty() ? benchutil::Decimals(ratio, kMostRatio, true, 2) : 2, ratio);
     if (!c.half.empty()) {
       // Each quad of these files is an element or a placement of its own (a null, a polygon object
       // or an instance object with tags), many more objects per byte than a building has; how the
@@ -253,7 +255,7 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
   }
-  std::printf("every adversarial file but those judged by growth within 3x of an ordinary one: %s\n",
+  std::printf("every adversarial file but those judged by growth within %.0fx of an ordinary one: %s\n", kMostRatio,
               allWithin ? "yes" : "no");
   std::printf("every file judged by growth within %.1fx the time at twice the size: %s\n", kMostGrowth,
               allLinear ? "yes" : "no");

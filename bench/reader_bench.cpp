@@ -51,6 +51,9 @@ using benchutil::Seconds;
 using benchutil::StatusKb;
 using benchutil::StringArg;
 
+// The most time the reader may take against a plain read of the file into memory already in use.
+constexpr double kMostInUseRatio = 10.0;
+
 bool ResetPeak() {
   std::ofstream clear("/proc/self/clear_refs");
   clear << "5";
@@ -279,15 +282,15 @@ int main(int argc, char** argv) {
   for (int wide = 0; wide < 2; ++wide) {
     const Result& r = results[wide];
     const double inUseRatio = r.readerSeconds / r.inUseSeconds;
-    met = met && inUseRatio <= 10.0;
+    met = met && inUseRatio <= kMostInUseRatio;
     std::printf("%-8s %10.1f %9.3f %9.3f %9.3f %7.1f %7.*f %14.1f %15.1f %14d\n", wide ? "float64" : "float32",
                 r.fileBytes / 1048576.0, r.plainSeconds, r.inUseSeconds, r.readerSeconds,
-                r.readerSeconds / r.plainSeconds, benchutil::Decimals(inUseRatio, 10.0, true, 1), inUseRatio,
+                r.readerSeconds / r.plainSeconds, benchutil::Decimals(inUseRatio, kMostInUseRatio, true, 1), inUseRatio,
                 r.plainPeakKb / 1024.0, r.readerPeakKb / 1024.0,
                 r.polygonsStored);
   }
   std::printf("\nratio: reader / plain read; ratio2: reader / plain read into memory already in use (target at "
-              "most 10: %s).\n", met ? "met" : "NOT met");
+              "most %.0f: %s).\n", kMostInUseRatio, met ? "met" : "NOT met");
   std::printf("allocator: %s\n", host::test::MemoryPolicy());
   std::printf("\nTimes: best of %d runs. Peak: resident memory high-water mark of the phase above its start%s.\n", runs,
               results[0].exactPeak ? "" : " (lifetime peak growth: the high-water mark could not be reset)");
