@@ -31,7 +31,9 @@ class ImportFixture : public ::testing::Test {
     ASSERT_EQ(StartPlugin(KELVO_PLUGIN_DIR), host::ENTRY_OK);
     host::AddModuleEntry(c4d_main);
     host::test::ClearConsole();
-    // Material files go into a folder of this test's own, not the user's.
+    // Material files go into a folder of this test's own, not the user's. A test that starts
+    // over calls SetUp again: the folder of its first start goes first.
+    RemoveUserFolder();
     userFolder_ = PathFor("user", "");
     host::test::SetHostFolder(host::HOSTFOLDER_USERDATA, host::FileName(host::String(userFolder_)));
   }
@@ -42,12 +44,19 @@ class ImportFixture : public ::testing::Test {
     UnloadPlugin();
     host::test::Reset();
     for (const std::string& path : written_) std::remove(path.c_str());
-    std::error_code ignored;
-    std::filesystem::remove_all(userFolder_, ignored);
+    RemoveUserFolder();
   }
 
   // The host's per-user folder during this test (the material files go below it).
   const std::string& UserFolder() const { return userFolder_; }
+
+ private:
+  void RemoveUserFolder() {
+    if (userFolder_.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(userFolder_, ignored);
+    userFolder_.clear();
+  }
 
  public:
   // A file of this test's own in the temporary folder, its name ending in stem.suffix.
