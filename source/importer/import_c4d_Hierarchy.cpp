@@ -1,6 +1,7 @@
 #include "import_c4d_Hierarchy.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "import_c4d_Attrib.h"
 #include "import_c4d_Ids.h"
@@ -58,6 +59,40 @@ host::Int32 ForEachKeyRun(const cMemory& memory, const cGroupRun& within, int ke
     const host::Int32 result = visit(memory.GroupKey(memory.groupOrder[from], key), cGroupRun{from, to});
     if (result != 0) return result;
     from = to;
+  }
+  return 0;
+}
+
+// Visits the key's values as the grouping order gives them when FindGroupRun found the run
+// (found 0), else as the caller's walk gives them; an order that could not be built answers
+// IDS_ERR_MEMORY. The walk calls visit itself and answers as ForEachKeyRun does.
+template <typename Visit, typename Walk>
+host::Int32 VisitFoundOrWalk(const cMemory& memory, host::Int32 found, const cGroupRun& within, int key,
+                             Visit&& visit, Walk&& walk) {
+  if (found == IDS_ERR_MEMORY) return found;
+  if (found == 0) {
+    return ForEachKeyRun(memory, within, key, [&](host::Int32 g, const cGroupRun&) { return visit(g); });
+  }
+  return walk();
+}
+
+// Calls visit(g) for every g of the values, in their order, until a visit answers non-zero; that
+// answer (or 0) is returned.
+template <typename Visit>
+host::Int32 VisitEach(const std::vector<host::Int32>& values, Visit&& visit) {
+  for (const host::Int32 g : values) {
+    const host::Int32 result = visit(g);
+    if (result != 0) return result;
+  }
+  return 0;
+}
+
+// The same for every g from 0 below count.
+template <typename Visit>
+host::Int32 VisitEach(host::Int32 count, Visit&& visit) {
+  for (host::Int32 g = 0; g < count; ++g) {
+    const host::Int32 result = visit(g);
+    if (result != 0) return result;
   }
   return 0;
 }
@@ -307,17 +342,10 @@ host::Int32 cHierarchy::GroupByClass(host::Object* parent, bool makeGroupNulls, 
   cGroupRun within;
   const host::Int32 found =
       leaf || !makeGroupNulls ? FindGroupRun(*memory, *settings, -1, story, -1, -1, within) : kNoRun;
-  if (found == IDS_ERR_MEMORY) return found;
-  if (found == 0) {
-    return ForEachKeyRun(*memory, within, kGroupClass, [&](host::Int32 g, const cGroupRun&) { return visit(g); });
-  }
   // A class without polygons makes nothing: only the classes that hold any are visited, where a
   // walk over every class for each story cost their product however few classes held polygons.
-  for (const host::Int32 g : FilledClasses()) {
-    const host::Int32 result = visit(g);
-    if (result != 0) return result;
-  }
-  return 0;
+  return VisitFoundOrWalk(*memory, found, within, kGroupClass, visit,
+                          [&] { return VisitEach(FilledClasses(), visit); });
 }
 
 const std::vector<host::Int32>& cHierarchy::FilledClasses() {
@@ -347,15 +375,8 @@ host::Int32 cHierarchy::GroupByLayer(host::Object* parent, bool makeGroupNulls, 
   // A layer makes objects only from polygons of the story and class given.
   cGroupRun within;
   const host::Int32 found = FindGroupRun(*memory, *settings, -1, story, cls, -1, within);
-  if (found == IDS_ERR_MEMORY) return found;
-  if (found == 0) {
-    return ForEachKeyRun(*memory, within, kGroupLayer, [&](host::Int32 g, const cGroupRun&) { return visit(g); });
-  }
-  for (host::Int32 g = 0; g < loader->layerRead; ++g) {
-    const host::Int32 result = visit(g);
-    if (result != 0) return result;
-  }
-  return 0;
+  return VisitFoundOrWalk(*memory, found, within, kGroupLayer, visit,
+                          [&] { return VisitEach(loader->layerRead, visit); });
 }
 
 template <typename Visit>
@@ -423,11 +444,8 @@ host::Int32 cHierarchy::GroupByStoryInMaterial(host::Object* materialNull, host:
   // The stories that hold polygons of the shader are those of its run of the grouping order.
   cGroupRun within;
   const host::Int32 found = FindGroupRun(*memory, *settings, shader, -1, -1, -1, within);
-  if (found == IDS_ERR_MEMORY) return found;
-  if (found == 0) {
-    return ForEachKeyRun(*memory, within, kGroupStory, [&](host::Int32 g, const cGroupRun&) { return visit(g); });
-  }
-  return VisitRows(memory->storyShaderCounts, shader, visit);
+  return VisitFoundOrWalk(*memory, found, within, kGroupStory, visit,
+                          [&] { return VisitRows(memory->storyShaderCounts, shader, visit); });
 }
 
 host::Int32 cHierarchy::GroupByClassInMaterial(host::Object* parent, const host::String& prefix, host::Int32 shader,
@@ -452,11 +470,8 @@ host::Int32 cHierarchy::GroupByClassInMaterial(host::Object* parent, const host:
   // class of the shader, whatever its story.
   cGroupRun within;
   const host::Int32 found = leaf ? FindGroupRun(*memory, *settings, shader, story, -1, -1, within) : kNoRun;
-  if (found == IDS_ERR_MEMORY) return found;
-  if (found == 0) {
-    return ForEachKeyRun(*memory, within, kGroupClass, [&](host::Int32 g, const cGroupRun&) { return visit(g); });
-  }
-  return VisitRows(memory->classShaderCounts, shader, visit);
+  return VisitFoundOrWalk(*memory, found, within, kGroupClass, visit,
+                          [&] { return VisitRows(memory->classShaderCounts, shader, visit); });
 }
 
 host::Int32 cHierarchy::GroupByLayerInMaterial(host::Object* parent, const host::String& prefix, host::Int32 shader,
@@ -477,15 +492,8 @@ host::Int32 cHierarchy::GroupByLayerInMaterial(host::Object* parent, const host:
   // Only the layers of the shader's polygons in the story and class can make anything.
   cGroupRun within;
   const host::Int32 found = FindGroupRun(*memory, *settings, shader, story, cls, -1, within);
-  if (found == IDS_ERR_MEMORY) return found;
-  if (found == 0) {
-    return ForEachKeyRun(*memory, within, kGroupLayer, [&](host::Int32 g, const cGroupRun&) { return visit(g); });
-  }
-  for (host::Int32 g = 0; g < loader->layerRead; ++g) {
-    const host::Int32 result = visit(g);
-    if (result != 0) return result;
-  }
-  return 0;
+  return VisitFoundOrWalk(*memory, found, within, kGroupLayer, visit,
+                          [&] { return VisitEach(loader->layerRead, visit); });
 }
 
 host::Int32 cHierarchy::GroupByElementInMaterial(host::Object* parent, const host::String& prefix, host::Int32 shader,
