@@ -22,11 +22,8 @@ struct CommandVerb {
 constexpr CommandVerb kClean{"clean", "Cleaner", ID_CLEANER};
 constexpr CommandVerb kSort{"sort", "Sorter", ID_SORTER};
 
-void Say(const std::string& line) {
-  std::printf("standin: %s\n", line.c_str());
-  std::fflush(stdout);  // keeps the line in its place among the console lines
-}
-void Complain(const std::string& line) { std::fprintf(stderr, "standin: %s\n", line.c_str()); }
+// On the standard output, where it stands among the console lines.
+void Say(const std::string& line) { std::printf("standin: %s\n", line.c_str()); }
 
 // The next object of the tree walk: children first, then siblings, then the siblings of the
 // ancestors. No recursion, so a deep tree cannot exhaust the stack.

@@ -27,6 +27,15 @@
 #include "host/testing.h"
 #include "standin.h"
 
+namespace standin {
+
+void Complain(const std::string& line) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "standin: %s\n", line.c_str());
+}
+
+}  // namespace standin
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -66,7 +75,7 @@ const std::map<std::string, Verb>& Verbs() {
 }
 
 void Say(const std::string& line) { std::printf("standin: %s\n", line.c_str()); }
-void Complain(const std::string& line) { std::fprintf(stderr, "standin: %s\n", line.c_str()); }
+using standin::Complain;
 
 int Usage() {
   std::fprintf(stderr,
@@ -234,10 +243,9 @@ int main(int argc, char** argv) {
 
   host::test::UseRealTimer(true);
   host::test::SetRecording(false);  // nothing here reads the records kept for tests
-  host::test::SetConsoleEcho([](const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-  });
+  // Buffered as the standard output is (by line on a terminal): a large import prints a line or
+  // more per light, and a write to the system per line took about a tenth of its time through a pipe.
+  host::test::SetConsoleEcho([](const std::string& line) { std::printf("%s\n", line.c_str()); });
   if (options.versionType) host::test::SetVersionType(static_cast<host::VERSIONTYPE>(*options.versionType));
 
   if (!host::LoadPreferences(host::FileName(options.prefsFile.string().c_str()))) {

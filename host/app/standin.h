@@ -7,6 +7,10 @@
 
 namespace standin {
 
+// A line of the program's own on the standard error. The standard output goes first, so that
+// where both streams reach one file the line stands where it was said.
+void Complain(const std::string& line);
+
 // What the verbs take besides their own arguments.
 struct VerbOptions {
   std::string answersFile;  // empty: every dialog is answered with its defaults
