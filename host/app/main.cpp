@@ -245,6 +245,8 @@ int main(int argc, char** argv) {
   host::test::SetRecording(false);  // nothing here reads the records kept for tests
   // Buffered as the standard output is (by line on a terminal): a large import prints a line or
   // more per light, and a write to the system per line took about a tenth of its time through a pipe.
+  // Where both streams go into one pipe or file, a line that a plug-in writes to the standard error
+  // itself can come before console lines still buffered; the program's own lines flush first.
   host::test::SetConsoleEcho([](const std::string& line) { std::printf("%s\n", line.c_str()); });
   if (options.versionType) host::test::SetVersionType(static_cast<host::VERSIONTYPE>(*options.versionType));
 
