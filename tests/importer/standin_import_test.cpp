@@ -142,6 +142,9 @@ TEST_F(StandinImport, FailuresExitWithTheMessageText) {
   ProgramRun run = Standin(Args("import " + notScene));
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_TRUE(Has(run, "standin: import failed: The file is not a Kelvo scene file.")) << run.output;
+  // The console is buffered; the program's own line on the standard error still comes after it.
+  EXPECT_LT(run.output.find("File Opened from Plugins Menu"), run.output.find("standin: import failed:"))
+      << run.output;
 
   run = Standin(Args("open " + notScene));
   EXPECT_EQ(run.exitCode, 1);
