@@ -200,33 +200,56 @@ TEST_P(LoaderBulkFiles, ASoundFileGivesTheWrittenRecords) {
   EXPECT_EQ(loader->uvwStored, uvw);
 }
 
-// The body cut inside each large section (the count block kept): around the end of the first
+// One large section of one width: the cuts of every section in one test took minutes under the
+// sanitizers, so each section's cuts are a test of their own.
+struct CutCase {
+  WidthCase width;
+  Section section;
+};
+
+class LoaderBulkCuts : public LoaderBulkReads, public ::testing::WithParamInterface<CutCase> {};
+
+std::string CutName(const ::testing::TestParamInfo<CutCase>& info) {
+  std::string name = std::string(SectionName(info.param.section)) + "_v" + std::to_string(info.param.width.version) +
+                     (info.param.width.doubleReals ? "_f64" : "_f32");
+  std::replace(name.begin(), name.end(), ' ', '_');
+  return name;
+}
+
+std::vector<CutCase> CutCases() {
+  std::vector<CutCase> cases;
+  for (const Section section : {Section::Point, Section::Uvw, Section::Normal, Section::Polygon}) {
+    for (const WidthCase& width : kWidths) cases.push_back({width, section});
+  }
+  return cases;
+}
+
+// The body cut inside a large section (the count block kept): around the end of the first
 // thousand records, where the reader checks its progress, and around the end of the first chunk.
 // Every offset of each window is cut, so the file ends inside a record and at a record's end,
 // inside a chunk and at its boundary.
-TEST_P(LoaderBulkFiles, EveryCutInsideTheLargeSectionsEndsAsValueByValue) {
-  const WidthCase c = GetParam();
-  const SceneDesc s = BulkScene(c.version, c.doubleReals);
+TEST_P(LoaderBulkCuts, EveryCutInsideTheSectionEndsAsValueByValue) {
+  const CutCase c = GetParam();
+  const SceneDesc s = BulkScene(c.width.version, c.width.doubleReals);
   const WrittenScene whole = WriteSceneWithLayout(s);
   const std::vector<uint8_t> countBlock(whole.bytes.end() - whole.layout.countBlockSize, whole.bytes.end());
-  const Section sections[] = {Section::Point, Section::Uvw, Section::Normal, Section::Polygon};
   std::vector<uint8_t> bytes;  // one buffer for every cut file: fresh memory costs more than the reads
-  for (Section section : sections) {
-    const std::vector<int64_t>& records = whole.layout.recordStart[static_cast<size_t>(section)];
-    const int64_t start = whole.layout.sectionStart[static_cast<size_t>(section)];
-    const int64_t windows[] = {records[999] - whole.layout.countBlockSize, start + kChunk - whole.layout.countBlockSize,
-                               start + kChunk, records[kLargeRecord]};
-    for (int64_t centre : windows) {
-      // Wider than the largest fixed record, so the cuts fall at every byte of a record.
-      for (int64_t at = centre - 16; at < centre + 16; ++at) {
-        bytes.assign(whole.bytes.begin(), whole.bytes.begin() + static_cast<std::ptrdiff_t>(at));
-        bytes.insert(bytes.end(), countBlock.begin(), countBlock.end());
-        const std::string what = std::string(SectionName(section)).append(" cut at ").append(std::to_string(at));
-        if (!BothWaysAlike(bytes, what)) return;
-      }
+  const std::vector<int64_t>& records = whole.layout.recordStart[static_cast<size_t>(c.section)];
+  const int64_t start = whole.layout.sectionStart[static_cast<size_t>(c.section)];
+  const int64_t windows[] = {records[999] - whole.layout.countBlockSize, start + kChunk - whole.layout.countBlockSize,
+                             start + kChunk, records[kLargeRecord]};
+  for (int64_t centre : windows) {
+    // Wider than the largest fixed record, so the cuts fall at every byte of a record.
+    for (int64_t at = centre - 16; at < centre + 16; ++at) {
+      bytes.assign(whole.bytes.begin(), whole.bytes.begin() + static_cast<std::ptrdiff_t>(at));
+      bytes.insert(bytes.end(), countBlock.begin(), countBlock.end());
+      const std::string what = std::string(SectionName(c.section)).append(" cut at ").append(std::to_string(at));
+      if (!BothWaysAlike(bytes, what)) return;
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Widths, LoaderBulkCuts, ::testing::ValuesIn(CutCases()), CutName);
 
 // Damage deep inside the sections, past the first chunk: the record refused and its line are
 // those of reading value by value.
