@@ -22,9 +22,6 @@ struct CommandVerb {
 constexpr CommandVerb kClean{"clean", "Cleaner", ID_CLEANER};
 constexpr CommandVerb kSort{"sort", "Sorter", ID_SORTER};
 
-// On the standard output, where it stands among the console lines.
-void Say(const std::string& line) { std::printf("standin: %s\n", line.c_str()); }
-
 // The next object of the tree walk: children first, then siblings, then the siblings of the
 // ancestors. No recursion, so a deep tree cannot exhaust the stack.
 host::Object* NextInTree(host::Object* object) {

@@ -16,7 +16,6 @@ namespace {
 // How long the main loop may take to deliver what an open left for it.
 constexpr double kSettleSeconds = 10.0;
 
-
 // The application always has a document to work in.
 void EnsureDocument() {
   if (host::GetActiveDocument() != nullptr) return;

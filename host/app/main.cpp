@@ -29,6 +29,8 @@
 
 namespace standin {
 
+void Say(const std::string& line) { std::printf("standin: %s\n", line.c_str()); }
+
 void Complain(const std::string& line) {
   std::fflush(stdout);
   std::fprintf(stderr, "standin: %s\n", line.c_str());
@@ -74,8 +76,8 @@ const std::map<std::string, Verb>& Verbs() {
   return verbs;
 }
 
-void Say(const std::string& line) { std::printf("standin: %s\n", line.c_str()); }
 using standin::Complain;
+using standin::Say;
 
 int Usage() {
   std::fprintf(stderr,

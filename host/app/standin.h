@@ -7,6 +7,8 @@
 
 namespace standin {
 
+// A line of the program's own on the standard output, where it stands among the console lines.
+void Say(const std::string& line);
 // A line of the program's own on the standard error. The standard output goes first, so that
 // where both streams reach one file the line stands where it was said.
 void Complain(const std::string& line);
