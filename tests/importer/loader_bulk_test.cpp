@@ -163,9 +163,11 @@ struct WidthCase {
 
 class LoaderBulkFiles : public LoaderBulkReads, public ::testing::WithParamInterface<WidthCase> {};
 
-std::string WidthName(const ::testing::TestParamInfo<WidthCase>& info) {
-  return std::string("v").append(std::to_string(info.param.version)) + (info.param.doubleReals ? "_f64" : "_f32");
+std::string WidthLabel(const WidthCase& width) {
+  return std::string("v").append(std::to_string(width.version)) + (width.doubleReals ? "_f64" : "_f32");
 }
+
+std::string WidthName(const ::testing::TestParamInfo<WidthCase>& info) { return WidthLabel(info.param); }
 
 const WidthCase kWidths[] = {{kV250, true}, {kV250, false}, {kV210, true}, {kV220, false}};
 
@@ -210,8 +212,7 @@ struct CutCase {
 class LoaderBulkCuts : public LoaderBulkReads, public ::testing::WithParamInterface<CutCase> {};
 
 std::string CutName(const ::testing::TestParamInfo<CutCase>& info) {
-  std::string name = std::string(SectionName(info.param.section)) + "_v" + std::to_string(info.param.width.version) +
-                     (info.param.width.doubleReals ? "_f64" : "_f32");
+  std::string name = std::string(SectionName(info.param.section)) + "_" + WidthLabel(info.param.width);
   std::replace(name.begin(), name.end(), ' ', '_');
   return name;
 }
