@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
     void operator()(host::File* f) const { host::File::Free(f); }
   };
   const std::unique_ptr<host::File, FileFree> fileOwner(file);
-  if (file == nullptr || !file->Open(settings.sceneFile, host::FILEOPEN::READ, host::BYTEORDER::LITTLE)) return 1;
+  if (file == nullptr || !file->Open(settings.sceneFile, host::FILEOPEN::READ, host::BYTEORDER::V_INTEL)) return 1;
   cLoader loader(file, settings);
   auto start = Clock::now();
   host::Int32 code = loader.ReadInfo();

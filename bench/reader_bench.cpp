@@ -162,7 +162,7 @@ host::Int32 ReaderRead(const std::string& path, double& seconds, long& peakKb, i
   const PeakMeter meter;
   const host::FileName name(path.c_str());
   host::File* file = host::File::Alloc();
-  if (file == nullptr || !file->Open(name, host::FILEOPEN::READ, host::BYTEORDER::LITTLE)) {
+  if (file == nullptr || !file->Open(name, host::FILEOPEN::READ, host::BYTEORDER::V_INTEL)) {
     host::File::Free(file);
     return -1;
   }

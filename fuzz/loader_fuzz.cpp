@@ -62,7 +62,7 @@ bool ReadOnce(const host::FileName& name, bool bulk, ReadOutcome& out) {
   host::File* file = host::File::Alloc();
   if (file == nullptr) return false;
   bool scene = false;
-  if (file->Open(name, host::FILEOPEN::READ, host::BYTEORDER::LITTLE)) {
+  if (file->Open(name, host::FILEOPEN::READ, host::BYTEORDER::V_INTEL)) {
     unsigned char first[64] = {};
     file->ReadBytes(first, sizeof first, true);
     scene = cLoader::IsSceneFile(name, first, sizeof first);

@@ -25,7 +25,7 @@ FILEERROR g_failNextOpenError = FILEERROR::OPEN;
 Int64 g_writeBudget = -1;
 
 bool NeedsSwap(BYTEORDER order) {
-  return (order == BYTEORDER::BIG) == (std::endian::native == std::endian::little);
+  return (order == BYTEORDER::V_BIG) == (std::endian::native == std::endian::little);
 }
 
 template <typename T>

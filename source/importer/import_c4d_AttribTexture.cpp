@@ -241,7 +241,7 @@ cAttrib::TextureWrite cAttrib::WriteTextureFile(const host::String& leaf, const 
     if (attempt > kPartAttempts) return TextureWrite::Failed;
     partial = settings->textureFolder + PartialTextureName(leaf, attempt);
     // A temporary name that something else holds is passed over; any other failure is final.
-    if (!file.Create(partial, host::BYTEORDER::LITTLE) && host::GetFileKind(partial) == host::FILEKIND::NONE) {
+    if (!file.Create(partial, host::BYTEORDER::V_INTEL) && host::GetFileKind(partial) == host::FILEKIND::NONE) {
       return TextureWrite::Failed;
     }
   }

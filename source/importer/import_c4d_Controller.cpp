@@ -212,7 +212,7 @@ host::Int32 cController::ChooseAndOpenFile(bool fromHidden, host::FileName& file
       return IDS_CANCELLED;
     }
   }
-  if (!file->Open(fileName, host::FILEOPEN::READ, host::BYTEORDER::LITTLE)) {
+  if (!file->Open(fileName, host::FILEOPEN::READ, host::BYTEORDER::V_INTEL)) {
     const host::Int32 error = static_cast<host::Int32>(file->GetError());
     // A failed open is a failure even when the host names no error for it.
     return error != 0 ? error : static_cast<host::Int32>(host::FILEERROR::OPEN);

@@ -34,7 +34,7 @@ void cIniReader::Open(const host::FileName& name) {
     openError_ = static_cast<host::Int32>(host::FILEERROR::OUTOFMEMORY);
     return;
   }
-  if (!file_->Open(name, host::FILEOPEN::READ, host::BYTEORDER::LITTLE)) {
+  if (!file_->Open(name, host::FILEOPEN::READ, host::BYTEORDER::V_INTEL)) {
     openError_ = static_cast<host::Int32>(file_->GetError());
     if (openError_ == 0) openError_ = static_cast<host::Int32>(host::FILEERROR::OPEN);
     return;

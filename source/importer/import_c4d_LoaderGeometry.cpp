@@ -77,7 +77,7 @@ class cRecordChunk {
         bytes_(bytes),
         // The decoding here is little-endian, as the scene file; another order keeps every read
         // in the file class.
-        enabled_(enabled && file->GetByteOrder() == host::BYTEORDER::LITTLE &&
+        enabled_(enabled && file->GetByteOrder() == host::BYTEORDER::V_INTEL &&
                  file->GetError() == host::FILEERROR::NONE) {
     Attach();
   }

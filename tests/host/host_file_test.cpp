@@ -172,8 +172,8 @@ struct OrderCase {
 };
 
 const OrderCase kOrders[] = {
-    {"little", BYTEORDER::LITTLE, {4, 3, 2, 1}},
-    {"big", BYTEORDER::BIG, {1, 2, 3, 4}},
+    {"little", BYTEORDER::V_INTEL, {4, 3, 2, 1}},
+    {"big", BYTEORDER::V_BIG, {1, 2, 3, 4}},
 };
 
 TEST_F(HostFile, EveryTypedFieldRoundTripsInBothByteOrders) {
@@ -558,7 +558,7 @@ TEST_F(SharedFolder, CreateMakesOnlyNewFilesAndNeverFollowsALink) {
   EXPECT_FALSE(f.Create(Path("missing/below")));
   ExpectUntouched();
 
-  ASSERT_TRUE(f.Create(Path("new"), BYTEORDER::BIG));
+  ASSERT_TRUE(f.Create(Path("new"), BYTEORDER::V_BIG));
   EXPECT_EQ(f.GetError(), FILEERROR::NONE);
   ASSERT_TRUE(f.WriteInt32(0x01020304));
   ASSERT_TRUE(f.Close());

@@ -56,7 +56,7 @@ class SceneFileTest : public ::testing::Test {
     }
     EXPECT_TRUE(testscene::SaveBytes(path, bytes));
     settings.sceneFile = host::FileName(host::String(path));
-    EXPECT_TRUE(file.Open(settings.sceneFile, host::FILEOPEN::READ, host::BYTEORDER::LITTLE));
+    EXPECT_TRUE(file.Open(settings.sceneFile, host::FILEOPEN::READ, host::BYTEORDER::V_INTEL));
     loader = std::make_unique<cLoader>(&file, settings);
     return *loader;
   }

@@ -21,11 +21,11 @@ class File {
   static void Free(File*& file);  // closes and frees
 
   // Opens for reading or writing (writing truncates). On failure the error is OPEN.
-  bool Open(const FileName& name, FILEOPEN mode = FILEOPEN::READ, BYTEORDER order = BYTEORDER::LITTLE);
+  bool Open(const FileName& name, FILEOPEN mode = FILEOPEN::READ, BYTEORDER order = BYTEORDER::V_INTEL);
   // Opens a new file for writing (read and write for the owner, read for others). Fails with
   // OPEN when anything already stands under the name: an existing file is never truncated and a
   // link is never followed.
-  bool Create(const FileName& name, BYTEORDER order = BYTEORDER::LITTLE);
+  bool Create(const FileName& name, BYTEORDER order = BYTEORDER::V_INTEL);
   bool Close();  // flushes a written file; CLOSE or WRITE error when that fails
   bool IsOpen() const;
 
@@ -85,7 +85,7 @@ class File {
   std::FILE* stream_ = nullptr;
   FileName name_;
   FILEOPEN mode_ = FILEOPEN::READ;
-  BYTEORDER order_ = BYTEORDER::LITTLE;
+  BYTEORDER order_ = BYTEORDER::V_INTEL;
   FILEERROR error_ = FILEERROR::NONE;
   bool plainRead_ = false;  // open for reading in the machine's own byte order
   Int64 length_ = 0;

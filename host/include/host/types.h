@@ -34,7 +34,9 @@ enum class FILEERROR : Int32 {
 };
 
 enum class FILEOPEN : Int32 { READ = 1, WRITE = 2 };
-enum class BYTEORDER : Int32 { LITTLE = 1, BIG = 2 };
+// The byte order of a file's numbers: little-endian is the scene files' and the one the plug-in
+// asks for; the stand-in also reads and writes big-endian.
+enum class BYTEORDER : Int32 { V_BIG = 1, V_INTEL = 2 };
 enum class FILESEEK : Int32 { START = 0, RELATIVE = 1 };
 
 // What kind of host program runs the plug-in.
