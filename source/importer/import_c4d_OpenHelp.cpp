@@ -4,11 +4,14 @@
 #include "kelvo_symbols.h"
 
 bool cOpenHelp::Run(host::Document* /*doc*/) {
-  const host::FileName manual = GetResourceFile(kManualFile);
+  // Beside the module, not among the resources: the manual is for the user to find in the
+  // plug-in's folder too. Without a folder (the plug-in not started) nothing is found.
+  const host::FileName& folder = GetPluginFolder();
+  const host::FileName manual = folder.IsEmpty() ? host::FileName() : folder + host::String(kManualFile);
   // The manual is handed to the system only when it is there and readable; what the system then
   // does with it is not ours to check.
   host::File* file = host::File::Alloc();
-  if (file != nullptr && file->Open(manual, host::FILEOPEN::READ, host::BYTEORDER::BIG)) {
+  if (file != nullptr && file->Open(manual, host::FILEOPEN::READ, host::BYTEORDER::V_INTEL)) {
     host::ExecuteFile(manual);
   } else {
     host::MessageDialog(host::GetResString(IDS_NOMANUAL), host::GEMB::OK | host::GEMB::ICONEXCLAMATION);

@@ -4,7 +4,7 @@
 #include "host/dialog.h"
 #include "host/host.h"
 
-// The manual's file in the plug-in's "res" folder.
+// The manual's file in the plug-in's folder itself (not in "res").
 inline constexpr const char* kManualFile = "KelvoPlugin_Manual.htm";
 
 class cOpenHelp : public host::CommandData {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
@@ -17,6 +18,7 @@
 #include "import_c4d_Dialog.h"
 #include "import_c4d_Ids.h"
 #include "import_c4d_Loader.h"
+#include "import_c4d_OpenHelp.h"
 #include "import_c4d_Settings.h"
 #include "import_c4d_Tag_Kelvo.h"
 #include "import_fixture.h"
@@ -326,16 +328,21 @@ TEST_F(OptionsDialog, WithoutItsResourceTheDialogDoesNotOpen) {
 
 // ---------------------------------------------------------------- Help
 
-TEST_F(OptionsDialog, HelpOpensTheManualEachTimeOrSaysItIsMissing) {
+TEST_F(OptionsDialog, HelpOpensTheManualBesideTheModuleEachTimeOrSaysItIsMissing) {
   EXPECT_TRUE(Open({{{IDC_HELP, Value()}, {IDC_HELP, Value()}}, host::DIALOG_OK}));
   ASSERT_EQ(host::test::ExecutedFiles().size(), 2u);
-  EXPECT_NE(host::test::ExecutedFiles()[0].find("/res/KelvoPlugin_Manual.htm"), std::string::npos);
+  for (const std::string& opened : host::test::ExecutedFiles()) {
+    EXPECT_TRUE(std::filesystem::equivalent(opened, std::filesystem::path(KELVO_PLUGIN_DIR) / kManualFile)) << opened;
+  }
   EXPECT_TRUE(host::test::MessageBoxes().empty());
 
+  // Without the manual beside the module, a copy among the resources is not taken for it.
   host::test::Reset();
   kelvo_test::UnloadPlugin();
   kelvo_test::TempPluginFolder folder(KELVO_PLUGIN_DIR);
-  folder.RemoveResource("KelvoPlugin_Manual.htm");
+  std::filesystem::copy(std::filesystem::path(KELVO_PLUGIN_DIR) / kManualFile,
+                        std::filesystem::path(folder.Path()) / "res" / kManualFile);
+  folder.RemoveFile(kManualFile);
   ASSERT_EQ(kelvo_test::StartPlugin(folder.Path()), host::ENTRY_OK);
   doc = ShownDocument("Untitled 1");
   EXPECT_TRUE(Open({{{IDC_HELP, Value()}}, host::DIALOG_OK})) << "the dialog stays open";

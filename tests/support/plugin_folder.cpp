@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <unistd.h>
 
+#include "import_c4d_OpenHelp.h"
 #include "import_c4d_Plugin.h"
 
 namespace kelvo_test {
@@ -15,6 +16,7 @@ TempPluginFolder::TempPluginFolder(const std::filesystem::path& source) {
   std::filesystem::remove_all(path_);
   std::filesystem::create_directories(path_);
   std::filesystem::copy(source / "res", path_ / "res", std::filesystem::copy_options::recursive);
+  if (std::filesystem::exists(source / kManualFile)) std::filesystem::copy(source / kManualFile, path_ / kManualFile);
 }
 
 TempPluginFolder::~TempPluginFolder() {
@@ -25,6 +27,8 @@ TempPluginFolder::~TempPluginFolder() {
 void TempPluginFolder::RemoveResource(const std::string& leaf) {
   std::filesystem::remove_all(leaf.empty() ? path_ / "res" : path_ / "res" / leaf);
 }
+
+void TempPluginFolder::RemoveFile(const std::string& leaf) { std::filesystem::remove(path_ / leaf); }
 
 host::Int32 InitPlugin(const std::string& folder, host::Int32 apiNumber) {
   host::EntryInfo info;

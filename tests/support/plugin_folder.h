@@ -8,7 +8,8 @@
 
 namespace kelvo_test {
 
-// A temporary plug-in folder holding a copy of the "res" folder of source; removed with the holder.
+// A temporary plug-in folder holding a copy of the "res" folder of source and of the manual beside
+// it; removed with the holder.
 class TempPluginFolder {
  public:
   explicit TempPluginFolder(const std::filesystem::path& source);
@@ -19,6 +20,8 @@ class TempPluginFolder {
   std::string Path() const { return path_.string(); }
   // Deletes res/<leaf> (or the whole "res" folder for an empty leaf).
   void RemoveResource(const std::string& leaf);
+  // Deletes <leaf> from the folder itself.
+  void RemoveFile(const std::string& leaf);
 
  private:
   std::filesystem::path path_;
