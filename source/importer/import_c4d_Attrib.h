@@ -80,8 +80,9 @@ class cAttrib {
 
   // The shader's material-file data (sizes, angle, grass, taken from the file or not), filled
   // once per shader the first time anyone asks, so that every object of the shader sees the same
-  // values whichever asks first (the polygon builder's UVW rotation, GetMaterial). nullptr when the
-  // file holds no such record.
+  // values whichever asks first (the polygon builder's UVW rotation, GetMaterial); but only where
+  // GetMaterial would fill it, when it makes the shader's material. nullptr when the file holds
+  // no such record.
   const AcShaderC4D* ShaderMaterialData(host::Int32 shaderIndex);
 
   cLoader* loader;

@@ -79,6 +79,15 @@ const AcShaderC4D* cAttrib::ShaderMaterialData(host::Int32 shaderIndex) {
   const auto slot = static_cast<size_t>(shaderIndex);
   if (materialDataFilled_.size() <= slot) materialDataFilled_.resize(static_cast<size_t>(loader->shaderC4DRead), false);
   if (!materialDataFilled_[slot]) {
+    // Filled only where GetMaterial is about to make the shader's material: without materials,
+    // or with a material of the shader's name already in the document (an update, another shader
+    // of that name), the record stays as the reader made it. Nothing is extracted then, and the
+    // UVWs and the texture tag are placed the internal way, as for every other object of it.
+    const AcShader* shader = Shader(shaderIndex);
+    if (!settings->assignMaterials || settings->document == nullptr || shader == nullptr ||
+        materials_.Find(settings->document, shader->name) != nullptr) {
+      return c4d;
+    }
     materialDataFilled_[slot] = true;
     ReadC4DMaterialParams(shaderIndex);
     c4d->fromMaterialFile = HasFileMaterial(host::String::FromInt(shaderIndex));

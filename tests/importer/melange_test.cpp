@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -486,10 +487,30 @@ class MaterialFileUvwTest : public BuildFixture {
   fs::path user_;
 };
 
-// Two objects of the brick shader on two layers: each polygon object's UVWs turn by the angle
-// from the material file (not by the internal record's rotation), whether its UVW tag is made
-// before the shader's material or after it.
-TEST_F(MaterialFileUvwTest, EveryObjectOfAShaderTurnsByTheFilesAngle) {
+// Where the brick shader's material is made from the material file, each polygon object's UVWs
+// turn by the file's angle (not by the internal record's rotation), whether its UVW tag is made
+// before the shader's material or after it. Where no material is made for it (materials not
+// assigned, or one of its name already in the document), nothing is read from the shader's
+// parameters: no image is extracted, no grass copy is made, and the UVWs turn the internal way.
+struct UvwCase {
+  const char* name;
+  bool assign;             // materials assigned
+  bool materialInDocument;  // a material named as the shader before the import
+  bool fromFile;            // the file's angle, its material, its grass and images
+};
+void PrintTo(const UvwCase& c, std::ostream* os) { *os << c.name; }
+
+const UvwCase kUvwCases[] = {
+    {"material_made_from_the_file", true, false, true},
+    {"materials_not_assigned", false, false, false},
+    {"material_of_the_name_already_there", true, true, false},
+};
+
+class MaterialFileUvwCaseTest : public MaterialFileUvwTest, public ::testing::WithParamInterface<UvwCase> {};
+
+TEST_P(MaterialFileUvwCaseTest, ObjectsOfAShaderTurnTheirUvwsAsItsMaterialIsMade) {
+  const UvwCase& c = GetParam();
+  ASSERT_TRUE(host::test::RegisterPlainTag(host::Tgrass, "Grass"));
   testscene::SceneDesc s = testscene::EmptyScene();
   s.materialMode = MaterialMode::kMaterialFile;
   s.shaders = {{"Brick", 1, 0, {0.75, 0.25, 0.125}}};
@@ -501,7 +522,8 @@ TEST_F(MaterialFileUvwTest, EveryObjectOfAShaderTurnsByTheFilesAngle) {
   s.shaderC4Ds = {{{Param::Real("C4D_VER_MAIN", 2), Param::Real("C4D_VER_SUB", 1),
                     Param::Real("C4D_CHSIZE_HORSIZE", 3), Param::Real("C4D_CHSIZE_VERSIZE", 4),
                     Param::Real("C4D_CHSIZE_DEPSIZE", 5), Param::Real("C4D_CHSIZE_ANGLE", 90),
-                    Param::Real("C4D_CHSIZE_KEEPPROP", 1), Param::Real("C4D_CHSIZE_RANDORIG", 0)}}};
+                    Param::Real("C4D_CHSIZE_KEEPPROP", 1), Param::Real("C4D_CHSIZE_RANDORIG", 0),
+                    Param::Real("C4D_CHGRA_STATE", 1), Param::Text("C4D_SHIMAGE_FILE_2", "missing.ppm")}}};
   s.classes = {{4, "Walls"}};
   s.stories = {{0, "Ground", 0.0, 3.0}};
   s.layers = {{"Structure"}, {"Interior"}};
@@ -514,14 +536,26 @@ TEST_F(MaterialFileUvwTest, EveryObjectOfAShaderTurnsByTheFilesAngle) {
   s.points = {{0, 0, 0}, {4, 0, 0}, {4, 0, 3}, {0, 0, 3}, {8, 0, 1}};
   s.polygons = {{0, 0, {0, 1, 2, 3}}, {0, 1, {1, 4, 2}}};
   s.uvws = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{0.5, 0}, {1, 0.5}, {0.75, 1}}};
-  ASSERT_EQ(Prepare(s, [](cSettings& o) { o.colourTextures = false; }), 0);
+  ASSERT_EQ(Prepare(s,
+                    [&](cSettings& o) {
+                      o.colourTextures = false;
+                      o.assignMaterials = c.assign;
+                    }),
+            0);
+  if (c.materialInDocument) {
+    host::Material* mine = host::Material::Alloc(host::Mmaterial);
+    ASSERT_NE(mine, nullptr);
+    mine->SetName(host::String("Brick"));
+    doc->InsertMaterial(mine);
+  }
   ASSERT_EQ(attrib->Prepare(), 0);
   ASSERT_EQ(attrib->materialMode, MaterialMode::kMaterialFile);
+  host::test::ClearConsole();
   ASSERT_EQ(hierarchy->CreateObjects(), 0);
 
   const auto objects = PolygonObjects(root);
   ASSERT_EQ(objects.size(), 2u);
-  const double angle = std::acos(-1.0) / 2;
+  const double angle = c.fromFile ? std::acos(-1.0) / 2 : loader->shaderInternals[0].textureRotation;
   for (host::PolygonObject* poly : objects) {
     SCOPED_TRACE(poly->GetName().Utf8());
     const bool quad = poly->GetPolygonCount() == 1 && poly->GetPolygonR()[0].c != poly->GetPolygonR()[0].d;
@@ -533,9 +567,23 @@ TEST_F(MaterialFileUvwTest, EveryObjectOfAShaderTurnsByTheFilesAngle) {
                             source.corners[1].x * std::sin(angle) + source.corners[1].y * std::cos(angle), 0};
     EXPECT_NEAR(b.x, want.x, 1e-12);
     EXPECT_NEAR(b.y, want.y, 1e-12);
-    EXPECT_TRUE(loader->shaderC4Ds[0].fromMaterialFile);
+    EXPECT_EQ(poly->GetTag(host::Tgrass) != nullptr, c.fromFile);
   }
+  EXPECT_EQ(loader->shaderC4Ds[0].fromMaterialFile, c.fromFile);
+  const auto& lines = host::test::ConsoleLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Warning: Extract texture failed: missing.ppm"), c.fromFile ? 1 : 0);
+  int bricks = 0;
+  for (host::Material* m = doc->GetFirstMaterial(); m != nullptr; m = m->GetNext()) {
+    bricks += m->GetName() == host::String("Brick") ? 1 : 0;
+  }
+  // Made from the file: its material and a grass copy for each object; otherwise the one already
+  // there, or none.
+  const int made = 1 + static_cast<int>(objects.size());
+  EXPECT_EQ(bricks, c.fromFile ? made : (c.materialInDocument ? 1 : 0));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, MaterialFileUvwCaseTest, ::testing::ValuesIn(kUvwCases),
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 }  // namespace
 }  // namespace kelvo_test
