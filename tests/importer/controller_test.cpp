@@ -504,6 +504,28 @@ TEST_F(ImportDriver, PartsChosenAsInstancesInTheDialogAreBuiltAsInstances) {
   EXPECT_NE(std::find(groups.begin(), groups.end(), Text(IDS_NAME_INSTANCES)), groups.end());
 }
 
+// Whatever stops the grouping of the parts chosen as instances, the run ends with the one code
+// that says the instances could not be built.
+TEST_F(ImportDriver, AnyFailureToGroupTheChosenPartsEndsAsTheInstancesError) {
+  for (const host::Int32 code : {IDS_ERR_MEMORY, Code(host::FILEERROR::WRONG_VALUE), IDS_ERR_INSTANCEGROUPS}) {
+    SCOPED_TRACE(code);
+    const std::size_t boxesBefore = BoxTexts().size();
+    SetStageFault(eImportStage::BuildInstanceGroups, code);
+    for (int s = static_cast<int>(eImportStage::BuildInstanceGroups) + 1; s < static_cast<int>(eImportStage::Count);
+         ++s) {
+      SetStageFault(static_cast<eImportStage>(s), kNeverSeen);
+    }
+    host::Document* doc = ShownDocument("Untitled 1");
+    host::test::QueueDialogAnswer({});  // the options dialog
+    host::test::QueueDialogAnswer({{{IDC_INSTANCE_INSTANCES, host::Value(host::Int32{1})}}, host::DIALOG_OK});
+    EXPECT_EQ(RunImport(doc, SaveScene(testscene::SmallScene(), "house")).code, IDS_ERR_BUILDINSTANCES);
+    const std::vector<std::string> boxes = BoxTexts();
+    EXPECT_EQ(std::vector<std::string>(boxes.begin() + static_cast<std::ptrdiff_t>(boxesBefore), boxes.end()),
+              std::vector<std::string>{Text(IDS_ERR_BUILDINSTANCES)});
+    EXPECT_EQ(host::test::OpenUndoGroups(doc), 0) << "the undo group is closed";
+  }
+}
+
 struct FixCase {
   const char* label;
   std::function<void(SceneDesc&)> scene;
@@ -638,6 +660,14 @@ INSTANTIATE_TEST_SUITE_P(
                    return f.SaveBytes({'K', 'L', 'V', 'O', 'B', 'I', 'N'}, "house", "KELVO");
                  },
                  IDS_ERR_HEADER, IDS_ERR_HEADER},
+        // A texture-coordinate record for every polygon record, or none at all.
+        OpenCase{"fewer_uvw_records_than_polygons",
+                 [](ImportFixture& f) {
+                   SceneDesc desc = PlainScene();
+                   desc.uvws.pop_back();
+                   return f.SaveBytes(testscene::WriteScene(desc), "house", "KELVO");
+                 },
+                 IDS_ERR_UVWCOUNT, IDS_ERR_UVWCOUNT},
         OpenCase{"missing_file", [](ImportFixture& f) { return f.PathFor("absent"); },
                  Code(host::FILEERROR::OPEN), IDS_FILEERR_OPEN},
         OpenCase{"open_refused_without_error",

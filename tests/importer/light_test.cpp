@@ -12,6 +12,7 @@
 
 #include "build_fixture.h"
 #include "host/light.h"
+#include "import_c4d_Ids.h"
 #include "import_c4d_Light.h"
 #include "import_c4d_Loader.h"
 #include "kelvo_symbols.h"
@@ -202,6 +203,34 @@ TEST_F(LightBuilder, WithoutTheOptionOrWithoutLightsNoGroupIsMade) {
   ASSERT_EQ(Prepare(Scene({})), 0);
   EXPECT_EQ(lights->CreateLights(), 0);
   EXPECT_EQ(Group(), nullptr);
+}
+
+// An update keeps what the user protected: a lights group with the UpdateTag keeps the lights of
+// the earlier import as they are and gets none of the file's; a parent with the tag gets none of
+// its element's lights.
+TEST_F(LightBuilder, AGroupOrParentWithTheUpdateTagGetsNoLights) {
+  ASSERT_EQ(Prepare(Scene({MakeLight("Free", 1, 3), MakeLight("Spot", 2, 4, 0)}),
+                    [](cSettings& s) { s.importMode = ImportMode::kUpdate; }),
+            0);
+  host::Object* group = host::Object::Alloc(host::Onull);
+  group->SetName(host::GetResString(IDS_NAME_LIGHTS));
+  group->InsertUnder(root);
+  ASSERT_NE(group->MakeTag(ID_UPDATE_TAG), nullptr);
+  host::Object* kept = host::Object::Alloc(host::Onull);
+  kept->SetName("Earlier lamp");
+  kept->InsertUnder(group);
+  EXPECT_EQ(lights->CreateLights(), 0);
+  EXPECT_EQ(Names(group), std::vector<std::string>{"Earlier lamp"});
+  EXPECT_EQ(group->GetTagCount(), 1) << "no sort tag either";
+  EXPECT_EQ(Group(), group) << "no second group";
+
+  host::Object* holder = host::Object::Alloc(host::Onull);
+  holder->SetName("Lamp");
+  holder->InsertUnder(root);
+  ASSERT_NE(holder->MakeTag(ID_UPDATE_TAG), nullptr);
+  EXPECT_EQ(lights->CreateElementLights(holder, 0, false, "Lamp"), 0);
+  EXPECT_EQ(holder->GetDown(), nullptr);
+  EXPECT_EQ(Count(root->GetDown(), host::Olight), 0);
 }
 
 TEST_F(LightBuilder, LightsOfAnElementGoOnItsLayerOnlyWhenGroupingByLayer) {
