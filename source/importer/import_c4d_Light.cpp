@@ -15,19 +15,6 @@
 
 namespace {
 
-// Plain-light parameters set straight from the record (the host's light description ids).
-constexpr host::Int32 kLightColour = 90000;
-constexpr host::Int32 kLightBrightness = 90001;
-constexpr host::Int32 kLightShadow = 90003;
-constexpr host::Int32 kLightOuterAngle = 90010;
-constexpr host::Int32 kLightInnerAngle = 90011;
-constexpr host::Int32 kLightAspect = 90012;
-constexpr host::Int32 kLightFalloffOn = 90018;
-constexpr host::Int32 kLightDetailsOn = 70001;
-constexpr host::Int32 kLightDetailsValue = 70004;
-constexpr host::Int32 kLightDetailsLength = 70009;
-constexpr host::Int32 kLightDetailsRadius = 70027;
-
 constexpr const char* kSeparatorLine = "-------------------------------------------------------\n";
 
 host::DescID ParamId(host::Int32 id) { return host::DescID(host::DescLevel{id, 0, 0}); }
@@ -276,19 +263,19 @@ host::Int32 cLight::AssignLightLayer(host::Object* object, host::Int32 index) {
 void cLight::SetBasicParams(host::Object* light, host::Int32 index) const {
   const AcLight& record = loader->lights[index];
   SetParam(light, host::LIGHT_TYPE, host::Value(record.hostType));
-  SetParam(light, kLightColour, host::Value(host::Vector{record.colour[0], record.colour[1], record.colour[2]}));
-  SetParam(light, kLightBrightness, host::Value(record.brightness));
-  SetParam(light, kLightShadow, host::Value(record.shadowType));
+  SetParam(light, host::LIGHT_COLOUR, host::Value(host::Vector{record.colour[0], record.colour[1], record.colour[2]}));
+  SetParam(light, host::LIGHT_BRIGHTNESS, host::Value(record.brightness));
+  SetParam(light, host::LIGHT_SHADOW, host::Value(record.shadowType));
   if (record.hostType != host::LIGHT_TYPE_OMNI) {
-    SetParam(light, kLightFalloffOn, host::Value(host::Int32{1}));
-    SetParam(light, kLightOuterAngle, host::Value(record.angle1));
-    SetParam(light, kLightAspect, host::Value(record.length1));
-    SetParam(light, kLightInnerAngle, host::Value(record.angle2));
-    SetParam(light, kLightDetailsOn, host::Value(host::Int32{1}));
-    SetParam(light, kLightDetailsValue, host::Value(record.value2));
+    SetParam(light, host::LIGHT_FALLOFF_ON, host::Value(host::Int32{1}));
+    SetParam(light, host::LIGHT_OUTER_ANGLE, host::Value(record.angle1));
+    SetParam(light, host::LIGHT_ASPECT, host::Value(record.length1));
+    SetParam(light, host::LIGHT_INNER_ANGLE, host::Value(record.angle2));
+    SetParam(light, host::LIGHT_DETAILS_ON, host::Value(host::Int32{1}));
+    SetParam(light, host::LIGHT_DETAILS_VALUE, host::Value(record.value2));
   } else {
-    SetParam(light, kLightDetailsOn, host::Value(host::Int32{1}));
+    SetParam(light, host::LIGHT_DETAILS_ON, host::Value(host::Int32{1}));
   }
-  SetParam(light, kLightDetailsLength, host::Value(record.length2));
-  SetParam(light, kLightDetailsRadius, host::Value(record.length3));
+  SetParam(light, host::LIGHT_DETAILS_LENGTH, host::Value(record.length2));
+  SetParam(light, host::LIGHT_DETAILS_RADIUS, host::Value(record.length3));
 }

@@ -132,6 +132,58 @@ TEST_F(LightBuilder, EachLightTypeGetsATargetUnlessItIsAnOmniLight) {
   }
 }
 
+// A plain light takes its type, colour, brightness and shadow from its record, and its cone and
+// details only where it has a direction: a parallel light or a spot, not an omni light.
+TEST_F(LightBuilder, APlainLightTakesItsParametersFromItsRecordAsItsTypeAllows) {
+  for (const int32_t kind : {0, 2, 1}) {
+    SCOPED_TRACE(kind);
+    host::test::Reset();
+    SetUp();
+    testscene::Light record = MakeLight("L", kind, -1);
+    record.colour = {0.5, 0.25, 0.125};
+    record.brightness = 0.75;
+    record.shadowType = 2;
+    record.length1 = 1.5;
+    record.angle1 = 30;
+    record.angle2 = 20;
+    record.value1 = 9;
+    record.length2 = 2.5;
+    record.length3 = 3.5;
+    record.value2 = 0.4;
+    ASSERT_EQ(Prepare(Scene({record})), 0);
+    ASSERT_EQ(lights->CreateLights(), 0);
+    ASSERT_NE(Group(), nullptr);
+    const host::Object* light = Group()->GetDown();
+    ASSERT_NE(light, nullptr);
+    const AcLight& r = loader->lights[0];
+    const auto param = [&](Int32 id) {
+      host::Value v;
+      return light->GetParameter(host::DescID(id), v) ? v : host::Value();
+    };
+    const auto has = [&](Int32 id) { return light->GetData().GetData(id) != nullptr; };
+    EXPECT_EQ(param(host::LIGHT_TYPE).GetInt32(-1), r.hostType);
+    EXPECT_EQ(param(host::LIGHT_COLOUR).GetVector(), (host::Vector{r.colour[0], r.colour[1], r.colour[2]}));
+    EXPECT_EQ(param(host::LIGHT_BRIGHTNESS).GetFloat(-1), r.brightness);
+    EXPECT_EQ(param(host::LIGHT_SHADOW).GetInt32(-1), r.shadowType);
+    EXPECT_EQ(param(host::LIGHT_DETAILS_ON).GetInt32(-1), 1);
+    EXPECT_EQ(param(host::LIGHT_DETAILS_LENGTH).GetFloat(-1), r.length2);
+    EXPECT_EQ(param(host::LIGHT_DETAILS_RADIUS).GetFloat(-1), r.length3);
+    if (r.hostType == host::LIGHT_TYPE_OMNI) {
+      for (const Int32 id : {host::LIGHT_FALLOFF_ON, host::LIGHT_OUTER_ANGLE, host::LIGHT_ASPECT, host::LIGHT_INNER_ANGLE,
+                             host::LIGHT_DETAILS_VALUE}) {
+        EXPECT_FALSE(has(id)) << id;
+      }
+    } else {
+      EXPECT_EQ(param(host::LIGHT_FALLOFF_ON).GetInt32(-1), 1);
+      EXPECT_EQ(param(host::LIGHT_OUTER_ANGLE).GetFloat(-1), r.angle1);
+      EXPECT_EQ(param(host::LIGHT_ASPECT).GetFloat(-1), r.length1);
+      EXPECT_EQ(param(host::LIGHT_INNER_ANGLE).GetFloat(-1), r.angle2);
+      EXPECT_EQ(param(host::LIGHT_DETAILS_VALUE).GetFloat(-1), r.value2);
+    }
+    TearDown();
+  }
+}
+
 TEST_F(LightBuilder, LightsKeepRecordOrderAndTheirNumbersAndElementLightsTakeThePartsName) {
   ASSERT_EQ(Prepare(Scene({MakeLight("Lamp", 1, 3), MakeLight("Bulb", 1, -1), MakeLight("Desk", 1, 0),
                            MakeLight("Inner", 1, 7, 0)})),
@@ -187,7 +239,7 @@ TEST_F(LightBuilder, AMappedLightTakesItsTypeFromItsParameters) {
       EXPECT_EQ(ParamInt(placed, host::LIGHT_TYPE), c.finalType);
       EXPECT_EQ(placed->GetTag(host::Ttargetexpression) != nullptr, c.target);
       // Mapped lights keep their mapped parameters: none of the plain light's are added.
-      EXPECT_EQ(placed->GetData().GetData(90001), nullptr);
+      EXPECT_EQ(placed->GetData().GetData(host::LIGHT_BRIGHTNESS), nullptr);
     }
     TearDown();
   }
@@ -443,10 +495,10 @@ TEST_F(MappedLights, ALightWithTypedParametersTakesThemAndNoneOfTheRecordsValues
   host::Object* plain = Light("Plain");
   ASSERT_NE(mapped, nullptr);
   ASSERT_NE(plain, nullptr);
-  EXPECT_EQ(ParamOf(mapped, 90001).GetFloat(-1), 2.0);
+  EXPECT_EQ(ParamOf(mapped, host::LIGHT_BRIGHTNESS).GetFloat(-1), 2.0);
   EXPECT_EQ(ParamInt(mapped, host::LIGHT_TYPE), host::LIGHT_TYPE_SPOT);
   EXPECT_NE(mapped->GetTag(host::Ttargetexpression), nullptr);  // a spot aims at its target
-  EXPECT_EQ(ParamOf(plain, 90001).GetFloat(-1), 0.25);
+  EXPECT_EQ(ParamOf(plain, host::LIGHT_BRIGHTNESS).GetFloat(-1), 0.25);
   // Only the light with typed parameters went through their processing.
   const auto& lines = host::test::ConsoleLines();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "Process light: 0"), 1);
@@ -484,7 +536,7 @@ TEST_F(MappedLights, ALightThatCannotBeProcessedIsBuiltPlainAndSaysSo) {
       sawFallback = true;
       ASSERT_EQ(code, 0);
       ASSERT_NE(Light("Lamp"), nullptr);
-      EXPECT_EQ(ParamOf(Light("Lamp"), 90001).GetFloat(-1), 0.25);  // the record's brightness
+      EXPECT_EQ(ParamOf(Light("Lamp"), host::LIGHT_BRIGHTNESS).GetFloat(-1), 0.25);  // the record's brightness
     }
     if (code != 0) {
       EXPECT_EQ(Group() == nullptr ? 0 : Count(Group()->GetDown(), host::Olight), 0);
@@ -511,8 +563,8 @@ TEST_F(MappedLights, MappedAndPlainLengthsAgreeAtAnyScale) {
     ASSERT_EQ(lights->CreateLights(), 0);
     ASSERT_NE(Light("Mapped"), nullptr);
     ASSERT_NE(Light("Plain"), nullptr);
-    EXPECT_DOUBLE_EQ(ParamOf(Light("Plain"), 70009).GetFloat(-1), 3 * scale);
-    EXPECT_DOUBLE_EQ(ParamOf(Light("Mapped"), 70009).GetFloat(-1), 3 * scale);
+    EXPECT_DOUBLE_EQ(ParamOf(Light("Plain"), host::LIGHT_DETAILS_LENGTH).GetFloat(-1), 3 * scale);
+    EXPECT_DOUBLE_EQ(ParamOf(Light("Mapped"), host::LIGHT_DETAILS_LENGTH).GetFloat(-1), 3 * scale);
     TearDown();
   }
 }
