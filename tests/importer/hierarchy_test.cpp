@@ -121,18 +121,49 @@ TEST_F(BuildFixture, MovedOriginShiftsTheRootBeforeTheBuild) {
   EXPECT_EQ(root->GetRelPos(), (host::Vector{7, 17, 27}));
 }
 
-TEST_F(BuildFixture, InstanceElementsAreLeftToTheInstancesPass) {
-  ASSERT_EQ(Prepare(GroupingScene(), [](cSettings& s) {
-    s.groupByMaterial = false;
-    s.groupByLayer = false;
-    s.instances = true;
-  }), 0);
-  loader->elements[0].instanceGroup = 0;  // as the index tables mark a member of an instance group
-  ASSERT_EQ(hierarchy->CreateObjects(), 0);
-  EXPECT_EQ(Tree(root), (Lines{"P Glass +tex", "P Brick +tex"}));
-  host::Int32 polygons = 0;
-  for (const host::PolygonObject* poly : PolygonObjects(root)) polygons += poly->GetPolygonCount();
-  EXPECT_EQ(polygons, 2) << "only the polygons of Slab B and Wall C";
+// Whatever the grouping, the polygons of an element placed as an instance are left to the
+// instances pass: only those of Slab B and Wall C are built.
+TEST_F(BuildFixture, InstanceElementsAreLeftToTheInstancesPassInEveryGrouping) {
+  struct Set {
+    const char* label;
+    bool material, story, cls, layer, element, importMaterials;
+  };
+  const Set sets[] = {
+      {"no_grouping", false, false, false, false, false, true},
+      {"material", true, false, false, false, false, true},
+      {"material_and_layer", true, false, false, true, false, true},
+      {"material_story_class", true, true, true, false, false, true},
+      {"material_and_element", true, false, false, false, true, true},
+      {"story_class_layer_element", false, true, true, true, true, true},
+      {"element_split_per_shader", false, false, false, false, true, true},
+      {"single_object", false, false, false, false, false, false},
+      {"single_object_by_story", false, true, false, false, false, false},
+  };
+  for (const Set& set : sets) {
+    SCOPED_TRACE(set.label);
+    host::test::Reset();
+    SetUp();
+    ASSERT_EQ(Prepare(GroupingScene(),
+                      [&](cSettings& s) {
+                        s.groupByMaterial = set.material;
+                        s.groupByStory = set.story;
+                        s.groupByClass = set.cls;
+                        s.groupByLayer = set.layer;
+                        s.groupByElement = set.element;
+                        s.importMaterials = set.importMaterials;
+                        s.instances = true;
+                      }),
+              0);
+    loader->elements[0].instanceGroup = 0;  // as the index tables mark a member of an instance group
+    ASSERT_EQ(hierarchy->CreateObjects(), 0);
+    host::Int32 polygons = 0;
+    for (const host::PolygonObject* poly : PolygonObjects(root)) polygons += poly->GetPolygonCount();
+    EXPECT_EQ(polygons, 2);
+    if (std::string(set.label) == "no_grouping") {
+      EXPECT_EQ(Tree(root), (Lines{"P Glass +tex", "P Brick +tex"}));
+    }
+    TearDown();
+  }
 }
 
 // ---------------------------------------------------------------- update mode
@@ -173,6 +204,18 @@ TEST_F(UpdateBuild, RefillsTheEmptiedObjectsInPlace) {
     EXPECT_NE(poly->GetTag(host::Tuvw), nullptr);
     EXPECT_EQ(poly->GetTag(host::Tuvw, 1), nullptr) << "its UVW tag is replaced";
     EXPECT_EQ(poly->GetTag(ID_NEWNULL_TAG), nullptr) << "it is no new object";
+  }
+}
+
+// The earlier UVW tag goes with the earlier geometry, also where this run makes none.
+TEST_F(UpdateBuild, ARefilledObjectLosesItsEarlierUvwTagWithUvwsOff) {
+  FirstImportThenClear();
+  settings.uvws = false;
+  ASSERT_EQ(hierarchy->CreateObjects(), 0);
+  EXPECT_EQ(PolygonObjects(root), first);
+  for (host::PolygonObject* poly : first) {
+    EXPECT_GT(poly->GetPolygonCount(), 0) << poly->GetName().Utf8();
+    EXPECT_EQ(poly->GetTag(host::Tuvw), nullptr) << poly->GetName().Utf8();
   }
 }
 

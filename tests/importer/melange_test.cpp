@@ -435,6 +435,27 @@ TEST_F(MaterialFileImportTest, ModeThreeTakesTheMaterialsFromTheMaterialFile) {
     EXPECT_EQ(link.GetLink(), grass);
   }
   EXPECT_GT(tagged, 0);
+
+  // The glass shader's block gives no sizes: its tags get the projection and nothing else, neither
+  // the file's placement nor the internal record's.
+  host::TextureTag* fresh = host::TextureTag::Alloc();
+  ASSERT_NE(fresh, nullptr);
+  const double defaultU = fresh->GetData().GetFloat(host::TEXTURETAG_LENGTH_U);
+  const double defaultV = fresh->GetData().GetFloat(host::TEXTURETAG_LENGTH_V);
+  host::Tag* freshTag = fresh;
+  host::Tag::Free(freshTag);
+  int glassTagged = 0;
+  for (host::Object* object : Objects(doc->GetFirstObject())) {
+    auto* tag = static_cast<host::TextureTag*>(object->GetTag(host::Ttexture));
+    if (tag == nullptr || tag->GetMaterial() != glass) continue;
+    ++glassTagged;
+    SCOPED_TRACE(object->GetName().Utf8());
+    EXPECT_EQ(tag->GetRot(), host::Vector{});
+    EXPECT_EQ(tag->GetScale(), (host::Vector{1, 1, 1}));
+    EXPECT_EQ(tag->GetData().GetFloat(host::TEXTURETAG_LENGTH_U), defaultU);
+    EXPECT_EQ(tag->GetData().GetFloat(host::TEXTURETAG_LENGTH_V), defaultV);
+  }
+  EXPECT_GT(glassTagged, 0);
 }
 
 TEST_F(MaterialFileImportTest, WithoutTheLibraryTheImportFallsBackToInternalMaterials) {
