@@ -76,6 +76,30 @@ TEST_F(LightDataTest, MappedParametersAreSetOnANewLight) {
   host::Object::Free(light);
 }
 
+// The version parameters fill no channel: the light comes out as the host makes a new one.
+TEST_F(LightDataTest, ABlockOfVersionsAloneGivesALightWithTheHostsDefaults) {
+  const AcParamBlock block = Block({{"C4D_VER_MAIN", 2.0}, {"C4D_VER_SUB", 1.0}});
+  cLightData data(&value_, nullptr, &block, 0);
+  data.Build();
+  host::Object* light = data.GetLightObject();
+  ASSERT_NE(light, nullptr);
+  host::Object* fresh = host::Object::Alloc(host::Olight);
+  ASSERT_NE(fresh, nullptr);
+  const auto ids = [](const host::Object* o) {
+    std::vector<host::Int32> out;
+    const host::Container values = o->GetData();
+    for (host::Int32 i = 0; i < values.GetCount(); ++i) out.push_back(values.GetIndexId(i));
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(ids(light), ids(fresh));
+  host::Value type;
+  ASSERT_TRUE(light->GetParameter(host::DescID(host::LIGHT_TYPE), type));
+  EXPECT_EQ(type.GetInt32(-1), 0);
+  host::Object::Free(fresh);
+  host::Object::Free(light);
+}
+
 TEST_F(LightDataTest, ProblemsOfSingleParametersAreReported) {
   struct Case {
     const char* title;

@@ -428,6 +428,30 @@ TEST_F(LightBuilder, TheUserCancelsBetweenTwoLights) {
   EXPECT_EQ(Names(Group()), (std::vector<std::string>{"B :: 2"}));
 }
 
+// A light of a part placed as instances is left to the part's build: the walk counts it in the
+// progress, but asks about the cancel key only after a light it has built.
+TEST_F(LightBuilder, LightsLeftToTheirPartsCountInTheProgressWithoutACancelQuestion) {
+  ASSERT_EQ(Prepare(Scene({MakeLight("A", 1, 1), MakeLight("B", 1, 2), MakeLight("C", 1, 3)})), 0);
+  loader->lights[1].instanceGroup = 0;  // as the index tables mark a light of an instance group's part
+  const std::size_t before = host::test::StatusLog().size();
+  ASSERT_EQ(lights->CreateLights(), 0);
+  EXPECT_EQ(Names(Group()), (std::vector<std::string>{"A :: 1", "C :: 3"}));
+  const std::vector<std::string> log(host::test::StatusLog().begin() + static_cast<std::ptrdiff_t>(before),
+                                     host::test::StatusLog().end());
+  EXPECT_EQ(log, (std::vector<std::string>{"text:Building lights", "bar:0", "bar:33", "bar:66", "clear"}));
+
+  // The key pressed before the walk is first asked about after A, the first light built.
+  TearDown();
+  host::test::Reset();
+  SetUp();
+  ASSERT_EQ(Prepare(Scene({MakeLight("A", 1, 1), MakeLight("B", 1, 2)})), 0);
+  loader->lights[1].instanceGroup = 0;
+  host::test::PressKey(host::KEY_ESC);
+  host::test::QueueMessageAnswer(host::GEMB_R::V_YES);
+  EXPECT_EQ(lights->CreateLights(), IDS_CANCELLED);
+  EXPECT_EQ(Names(Group()), (std::vector<std::string>{"A :: 1"}));
+}
+
 // Every allocation of the build failing in turn: the build answers one of its result codes,
 // and whatever it built is in the document (so nothing is lost; the sanitizer build sees leaks).
 TEST_F(LightBuilder, EveryAllocationFailureEndsWithAResultCode) {
