@@ -99,6 +99,17 @@ TEST_F(ShaderSetterTest, AFileGradientSkipsAKnotThatNamesNoRoot) {
   EXPECT_DOUBLE_EQ(built.gradient->GetKnot(0).pos, 0.25);
 }
 
+// The base of the tables' gradients has no knot list: a root of it alone is an empty gradient.
+TEST_F(ShaderSetterTest, AGradientBaseRootGivesAGradientWithoutKnots) {
+  Build({{"C4D_DET_INTENSITY", 1.0}});
+  Store("BASE", MakeRoot("GRADIENTBASE", 1002, {}));
+  const BuiltShader built = setter_.BuildShader(host::String("BASE"));
+  ASSERT_EQ(built.kind, BuiltShader::kGradient);
+  ASSERT_NE(built.gradient, nullptr);
+  EXPECT_EQ(built.gradient->GetKnotCount(), 0);
+  EXPECT_TRUE(Lines().empty());
+}
+
 TEST_F(ShaderSetterTest, ReferencesThatGiveNoGradientAreReported) {
   Build({{"C4D_DET_INTENSITY", 1.0}});
   struct Case {
