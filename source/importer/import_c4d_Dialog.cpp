@@ -465,9 +465,11 @@ void cDialog::KeepPresetChoice() {
     }
   }
   if (!found) SetInt32(IDC_PRESET, std::max(old >= 0 ? chosen - 1 : chosen, 0));
-  // The choice may have moved to a built-in preset: overwrite, rename and delete follow it.
+  // The choice may have moved to a built-in preset: overwrite, rename and delete go off with it.
+  // A move to a user preset turns nothing on: the options shown are not that preset's until the
+  // user loads it from the popup.
   const host::Container* entry = ChosenPreset();
-  EnablePresetButtons(entry != nullptr && entry->GetBool(MODEL_USER));
+  if (entry == nullptr || !entry->GetBool(MODEL_USER)) EnablePresetButtons(false);
 }
 
 void cDialog::TakeTargetPreset() {

@@ -398,6 +398,27 @@ TEST_F(OptionsDialog, UserPresetsAreMadeRenamedOverwrittenAndDeleted) {
   EXPECT_TRUE(settings.groupByClass) << "the deleted preset's options stay on screen";
 }
 
+// The dialog opens on the last used options; where the popup's choice moves on to a user preset
+// as the earlier update target's preset is dropped, its buttons stay off until the user loads it.
+TEST_F(OptionsDialog, PresetButtonsStayOffAtOpeningWhateverThePopupShows) {
+  cSettings stored;
+  ASSERT_TRUE(stored.SavePreset(PRESET_DEFAULTS, true, "D"));
+  ASSERT_TRUE(stored.SavePreset(1010, true, "A"));
+  ASSERT_TRUE(stored.SavePreset(PRESET_LAST_USED, true, "L"));
+  ASSERT_TRUE(stored.SavePreset(PRESET_UPDATE_TARGET, true, "T"));
+  EXPECT_TRUE(Open({{}, host::DIALOG_OK}));
+  // The popup's value counts the presets listed, the separator not among them.
+  std::vector<std::string> listed = PresetNames(AtClose(IDC_PRESET));
+  listed.erase(std::remove(listed.begin(), listed.end(), "--"), listed.end());
+  const Int32 chosen = AtClose(IDC_PRESET).value.GetInt32();
+  ASSERT_GE(chosen, 0);
+  ASSERT_LT(static_cast<std::size_t>(chosen), listed.size());
+  EXPECT_EQ(listed[static_cast<std::size_t>(chosen)], "A") << "the case this test is about";
+  for (const Int32 id : {IDC_PRESET_OVERWRITE, IDC_PRESET_RENAME, IDC_PRESET_DELETE}) {
+    EXPECT_FALSE(AtClose(id).enabled) << id;
+  }
+}
+
 TEST_F(OptionsDialog, BuiltInPresetsCannotBeOverwrittenRenamedOrDeleted) {
   EXPECT_TRUE(Open({{{IDC_PRESET, Value(Text(IDS_PRESET_DEFAULTS))},
                      {IDC_PRESET_DELETE, Value()},
