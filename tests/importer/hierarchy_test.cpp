@@ -166,6 +166,80 @@ TEST_F(BuildFixture, InstanceElementsAreLeftToTheInstancesPassInEveryGrouping) {
   }
 }
 
+// Wall A placed as instances leaves Glass with no polygon on the ground floor: as the last level,
+// the story gives no null there; with the class level after it, an empty story null stays.
+TEST_F(BuildFixture, AStoryOfInstancePolygonsAloneIsANullOnlyWhereALevelFollows) {
+  struct Case {
+    const char* label;
+    bool cls;
+    Lines tree;
+  };
+  const Case cases[] = {
+      {"story_last",
+       false,
+       {"N Glass +tex", "  N First", "    P First :: Glass", "N Brick +tex", "  N Ground", "    P Ground :: Brick"}},
+      {"class_after_story",
+       true,
+       {"N Glass +tex", "  N First", "    N Walls", "      P First :: Walls :: Glass", "  N Ground", "N Brick +tex",
+        "  N Ground", "    N Slabs", "      P Ground :: Slabs :: Brick"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    host::test::Reset();
+    SetUp();
+    ASSERT_EQ(Prepare(GroupingScene(),
+                      [&](cSettings& s) {
+                        s.groupByMaterial = true;
+                        s.groupByStory = true;
+                        s.groupByClass = c.cls;
+                        s.groupByLayer = false;
+                        s.groupByElement = false;
+                        s.materialPlacement = kOnGroups;
+                        s.instances = true;
+                      }),
+              0);
+    loader->elements[0].instanceGroup = 0;  // Wall A
+    ASSERT_EQ(hierarchy->CreateObjects(), 0);
+    EXPECT_EQ(Tree(root), c.tree);
+    TearDown();
+  }
+}
+
+// Without grouping, an object takes its shader's polygons in the file's order; with instances on,
+// element by element (the elements in their order), so that the parts' polygons can be left out.
+TEST_F(BuildFixture, WithoutGroupingPolygonsComeInFileOrderOrElementByElement) {
+  for (const bool instances : {false, true}) {
+    SCOPED_TRACE(instances);
+    host::test::Reset();
+    SetUp();
+    testscene::SceneDesc scene = GroupingScene();
+    scene.polygons[0].elementIndex = 1;  // Brick's first polygon on Slab B,
+    scene.polygons[2].elementIndex = 0;  // its second on Wall A
+    ASSERT_EQ(Prepare(scene,
+                      [&](cSettings& s) {
+                        s.groupByMaterial = false;
+                        s.groupByLayer = false;
+                        s.instances = instances;
+                      }),
+              0);
+    ASSERT_EQ(hierarchy->CreateObjects(), 0);
+    const host::PolygonObject* brick = nullptr;
+    for (const host::PolygonObject* poly : PolygonObjects(root)) {
+      if (poly->GetName().Utf8() == "Brick") brick = poly;
+    }
+    ASSERT_NE(brick, nullptr);
+    ASSERT_EQ(brick->GetPolygonCount(), 2);
+    const std::vector<int> sources = instances ? std::vector<int>{2, 0} : std::vector<int>{0, 2};
+    for (int j = 0; j < 2; ++j) {
+      const AcPolygon& source = loader->polygons[sources[static_cast<std::size_t>(j)]];
+      const host::CPolygon& p = brick->GetPolygonR()[j];
+      EXPECT_EQ(brick->GetPointR()[p.a], loader->points[source.pointIndex[0]]) << "polygon " << j;
+      EXPECT_EQ(brick->GetPointR()[p.c], loader->points[source.pointIndex[2]]) << "polygon " << j;
+    }
+    TearDown();
+  }
+}
+
 // ---------------------------------------------------------------- update mode
 
 class UpdateBuild : public BuildFixture {
