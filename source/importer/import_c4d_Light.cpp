@@ -265,17 +265,17 @@ void cLight::SetBasicParams(host::Object* light, host::Int32 index) const {
   SetParam(light, host::LIGHT_TYPE, host::Value(record.hostType));
   SetParam(light, host::LIGHT_COLOUR, host::Value(host::Vector{record.colour[0], record.colour[1], record.colour[2]}));
   SetParam(light, host::LIGHT_BRIGHTNESS, host::Value(record.brightness));
-  SetParam(light, host::LIGHT_SHADOW, host::Value(record.shadowType));
+  SetParam(light, host::LIGHT_SHADOW_TYPE, host::Value(record.shadowType));
   if (record.hostType != host::LIGHT_TYPE_OMNI) {
-    SetParam(light, host::LIGHT_FALLOFF_ON, host::Value(host::Int32{1}));
-    SetParam(light, host::LIGHT_OUTER_ANGLE, host::Value(record.angle1));
+    SetParam(light, host::LIGHT_USE_INNER, host::Value(host::Int32{1}));
+    SetParam(light, host::LIGHT_INNER_ANGLE, host::Value(record.angle1));
     SetParam(light, host::LIGHT_ASPECT, host::Value(record.length1));
-    SetParam(light, host::LIGHT_INNER_ANGLE, host::Value(record.angle2));
-    SetParam(light, host::LIGHT_DETAILS_ON, host::Value(host::Int32{1}));
-    SetParam(light, host::LIGHT_DETAILS_VALUE, host::Value(record.value2));
+    SetParam(light, host::LIGHT_OUTER_ANGLE, host::Value(record.angle2));
+    SetParam(light, host::LIGHT_USE_FALLOFF, host::Value(host::Int32{1}));
+    SetParam(light, host::LIGHT_FALLOFF, host::Value(record.value2));
   } else {
-    SetParam(light, host::LIGHT_DETAILS_ON, host::Value(host::Int32{1}));
+    SetParam(light, host::LIGHT_USE_FALLOFF, host::Value(host::Int32{1}));
   }
-  SetParam(light, host::LIGHT_DETAILS_LENGTH, host::Value(record.length2));
-  SetParam(light, host::LIGHT_DETAILS_RADIUS, host::Value(record.length3));
+  SetParam(light, host::LIGHT_INNER_DISTANCE, host::Value(record.length2));
+  SetParam(light, host::LIGHT_OUTER_DISTANCE, host::Value(record.length3));
 }

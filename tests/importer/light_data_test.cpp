@@ -58,9 +58,9 @@ TEST_F(LightDataTest, MappedParametersAreSetOnANewLight) {
     host::Value expected;
   };
   const Case cases[] = {
-      {90001, host::Value(2.0)},
-      {90002, host::Value(host::Int32{1})},
-      {90010, host::Value(1.5707963267948966)},
+      {host::LIGHT_BRIGHTNESS, host::Value(2.0)},
+      {host::LIGHT_TYPE, host::Value(host::LIGHT_TYPE_SPOT)},
+      {host::LIGHT_INNER_ANGLE, host::Value(1.5707963267948966)},
       {90015, host::Value(host::Int32{0})},  // a default of the tables
   };
   for (const Case& c : cases) {

@@ -164,21 +164,21 @@ TEST_F(LightBuilder, APlainLightTakesItsParametersFromItsRecordAsItsTypeAllows) 
     EXPECT_EQ(param(host::LIGHT_TYPE).GetInt32(-1), r.hostType);
     EXPECT_EQ(param(host::LIGHT_COLOUR).GetVector(), (host::Vector{r.colour[0], r.colour[1], r.colour[2]}));
     EXPECT_EQ(param(host::LIGHT_BRIGHTNESS).GetFloat(-1), r.brightness);
-    EXPECT_EQ(param(host::LIGHT_SHADOW).GetInt32(-1), r.shadowType);
-    EXPECT_EQ(param(host::LIGHT_DETAILS_ON).GetInt32(-1), 1);
-    EXPECT_EQ(param(host::LIGHT_DETAILS_LENGTH).GetFloat(-1), r.length2);
-    EXPECT_EQ(param(host::LIGHT_DETAILS_RADIUS).GetFloat(-1), r.length3);
+    EXPECT_EQ(param(host::LIGHT_SHADOW_TYPE).GetInt32(-1), r.shadowType);
+    EXPECT_EQ(param(host::LIGHT_USE_FALLOFF).GetInt32(-1), 1);
+    EXPECT_EQ(param(host::LIGHT_INNER_DISTANCE).GetFloat(-1), r.length2);
+    EXPECT_EQ(param(host::LIGHT_OUTER_DISTANCE).GetFloat(-1), r.length3);
     if (r.hostType == host::LIGHT_TYPE_OMNI) {
-      for (const Int32 id : {host::LIGHT_FALLOFF_ON, host::LIGHT_OUTER_ANGLE, host::LIGHT_ASPECT, host::LIGHT_INNER_ANGLE,
-                             host::LIGHT_DETAILS_VALUE}) {
+      for (const Int32 id : {host::LIGHT_USE_INNER, host::LIGHT_INNER_ANGLE, host::LIGHT_ASPECT, host::LIGHT_OUTER_ANGLE,
+                             host::LIGHT_FALLOFF}) {
         EXPECT_FALSE(has(id)) << id;
       }
     } else {
-      EXPECT_EQ(param(host::LIGHT_FALLOFF_ON).GetInt32(-1), 1);
-      EXPECT_EQ(param(host::LIGHT_OUTER_ANGLE).GetFloat(-1), r.angle1);
+      EXPECT_EQ(param(host::LIGHT_USE_INNER).GetInt32(-1), 1);
+      EXPECT_EQ(param(host::LIGHT_INNER_ANGLE).GetFloat(-1), r.angle1);
       EXPECT_EQ(param(host::LIGHT_ASPECT).GetFloat(-1), r.length1);
-      EXPECT_EQ(param(host::LIGHT_INNER_ANGLE).GetFloat(-1), r.angle2);
-      EXPECT_EQ(param(host::LIGHT_DETAILS_VALUE).GetFloat(-1), r.value2);
+      EXPECT_EQ(param(host::LIGHT_OUTER_ANGLE).GetFloat(-1), r.angle2);
+      EXPECT_EQ(param(host::LIGHT_FALLOFF).GetFloat(-1), r.value2);
     }
     TearDown();
   }
@@ -587,8 +587,8 @@ TEST_F(MappedLights, MappedAndPlainLengthsAgreeAtAnyScale) {
     ASSERT_EQ(lights->CreateLights(), 0);
     ASSERT_NE(Light("Mapped"), nullptr);
     ASSERT_NE(Light("Plain"), nullptr);
-    EXPECT_DOUBLE_EQ(ParamOf(Light("Plain"), host::LIGHT_DETAILS_LENGTH).GetFloat(-1), 3 * scale);
-    EXPECT_DOUBLE_EQ(ParamOf(Light("Mapped"), host::LIGHT_DETAILS_LENGTH).GetFloat(-1), 3 * scale);
+    EXPECT_DOUBLE_EQ(ParamOf(Light("Plain"), host::LIGHT_INNER_DISTANCE).GetFloat(-1), 3 * scale);
+    EXPECT_DOUBLE_EQ(ParamOf(Light("Mapped"), host::LIGHT_INNER_DISTANCE).GetFloat(-1), 3 * scale);
     TearDown();
   }
 }

@@ -13,18 +13,19 @@ namespace host {
 // it takes its light from a photometric file, both int32 0.
 constexpr Int32 LIGHT_TYPE = 90002;
 constexpr Int32 LIGHT_PHOTOMETRIC_USE = 90042;
-// The parameters that a light built from a plain record of a scene file takes from it.
+// The parameters that a light built from a plain record of a scene file takes from it, named as
+// the mapping tables name them (all but LIGHT_ASPECT, which they do not list).
 constexpr Int32 LIGHT_COLOUR = 90000;
 constexpr Int32 LIGHT_BRIGHTNESS = 90001;
-constexpr Int32 LIGHT_SHADOW = 90003;
-constexpr Int32 LIGHT_OUTER_ANGLE = 90010;
-constexpr Int32 LIGHT_INNER_ANGLE = 90011;
+constexpr Int32 LIGHT_SHADOW_TYPE = 90003;
+constexpr Int32 LIGHT_INNER_ANGLE = 90010;
+constexpr Int32 LIGHT_OUTER_ANGLE = 90011;
 constexpr Int32 LIGHT_ASPECT = 90012;
-constexpr Int32 LIGHT_FALLOFF_ON = 90018;
-constexpr Int32 LIGHT_DETAILS_ON = 70001;
-constexpr Int32 LIGHT_DETAILS_VALUE = 70004;
-constexpr Int32 LIGHT_DETAILS_LENGTH = 70009;
-constexpr Int32 LIGHT_DETAILS_RADIUS = 70027;
+constexpr Int32 LIGHT_USE_INNER = 90018;
+constexpr Int32 LIGHT_USE_FALLOFF = 70001;
+constexpr Int32 LIGHT_FALLOFF = 70004;
+constexpr Int32 LIGHT_INNER_DISTANCE = 70009;
+constexpr Int32 LIGHT_OUTER_DISTANCE = 70027;
 // Light types (values of LIGHT_TYPE).
 constexpr Int32 LIGHT_TYPE_OMNI = 0;
 constexpr Int32 LIGHT_TYPE_SPOT = 1;
