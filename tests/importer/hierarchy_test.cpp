@@ -31,6 +31,16 @@ struct GroupingCase {
   Lines tree;
 };
 void PrintTo(const GroupingCase& c, std::ostream* os) { *os << c.label; }
+// The case's grouping options.
+void Apply(const GroupingCase& c, cSettings& s) {
+  s.groupByMaterial = c.material;
+  s.groupByStory = c.story;
+  s.groupByClass = c.cls;
+  s.groupByLayer = c.layer;
+  s.groupByElement = c.element;
+  s.importMaterials = c.importMaterials;
+  s.materialPlacement = c.placement;
+}
 constexpr host::Int32 kOnGroups = MaterialPlacement::kOnMaterialGroups;
 constexpr host::Int32 kOnObjects = MaterialPlacement::kOnPolygonObjects;
 
@@ -38,17 +48,7 @@ class Grouping : public BuildFixture, public ::testing::WithParamInterface<Group
 
 TEST_P(Grouping, BuildsTheWholeTree) {
   const GroupingCase& c = GetParam();
-  ASSERT_EQ(Prepare(GroupingScene(),
-                    [&](cSettings& s) {
-                      s.groupByMaterial = c.material;
-                      s.groupByStory = c.story;
-                      s.groupByClass = c.cls;
-                      s.groupByLayer = c.layer;
-                      s.groupByElement = c.element;
-                      s.importMaterials = c.importMaterials;
-                      s.materialPlacement = c.placement;
-                    }),
-            0);
+  ASSERT_EQ(Prepare(GroupingScene(), [&](cSettings& s) { Apply(c, s); }), 0);
   ASSERT_EQ(hierarchy->CreateObjects(), 0);
   EXPECT_EQ(Tree(root), c.tree);
   // Every polygon of the scene ends in exactly one object.
@@ -59,54 +59,55 @@ TEST_P(Grouping, BuildsTheWholeTree) {
 }
 
 // New siblings stand in the reverse order of their creation (each goes in as the first child).
-INSTANTIATE_TEST_SUITE_P(
-    Trees, Grouping,
-    ::testing::Values(
-        GroupingCase{"no_grouping", false, false, false, false, false, true, kOnObjects,
-                     {"P Glass +tex", "P Brick +tex"}},
-        GroupingCase{"material_only_names_nothing", true, false, false, false, false, true, kOnObjects,
-                     {"N Glass", "  P  +tex", "N Brick", "  P  +tex"}},
-        GroupingCase{"material_placement_on_the_group", true, false, false, false, false, true, kOnGroups,
-                     {"N Glass +tex", "  P ", "N Brick +tex", "  P "}},
-        GroupingCase{"material_and_layer",
-                     true, false, false, true, false, true, kOnGroups,
-                     {"N Glass +tex", "  P Structure :: Glass @Structure", "N Brick +tex",
-                      "  P Interior :: Brick @Interior", "  P Structure :: Brick @Structure"}},
-        GroupingCase{"material_story_class",
-                     true, true, true, false, false, true, kOnGroups,
-                     {"N Glass +tex", "  N First", "    N Walls", "      P First :: Walls :: Glass", "  N Ground",
-                      "    N Walls", "      P Ground :: Walls :: Glass", "N Brick +tex", "  N Ground", "    N Slabs",
-                      "      P Ground :: Slabs :: Brick", "    N Walls", "      P Ground :: Walls :: Brick"}},
-        GroupingCase{"material_and_element",
-                     true, false, false, false, true, true, kOnGroups,
-                     {"N Glass +tex", "  N Wall C", "    P Wall C :: Glass", "  N Wall A", "    P Wall A :: Glass",
-                      "N Brick +tex", "  N Slab B", "    P Slab B :: Brick", "  N Wall A", "    P Wall A :: Brick"}},
-        GroupingCase{"material_layer_element",
-                     true, false, false, true, true, true, kOnGroups,
-                     {"N Glass +tex", "  N Wall C @Structure", "    P Structure :: Wall C :: Glass @Structure",
-                      "  N Wall A @Structure", "    P Structure :: Wall A :: Glass @Structure", "N Brick +tex",
-                      "  N Slab B @Interior", "    P Interior :: Slab B :: Brick @Interior", "  N Wall A @Structure",
-                      "    P Structure :: Wall A :: Brick @Structure"}},
-        GroupingCase{"story_class_split_per_shader",
-                     false, true, true, false, false, true, kOnObjects,
-                     {"P First :: Walls :: Glass +tex", "P Ground :: Slabs :: Brick +tex",
-                      "P Ground :: Walls :: Glass +tex", "P Ground :: Walls :: Brick +tex"}},
-        GroupingCase{"story_class_without_materials", false, true, true, false, false, false, kOnObjects,
-                     {"P First :: Walls", "P Ground :: Slabs", "P Ground :: Walls"}},
-        GroupingCase{"material_asked_without_materials", true, true, true, false, false, false, kOnObjects,
-                     {"N First", "  P First :: Walls", "N Ground", "  P Ground :: Slabs", "  P Ground :: Walls"}},
-        GroupingCase{"layer_prefix_and_host_layer",
-                     false, false, false, true, false, true, kOnObjects,
-                     {"P Interior :: Brick +tex @Interior", "P Structure :: Glass +tex @Structure",
-                      "P Structure :: Brick +tex @Structure"}},
-        GroupingCase{"element_split_per_shader",
-                     false, false, false, false, true, true, kOnObjects,
-                     {"P Wall C :: Glass +tex", "P Slab B :: Brick +tex", "P Wall A :: Glass +tex",
-                      "P Wall A :: Brick +tex"}},
-        GroupingCase{"single_object", false, false, false, false, false, false, kOnObjects, {"P "}},
-        GroupingCase{"single_object_by_story", false, true, false, false, false, false, kOnObjects,
-                     {"P First", "P Ground"}}),
-    [](const auto& p) { return std::string(p.param.label); });
+const GroupingCase kGroupingCases[] = {
+    GroupingCase{"no_grouping", false, false, false, false, false, true, kOnObjects,
+                 {"P Glass +tex", "P Brick +tex"}},
+    GroupingCase{"material_only_names_nothing", true, false, false, false, false, true, kOnObjects,
+                 {"N Glass", "  P  +tex", "N Brick", "  P  +tex"}},
+    GroupingCase{"material_placement_on_the_group", true, false, false, false, false, true, kOnGroups,
+                 {"N Glass +tex", "  P ", "N Brick +tex", "  P "}},
+    GroupingCase{"material_and_layer",
+                 true, false, false, true, false, true, kOnGroups,
+                 {"N Glass +tex", "  P Structure :: Glass @Structure", "N Brick +tex",
+                  "  P Interior :: Brick @Interior", "  P Structure :: Brick @Structure"}},
+    GroupingCase{"material_story_class",
+                 true, true, true, false, false, true, kOnGroups,
+                 {"N Glass +tex", "  N First", "    N Walls", "      P First :: Walls :: Glass", "  N Ground",
+                  "    N Walls", "      P Ground :: Walls :: Glass", "N Brick +tex", "  N Ground", "    N Slabs",
+                  "      P Ground :: Slabs :: Brick", "    N Walls", "      P Ground :: Walls :: Brick"}},
+    GroupingCase{"material_and_element",
+                 true, false, false, false, true, true, kOnGroups,
+                 {"N Glass +tex", "  N Wall C", "    P Wall C :: Glass", "  N Wall A", "    P Wall A :: Glass",
+                  "N Brick +tex", "  N Slab B", "    P Slab B :: Brick", "  N Wall A", "    P Wall A :: Brick"}},
+    GroupingCase{"material_layer_element",
+                 true, false, false, true, true, true, kOnGroups,
+                 {"N Glass +tex", "  N Wall C @Structure", "    P Structure :: Wall C :: Glass @Structure",
+                  "  N Wall A @Structure", "    P Structure :: Wall A :: Glass @Structure", "N Brick +tex",
+                  "  N Slab B @Interior", "    P Interior :: Slab B :: Brick @Interior", "  N Wall A @Structure",
+                  "    P Structure :: Wall A :: Brick @Structure"}},
+    GroupingCase{"story_class_split_per_shader",
+                 false, true, true, false, false, true, kOnObjects,
+                 {"P First :: Walls :: Glass +tex", "P Ground :: Slabs :: Brick +tex",
+                  "P Ground :: Walls :: Glass +tex", "P Ground :: Walls :: Brick +tex"}},
+    GroupingCase{"story_class_without_materials", false, true, true, false, false, false, kOnObjects,
+                 {"P First :: Walls", "P Ground :: Slabs", "P Ground :: Walls"}},
+    GroupingCase{"material_asked_without_materials", true, true, true, false, false, false, kOnObjects,
+                 {"N First", "  P First :: Walls", "N Ground", "  P Ground :: Slabs", "  P Ground :: Walls"}},
+    GroupingCase{"layer_prefix_and_host_layer",
+                 false, false, false, true, false, true, kOnObjects,
+                 {"P Interior :: Brick +tex @Interior", "P Structure :: Glass +tex @Structure",
+                  "P Structure :: Brick +tex @Structure"}},
+    GroupingCase{"element_split_per_shader",
+                 false, false, false, false, true, true, kOnObjects,
+                 {"P Wall C :: Glass +tex", "P Slab B :: Brick +tex", "P Wall A :: Glass +tex",
+                  "P Wall A :: Brick +tex"}},
+    GroupingCase{"single_object", false, false, false, false, false, false, kOnObjects, {"P "}},
+    GroupingCase{"single_object_by_story", false, true, false, false, false, false, kOnObjects,
+                 {"P First", "P Ground"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Trees, Grouping, ::testing::ValuesIn(kGroupingCases),
+                         [](const auto& p) { return std::string(p.param.label); });
 
 TEST_F(BuildFixture, MovedOriginShiftsTheRootBeforeTheBuild) {
   root->SetRelPos(host::Vector{1, 2, 3});
@@ -124,33 +125,13 @@ TEST_F(BuildFixture, MovedOriginShiftsTheRootBeforeTheBuild) {
 // Whatever the grouping, the polygons of an element placed as an instance are left to the
 // instances pass: only those of Slab B and Wall C are built.
 TEST_F(BuildFixture, InstanceElementsAreLeftToTheInstancesPassInEveryGrouping) {
-  struct Set {
-    const char* label;
-    bool material, story, cls, layer, element, importMaterials;
-  };
-  const Set sets[] = {
-      {"no_grouping", false, false, false, false, false, true},
-      {"material", true, false, false, false, false, true},
-      {"material_and_layer", true, false, false, true, false, true},
-      {"material_story_class", true, true, true, false, false, true},
-      {"material_and_element", true, false, false, false, true, true},
-      {"story_class_layer_element", false, true, true, true, true, true},
-      {"element_split_per_shader", false, false, false, false, true, true},
-      {"single_object", false, false, false, false, false, false},
-      {"single_object_by_story", false, true, false, false, false, false},
-  };
-  for (const Set& set : sets) {
-    SCOPED_TRACE(set.label);
+  for (const GroupingCase& c : kGroupingCases) {
+    SCOPED_TRACE(c.label);
     host::test::Reset();
     SetUp();
     ASSERT_EQ(Prepare(GroupingScene(),
                       [&](cSettings& s) {
-                        s.groupByMaterial = set.material;
-                        s.groupByStory = set.story;
-                        s.groupByClass = set.cls;
-                        s.groupByLayer = set.layer;
-                        s.groupByElement = set.element;
-                        s.importMaterials = set.importMaterials;
+                        Apply(c, s);
                         s.instances = true;
                       }),
               0);
@@ -159,7 +140,7 @@ TEST_F(BuildFixture, InstanceElementsAreLeftToTheInstancesPassInEveryGrouping) {
     host::Int32 polygons = 0;
     for (const host::PolygonObject* poly : PolygonObjects(root)) polygons += poly->GetPolygonCount();
     EXPECT_EQ(polygons, 2);
-    if (std::string(set.label) == "no_grouping") {
+    if (std::string(c.label) == "no_grouping") {
       EXPECT_EQ(Tree(root), (Lines{"P Glass +tex", "P Brick +tex"}));
     }
     TearDown();
