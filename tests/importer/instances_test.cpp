@@ -437,6 +437,24 @@ TEST_F(InstanceBuilder, UpdateTagsKeepInstancesAndMoveTheirSource) {
   EXPECT_EQ(source->GetRelPos(), (host::Vector{1, 2, 3}));
 }
 
+// A part chosen for update in an update's dialog for the first time: its source null is made in
+// this run and gets the UpdateTag there, and what it holds is still built, as a null made in this
+// run is never protected.
+TEST_F(InstanceBuilder, ASourceMadeInThisRunIsBuiltThoughItGetsTheUpdateTag) {
+  ASSERT_EQ(Prepare(Scene(), [](cSettings& s) { s.importMode = ImportMode::kUpdate; }), 0);
+  ASSERT_EQ(Choose({{"Window 120x150", kInstances}}, /*update=*/true), 0);
+  ASSERT_EQ(RunPass(), 0);
+  host::Object* source = Child(Child(root, "Sources"), "Window 120x150");
+  ASSERT_NE(source, nullptr);
+  EXPECT_NE(source->GetTag(ID_UPDATE_TAG), nullptr);
+  EXPECT_NE(source->GetTag(ID_NEWNULL_TAG), nullptr);
+  Int32 polygons = 0;
+  for (host::Object* o = source->GetDown(); o != nullptr; o = o->GetNext()) {
+    if (const host::PolygonObject* poly = host::ToPoly(o)) polygons += poly->GetPolygonCount();
+  }
+  EXPECT_GT(polygons, 0);
+}
+
 // The codes that are not memory: an empty group name, and a source that cannot be found (the
 // sources group is protected in an update and holds none).
 TEST_F(InstanceBuilder, MissingNamesAndMissingSourcesEndThePassWithTheirCodes) {
