@@ -102,9 +102,14 @@ host::Int32 EntryEnd() {
 
 const host::FileName& GetPluginFolder() { return gPluginFolder; }
 
+// Before the host named the plug-in folder there is no file in it: never fall back to a path
+// relative to whatever the current folder happens to be.
+host::FileName GetPluginFile(const host::String& leaf) {
+  if (gPluginFolder.IsEmpty()) return host::FileName();
+  return gPluginFolder + leaf;
+}
+
 host::FileName GetResourceFile(const host::String& leaf) {
-  // Before the host named the plug-in folder there is no resource folder: never fall back to a
-  // path relative to whatever the current folder happens to be.
   if (gPluginFolder.IsEmpty()) return host::FileName();
   return gPluginFolder + "res" + leaf;
 }

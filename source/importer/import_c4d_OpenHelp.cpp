@@ -5,9 +5,8 @@
 
 bool cOpenHelp::Run(host::Document* /*doc*/) {
   // Beside the module, not among the resources: the manual is for the user to find in the
-  // plug-in's folder too. Without a folder (the plug-in not started) nothing is found.
-  const host::FileName& folder = GetPluginFolder();
-  const host::FileName manual = folder.IsEmpty() ? host::FileName() : folder + host::String(kManualFile);
+  // plug-in's folder too.
+  const host::FileName manual = GetPluginFile(kManualFile);
   // The manual is handed to the system only when it is there and readable; what the system then
   // does with it is not ours to check.
   host::File* file = host::File::Alloc();

@@ -1,9 +1,11 @@
-// What the plug-in keeps from its start: the plug-in folder, and files in its "res" folder.
+// What the plug-in keeps from its start: the plug-in folder, files in it and in its "res" folder.
 #pragma once
 #include "host/host.h"
 
 // The folder the host passed at start-up (empty before).
 const host::FileName& GetPluginFolder();
+// <plug-in folder>/<leaf>
+host::FileName GetPluginFile(const host::String& leaf);
 // <plug-in folder>/res/<leaf>
 host::FileName GetResourceFile(const host::String& leaf);
 

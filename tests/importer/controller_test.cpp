@@ -39,6 +39,13 @@ constexpr host::Int32 kLegacyTagA = 1024180;
 constexpr host::Int32 kLegacyTagB = 465000404;
 constexpr host::Int32 kNeverSeen = 777;  // a code that a stopped run must never reach
 
+// The stage fails with code; every later one would fail with a code the run must never reach.
+void FailStageAndAfter(eImportStage stage, host::Int32 code) {
+  for (int s = static_cast<int>(stage); s < static_cast<int>(eImportStage::Count); ++s) {
+    SetStageFault(static_cast<eImportStage>(s), s == static_cast<int>(stage) ? code : kNeverSeen);
+  }
+}
+
 // A host file error as the result code that carries it.
 constexpr host::Int32 Code(host::FILEERROR error) { return static_cast<host::Int32>(error); }
 
@@ -510,11 +517,7 @@ TEST_F(ImportDriver, AnyFailureToGroupTheChosenPartsEndsAsTheInstancesError) {
   for (const host::Int32 code : {IDS_ERR_MEMORY, Code(host::FILEERROR::WRONG_VALUE), IDS_ERR_INSTANCEGROUPS}) {
     SCOPED_TRACE(code);
     const std::size_t boxesBefore = BoxTexts().size();
-    SetStageFault(eImportStage::BuildInstanceGroups, code);
-    for (int s = static_cast<int>(eImportStage::BuildInstanceGroups) + 1; s < static_cast<int>(eImportStage::Count);
-         ++s) {
-      SetStageFault(static_cast<eImportStage>(s), kNeverSeen);
-    }
+    FailStageAndAfter(eImportStage::BuildInstanceGroups, code);
     host::Document* doc = ShownDocument("Untitled 1");
     host::test::QueueDialogAnswer({});  // the options dialog
     host::test::QueueDialogAnswer({{{IDC_INSTANCE_INSTANCES, host::Value(host::Int32{1})}}, host::DIALOG_OK});
@@ -766,10 +769,7 @@ class FailingStage : public ImportDriver, public ::testing::WithParamInterface<S
 
 TEST_P(FailingStage, StopsTheRunAndIsShownWithItsText) {
   const StageCase& c = GetParam();
-  // The row's stage fails; every later one would fail with a code the run must never reach.
-  for (int s = static_cast<int>(c.stage); s < static_cast<int>(eImportStage::Count); ++s) {
-    SetStageFault(static_cast<eImportStage>(s), s == static_cast<int>(c.stage) ? c.code : kNeverSeen);
-  }
+  FailStageAndAfter(c.stage, c.code);
   host::Document* doc = ShownDocument("Untitled 1");
   const SceneDesc desc = c.libraryParts ? testscene::SmallScene() : PlainScene();
   const Run run = RunImport(doc, SaveScene(desc), [&](cController& ctl) {
