@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "import_c4d_Attrib.h"
 #include "import_c4d_ElementScale.h"
@@ -10,6 +11,7 @@
 #include "import_c4d_Loader.h"
 #include "import_c4d_Memory.h"
 #include "import_c4d_Optimize.h"
+#include "import_c4d_Parallel.h"
 #include "import_c4d_PolygonData.h"
 #include "import_c4d_Progress.h"
 #include "import_c4d_Settings.h"
@@ -318,19 +320,25 @@ host::Int32 cPolygon::FillPolygonObject(host::Object* object, const host::String
   host::Vector* points = poly->GetPointW();
   const host::Vector* scenePoints = loader->points.get();
   const host::Int32* map = data->pointMap;
-  for (host::Int32 i = 0; i < data->pointCount; ++i) {
-    if (i + kGatherAhead < data->pointCount) __builtin_prefetch(&scenePoints[map[i + kGatherAhead]]);
-    points[i] = scenePoints[map[i]];
-  }
+  const host::Int32 pointCount = data->pointCount;
+  ForEachPart(pointCount, [&](std::int64_t begin, std::int64_t end) {
+    for (auto i = static_cast<host::Int32>(begin); i < end; ++i) {
+      if (i + kGatherAhead < end) __builtin_prefetch(&scenePoints[map[i + kGatherAhead]]);
+      points[i] = scenePoints[map[i]];
+    }
+  });
   // The map has done its work: it goes before the UVW tag comes, where a large object's build
   // holds the most memory.
   data->FreePointMap();
   host::CPolygon* polygons = poly->GetPolygonW();
-  for (host::Int32 j = 0; j < data->polygonCount; ++j) {
-    const host::Int32* corner = data->entries[j].objectPoints;
-    polygons[j] = data->entries[j].cornerCount == 3 ? host::CPolygon(corner[0], corner[1], corner[2])
-                                                    : host::CPolygon(corner[0], corner[1], corner[2], corner[3]);
-  }
+  const PolygonEntry* entries = data->entries;
+  ForEachPart(data->polygonCount, [&](std::int64_t begin, std::int64_t end) {
+    for (auto j = static_cast<host::Int32>(begin); j < end; ++j) {
+      const host::Int32* corner = entries[j].objectPoints;
+      polygons[j] = entries[j].cornerCount == 3 ? host::CPolygon(corner[0], corner[1], corner[2])
+                                                : host::CPolygon(corner[0], corner[1], corner[2], corner[3]);
+    }
+  });
 
   host::Int32 result = CreateUVWTag(object);
   if (result != 0) return result;
@@ -392,41 +400,57 @@ host::Int32 cPolygon::CreateUVWTag(host::Object* object) {
   host::UVWTag* tag = host::UVWTag::Alloc(data->polygonCount);
   if (tag == nullptr) return IDS_ERR_UVWTAG;
   host::UVWStruct* out = tag->GetDataAddressW();
-  // The angle and its sine and cosine are looked up once per run of one shader.
+  // The turn of each shader of the object, looked up in the order of the polygons, where the
+  // shader first comes (its first lookup may fill its material-file data), before any entry is
+  // filled.
+  const PolygonEntry* entries = data->entries;
+  const host::Int32 count = data->polygonCount;
+  const host::Int32 shaders = std::max<host::Int32>(loader->shaderRead, 0);
+  if (shaderTurns_.size() != static_cast<size_t>(shaders) + 1) shaderTurns_.assign(static_cast<size_t>(shaders) + 1, {});
+  const host::Int32 tagNumber = uvwTags_++;
+  // The entry of a shader index; every index that is not a shader read shares the last one.
+  const auto turnOf = [this, shaders](host::Int32 shaderIndex) -> ShaderTurn& {
+    return shaderTurns_[static_cast<size_t>(shaderIndex >= 0 && shaderIndex < shaders ? shaderIndex : shaders)];
+  };
   host::Int32 lastShader = -2;
-  bool rotate = false;
-  double angle = 0.0;
-  double cosine = 1.0;
-  double sine = 0.0;
-  for (host::Int32 j = 0; j < data->polygonCount; ++j) {
-    if (j + kGatherAhead < data->polygonCount) {
-      const host::Int32 ahead = data->entries[j + kGatherAhead].polygonIndex;
-      if (ahead >= 0 && ahead < loader->uvwStored) {
-        const char* record = reinterpret_cast<const char*>(&loader->uvws[ahead]);
-        __builtin_prefetch(record);
-        __builtin_prefetch(record + sizeof(AcUvw) - 1);
-      }
-    }
-    const PolygonEntry& entry = data->entries[j];
-    // Filled in place: the new tag's entries are zero.
-    host::UVWStruct& uvw = out[j];
-    if (entry.polygonIndex < loader->uvwStored) {
-      const AcUvw& source = loader->uvws[entry.polygonIndex];
-      uvw.a = source.corners[0];
-      uvw.b = source.corners[1];
-      uvw.c = source.corners[2];
-      if (entry.cornerCount != 3) uvw.d = source.corners[3];
-    }
-    if (entry.shaderIndex != lastShader) {
-      lastShader = entry.shaderIndex;
-      rotate = UvwAngle(entry.shaderIndex, angle);
-      if (rotate) {
-        cosine = std::cos(angle);
-        sine = std::sin(angle);
-      }
-    }
-    if (rotate) uvw = Turned(uvw, cosine, sine, entry.cornerCount);
+  for (host::Int32 j = 0; j < count; ++j) {
+    const host::Int32 shader = entries[j].shaderIndex;
+    if (shader == lastShader) continue;
+    lastShader = shader;
+    ShaderTurn& turn = turnOf(shader);
+    if (turn.tag == tagNumber) continue;
+    double angle = 0.0;
+    turn.tag = tagNumber;
+    turn.rotate = UvwAngle(shader, angle);
+    turn.cosine = turn.rotate ? std::cos(angle) : 1.0;
+    turn.sine = turn.rotate ? std::sin(angle) : 0.0;
   }
+  const AcUvw* uvws = loader->uvws.get();
+  const host::Int32 uvwStored = loader->uvwStored;
+  ForEachPart(count, [&](std::int64_t begin, std::int64_t end) {
+    for (auto j = static_cast<host::Int32>(begin); j < end; ++j) {
+      if (j + kGatherAhead < end) {
+        const host::Int32 ahead = entries[j + kGatherAhead].polygonIndex;
+        if (ahead >= 0 && ahead < uvwStored) {
+          const char* record = reinterpret_cast<const char*>(&uvws[ahead]);
+          __builtin_prefetch(record);
+          __builtin_prefetch(record + sizeof(AcUvw) - 1);
+        }
+      }
+      const PolygonEntry& entry = entries[j];
+      // Filled in place: the new tag's entries are zero.
+      host::UVWStruct& uvw = out[j];
+      if (entry.polygonIndex < uvwStored) {
+        const AcUvw& source = uvws[entry.polygonIndex];
+        uvw.a = source.corners[0];
+        uvw.b = source.corners[1];
+        uvw.c = source.corners[2];
+        if (entry.cornerCount != 3) uvw.d = source.corners[3];
+      }
+      const ShaderTurn& turn = turnOf(entry.shaderIndex);
+      if (turn.rotate) uvw = Turned(uvw, turn.cosine, turn.sine, entry.cornerCount);
+    }
+  });
   object->InsertTag(tag, object->GetFirstTag());
   host::SendNodeMessage(tag, host::MSG_UPDATE);
   host::EventAdd(host::EVENT::NONE);

@@ -93,6 +93,18 @@ class cPolygon {
 
   // The UVW rotation of the shader's texture, or false when it has none.
   bool UvwAngle(host::Int32 shaderIndex, double& angle) const;
+  // The turn of a shader's UVW entries, looked up by CreateUVWTag once per object that has the
+  // shader (tag: the number of the UVW tag it was looked up for), so that the tag's entries can
+  // then be filled on several threads. One entry per shader read, and a last one for any other
+  // index.
+  struct ShaderTurn {
+    host::Int32 tag = -1;
+    bool rotate = false;
+    double cosine = 1.0;
+    double sine = 0.0;
+  };
+  std::vector<ShaderTurn> shaderTurns_;
+  host::Int32 uvwTags_ = 0;
   // The update protection of a polygon object under parent; true when the branch is protected.
   bool BranchProtected(host::Object* parent) const;
   host::Int32 BuildObject(const host::String& name, const host::String& layerName, host::Object* parent,

@@ -195,6 +195,70 @@ TEST_F(PolygonBuild, TextureRotationTurnsTheUvwOfItsShaderOnly) {
   }
 }
 
+// An object large enough to be filled in parts on several threads: runs of three shaders (two
+// turned by different angles, one not) of uneven lengths, so that parts begin inside runs and at
+// their starts; every point, polygon and UVW entry is what the polygon and its shader give.
+TEST_F(PolygonBuild, ALargeObjectIsFilledInPartsExactlyAsPolygonByPolygon) {
+  testscene::SceneDesc desc = PolygonScene();
+  desc.shaders.push_back({"Slate", 3, 0, {0.3, 0.3, 0.3}});
+  desc.internals = {{}, {}, {}};
+  desc.internals[0].hasTexture = true;
+  desc.internals[0].textureName = "brick.tif";
+  desc.internals[0].rotation = 90;
+  desc.internals[2].hasTexture = true;
+  desc.internals[2].textureName = "slate.tif";
+  desc.internals[2].rotation = 30;
+  desc.points.clear();
+  desc.polygons.clear();
+  desc.uvws.clear();
+  // A strip of quads and triangles whose corners never repeat a place, so that the weld keeps
+  // every point and the object's points can be checked one by one.
+  constexpr int kPolygons = 3 * (1 << 16) + 4321;
+  const int runLengths[] = {1, 7, 4096, 65535, 2, 30000, 1, 65537, 333};
+  int run = 0, left = runLengths[0];
+  for (int j = 0; j < kPolygons; ++j) {
+    if (left == 0) left = runLengths[++run % std::size(runLengths)];
+    --left;
+    const int corners = j % 5 == 0 ? 3 : 4;
+    testscene::Polygon polygon;
+    polygon.shaderIndex = run % 3;
+    for (int k = 0; k < corners; ++k) {
+      polygon.points.push_back(static_cast<int32_t>(desc.points.size()));
+      desc.points.push_back({static_cast<double>(j), static_cast<double>(k), 0.5 * (j % 7)});
+    }
+    desc.polygons.push_back(polygon);
+    std::vector<testscene::Uv> uv;
+    for (int k = 0; k < corners; ++k) uv.push_back({0.001 * (j % 1000) + k, 0.25 * k - 0.002 * (j % 500)});
+    desc.uvws.push_back(uv);
+  }
+  host::PolygonObject* poly = BuildSingle({}, desc, MaterialMode::kInternal);
+  ASSERT_NE(poly, nullptr);
+  ASSERT_EQ(poly->GetPolygonCount(), kPolygons);
+  ASSERT_EQ(loader->polygonStored, kPolygons);
+  const auto* tag = static_cast<const host::UVWTag*>(poly->GetTag(host::Tuvw));
+  ASSERT_NE(tag, nullptr);
+  ASSERT_EQ(tag->GetDataCount(), kPolygons);
+  int wrongPoints = 0, wrongUvws = 0;
+  for (host::Int32 j = 0; j < kPolygons; ++j) {
+    const AcPolygon& source = loader->polygons[j];
+    const host::CPolygon& p = poly->GetPolygonR()[j];
+    const host::Int32 got[4] = {p.a, p.b, p.c, p.d};
+    for (host::Int32 k = 0; k < source.cornerCount; ++k) {
+      if (!(At(poly, got[k]) == loader->points[source.pointIndex[k]])) ++wrongPoints;
+    }
+    if (source.cornerCount == 3 && p.d != p.c) ++wrongPoints;
+    const AcUvw& uvw = loader->uvws[j];
+    host::UVWStruct read{uvw.corners[0], uvw.corners[1], uvw.corners[2], host::Vector{}};
+    if (source.cornerCount != 3) read.d = uvw.corners[3];
+    const host::Int32 shader = source.shaderIndex;
+    const host::UVWStruct want =
+        shader == 1 ? read : cPolygon::RotateUVW(read, loader->shaderInternals[shader].textureRotation, source.cornerCount);
+    if (!(tag->Get(j) == want)) ++wrongUvws;
+  }
+  EXPECT_EQ(wrongPoints, 0);
+  EXPECT_EQ(wrongUvws, 0);
+}
+
 // A shader without its Shader Internal record has no texture: no rotation, nothing read past the
 // records read.
 TEST_F(PolygonBuild, AShaderWithoutItsInternalRecordIsNotTurned) {
