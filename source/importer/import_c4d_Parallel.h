@@ -21,9 +21,11 @@ inline constexpr std::int64_t kLeastParallelPart = std::int64_t{1} << 16;
 inline constexpr unsigned kMostParallelParts = 8;
 
 // The number of parts [0, count) is split into: one below two smallest parts, never more than
-// the machine's processors.
+// the machine's processors. The processors are counted once: the system reads them from a file
+// each time it is asked, which an import of many small objects would otherwise do for each.
 inline unsigned ParallelParts(std::int64_t count) {
-  const unsigned processors = std::max(1U, std::thread::hardware_concurrency());
+  if (count < 2 * kLeastParallelPart) return 1;
+  static const unsigned processors = std::max(1U, std::thread::hardware_concurrency());
   const std::int64_t byCount = count / kLeastParallelPart;
   return static_cast<unsigned>(
       std::clamp<std::int64_t>(byCount, 1, std::min<std::int64_t>(processors, kMostParallelParts)));
