@@ -26,9 +26,7 @@ inline constexpr unsigned kMostParallelParts = 8;
 inline unsigned ParallelParts(std::int64_t count) {
   if (count < 2 * kLeastParallelPart) return 1;
   static const unsigned processors = std::max(1U, std::thread::hardware_concurrency());
-  const std::int64_t byCount = count / kLeastParallelPart;
-  return static_cast<unsigned>(
-      std::clamp<std::int64_t>(byCount, 1, std::min<std::int64_t>(processors, kMostParallelParts)));
+  return static_cast<unsigned>(std::min<std::int64_t>(count / kLeastParallelPart, std::min(processors, kMostParallelParts)));
 }
 
 // Calls work(begin, end) for contiguous parts of [0, count) that together cover it once; every
