@@ -199,8 +199,16 @@ bool cHierarchy::ElementMatches(host::Int32 element, host::Int32 story, host::In
 void cHierarchy::CollectElements(host::Int32 story, host::Int32 cls, host::Int32 layer, host::Int32 shader) {
   cGroupRun run;
   if (CollectedRun(*memory, *settings, story, cls, layer, shader, run)) {
+    // A polygon's element is asked for once its polygon, asked for twice as far ahead, has come: a
+    // run of one material given polygon by polygon holds a few polygons of each element, so that
+    // nearly every element would otherwise be a wait of its own.
     for (host::Int32 i = run.begin; i < run.end; ++i) {
-      if (i + kGatherAhead < run.end) __builtin_prefetch(&loader->polygons[memory->groupOrder[i + kGatherAhead]]);
+      if (i + 2 * kGatherAhead < run.end) {
+        __builtin_prefetch(&loader->polygons[memory->groupOrder[i + 2 * kGatherAhead]]);
+      }
+      if (i + kGatherAhead < run.end) {
+        __builtin_prefetch(&loader->elements[loader->polygons[memory->groupOrder[i + kGatherAhead]].elementIndex]);
+      }
       const host::Int32 p = memory->groupOrder[i];
       if (loader->elements[loader->polygons[p].elementIndex].instanceGroup == -1) Append(p);
     }

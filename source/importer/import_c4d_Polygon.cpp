@@ -198,6 +198,12 @@ host::Int32 cPolygon::CollectPolygons(host::Int32 shaderIndex) {
     }
   } else {
     for (host::Int32 i = 0; i < listed; ++i) {
+      // The work list of a material's group is that material's polygons in element order, far
+      // apart in the reader's records where the file gives a material polygon by polygon.
+      if (i + kGatherAhead < listed) {
+        const host::Int32 ahead = list.items[i + kGatherAhead];
+        if (ahead >= 0 && ahead < loader->polygonStored) __builtin_prefetch(&loader->polygons[ahead]);
+      }
       const host::Int32 p = list.items[i];
       if (p < 0 || p >= loader->polygonStored) continue;
       if (!everyPolygon && loader->polygons[p].shaderIndex != shaderIndex) continue;
