@@ -185,25 +185,22 @@ host::Int32 cPolygon::CollectPolygons(host::Int32 shaderIndex) {
     ShowProgress(counter + data->polygonCount, total);
     return UserCancelled();
   };
+  // Asks for the polygon at position i of the list, which a later turn takes: the list's polygons
+  // lie far apart in the reader's records where the file gives a material polygon by polygon.
+  const auto askFor = [&](host::Int32 i) {
+    const host::Int32 p = i >= 0 && i < listed ? list.items[i] : -1;
+    if (p >= 0 && p < loader->polygonStored) __builtin_prefetch(&loader->polygons[p]);
+  };
   const host::Int32* first = nullptr;
   const host::Int32* last = nullptr;
   if (!everyPolygon && IndexedPositions(shaderIndex, first, last)) {
     for (; first != last; ++first) {
-      if (last - first > kGatherAhead) {
-        const host::Int32 ahead = first[kGatherAhead];
-        const host::Int32 p = ahead >= 0 && ahead < listed ? list.items[ahead] : -1;
-        if (p >= 0 && p < loader->polygonStored) __builtin_prefetch(&loader->polygons[p]);
-      }
+      if (last - first > kGatherAhead) askFor(first[kGatherAhead]);
       if (take(*first)) return IDS_CANCELLED;
     }
   } else {
     for (host::Int32 i = 0; i < listed; ++i) {
-      // The work list of a material's group is that material's polygons in element order, far
-      // apart in the reader's records where the file gives a material polygon by polygon.
-      if (i + kGatherAhead < listed) {
-        const host::Int32 ahead = list.items[i + kGatherAhead];
-        if (ahead >= 0 && ahead < loader->polygonStored) __builtin_prefetch(&loader->polygons[ahead]);
-      }
+      askFor(i + kGatherAhead);
       const host::Int32 p = list.items[i];
       if (p < 0 || p >= loader->polygonStored) continue;
       if (!everyPolygon && loader->polygons[p].shaderIndex != shaderIndex) continue;
