@@ -198,6 +198,11 @@ STANDIN_EXPORT std::int32_t GetCompilerVersion() { return STANDIN_COMPILER_VERSI
 STANDIN_EXPORT std::int32_t GetPlatform() { return STANDIN_PLATFORM; }
 #endif
 
+#ifdef STANDIN_UNBOUND_SYMBOL
+// Defined by no library: as when a library this one depends on is of another version.
+extern "C" std::int32_t kelvo_standin_missing_function();
+#endif
+
 #ifndef STANDIN_WITHOUT_CreateMelangeMaterialFile
 STANDIN_EXPORT std::int32_t CreateMelangeMaterialFile(const char* materialFile, const char* textureFolder,
                                                       const void* blocks, long blockCount, double /*fileScale*/,
@@ -208,6 +213,9 @@ STANDIN_EXPORT std::int32_t CreateMelangeMaterialFile(const char* materialFile, 
   (void)blocks;
   (void)blockCount;
   return 0;
+#elif defined(STANDIN_UNBOUND_SYMBOL)
+  if (kelvo_standin_missing_function() == 0) return 0;
+  return WriteMaterials(materialFile, textureFolder, blocks, blockCount);
 #else
   return WriteMaterials(materialFile, textureFolder, blocks, blockCount);
 #endif

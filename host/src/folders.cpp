@@ -92,6 +92,11 @@ void SetHostFolder(Int32 id, const FileName& folder) {
   }
 }
 
+void RemoveHostFolder(Int32 id) {
+  const std::lock_guard<std::mutex> lock(gMutex);
+  gOverrides[id] = FileName();
+}
+
 }  // namespace test
 
 namespace internal {

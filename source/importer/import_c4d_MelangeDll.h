@@ -46,7 +46,8 @@ class cMelangeDll {
   // is there or the library does not load.
   bool Load();
   // Loads the library, checks it and has it write the material file for the scene's parameter
-  // blocks. Every failure logs its line; the library stays loaded until Unload.
+  // blocks. Every failure logs its line (but for a library without the create export on Linux and
+  // macOS, where only the caller's line follows); the library stays loaded until Unload.
   bool LoadAndCreate(const host::FileName& file, double& unitScale, host::Int32& unit);
   void Unload();
 

@@ -49,7 +49,10 @@ bool cMelangeDll::Load() {
   // A message left over from an earlier, unrelated call is cleared first: the handle alone says
   // whether this load worked.
   dlerror();
-  module = dlopen(libraryPath.GetString().Utf8().c_str(), RTLD_LAZY);
+  // Every symbol is bound now: a library whose code needs a function that no loaded library has
+  // (one it depends on is of another version) fails here, with its line, and the import goes on
+  // with its own materials. Bound on first use, that call ended the whole host process instead.
+  module = dlopen(libraryPath.GetString().Utf8().c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {
     ConsolePrint("Kelvo failed to load Dylib: [%s]", LoaderError());
     return false;
@@ -74,6 +77,7 @@ bool cMelangeDll::LoadAndCreate(const host::FileName& file, double& unitScale, h
   // taken.
   dlerror();
   auto create = reinterpret_cast<MelangeCreateFn>(dlsym(module, MELANGE_EXPORT_CREATE));
+  // Without a line of its own here: the caller's line says that no file was written.
   if (create == nullptr) return false;
 
   return CallCreate(create, file, unitScale, unit);

@@ -1,8 +1,10 @@
 #include "import_c4d_Updater.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <system_error>
 
 #include "import_c4d_Download.h"
 #include "import_c4d_Ids.h"
@@ -44,8 +46,12 @@ bool ParseVersion(const host::String& text, host::Int32& hundredths) {
     while (i < s.size() && IsDigit(s[i])) ++i;
     if (i == fraction || i != s.size()) return false;  // digits after the point, then the end
   }
+  // Read the same whatever the host's locale: under one whose decimal point is a comma, the C
+  // library's reading stopped at the point, and "2.7" came out as 2, an older version.
+  double value = 0.0;
+  const auto read = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (read.ec != std::errc() || read.ptr != s.data() + s.size()) return false;
   // A whole part too large for version x 100 to fit an int32 is no version of this plug-in.
-  const double value = std::strtod(s.c_str(), nullptr);
   const double scaled = value * 100.0 + 0.0001;
   if (!(scaled >= 0.0) || scaled > 2147483647.0) return false;
   hundredths = static_cast<host::Int32>(scaled);

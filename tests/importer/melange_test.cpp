@@ -120,6 +120,8 @@ const DllCase kDllCases[] = {
     {"without_the_platform_export", "without_GetPlatform", true, ""},
     {"without_the_create_export", "without_CreateMelangeMaterialFile", false, ""},
     {"a_create_call_that_answers_zero", "create_fails", false, "Kelvo failed to Create Melange Materials"},
+    // Refused at the load rather than ending the process at the create call.
+    {"a_library_whose_code_needs_a_missing_function", "unbound_symbol", false, "Kelvo failed to load Dylib: ["},
 };
 
 class MelangeDllCaseTest : public MelangeDllTest, public ::testing::WithParamInterface<DllCase> {};
@@ -144,7 +146,7 @@ TEST_P(MelangeDllCaseTest, LoadsChecksAndCallsTheLibrary) {
   const auto& lines = host::test::ConsoleLines();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "Dll path: " + LibraryPath().string());
-  const bool loads = variant != "-" && variant != "garbage";
+  const bool loads = variant != "-" && std::string(c.line).rfind("Kelvo failed to load Dylib", 0) != 0;
   EXPECT_EQ(CountLines("Dylib loaded: " + LibraryPath().string()), loads ? 1u : 0u);
   if (std::string(c.line).empty()) {
     // Success, and a library without the create export, log nothing beyond the path and the load.

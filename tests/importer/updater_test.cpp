@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -55,6 +57,58 @@ class VersionText : public ::testing::TestWithParam<VersionCase> {};
 
 TEST_P(VersionText, IsReadStrictlyAsHundredths) {
   const VersionCase c = GetParam();
+  host::Int32 value = -1;
+  EXPECT_EQ(ParseVersion(host::String(c.text), value), c.valid);
+  if (c.valid) {
+    EXPECT_EQ(value, c.hundredths);
+  }
+}
+
+// For its life, numbers in the process's locale take a comma as their decimal point, as under a
+// host run by a user whose language writes them so. The locale is made for the test (the system
+// has none but C), holding nothing but its numbers.
+class DecimalCommaNumbers {
+ public:
+  DecimalCommaNumbers() {
+    const fs::path folder = fs::path(::testing::TempDir()) / ("comma-locale-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const fs::path source = folder / "comma.def";
+    std::ofstream(source) << "LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"\"\ngrouping -1\nEND LC_NUMERIC\n";
+    // -c: the other categories are missing on purpose, which localedef only warns of.
+    const std::string command =
+        "localedef -c -i '" + source.string() + "' '" + (folder / "comma").string() + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) == -1) return;
+    const char* path = std::getenv("LOCPATH");
+    if (path != nullptr) oldPath_ = path;
+    hadPath_ = path != nullptr;
+    ::setenv("LOCPATH", folder.string().c_str(), 1);
+    oldNumbers_ = std::setlocale(LC_NUMERIC, nullptr);
+    ready_ = std::setlocale(LC_NUMERIC, "comma") != nullptr;
+  }
+  ~DecimalCommaNumbers() {
+    std::setlocale(LC_NUMERIC, oldNumbers_.c_str());
+    if (hadPath_) {
+      ::setenv("LOCPATH", oldPath_.c_str(), 1);
+    } else {
+      ::unsetenv("LOCPATH");
+    }
+  }
+  DecimalCommaNumbers(const DecimalCommaNumbers&) = delete;
+  DecimalCommaNumbers& operator=(const DecimalCommaNumbers&) = delete;
+  // Whether the locale was made and taken, and the C library reads numbers by it.
+  bool Ready() const { return ready_ && std::strtod("2.5", nullptr) == 2.0; }
+
+ private:
+  std::string oldNumbers_ = "C";
+  std::string oldPath_;
+  bool hadPath_ = false;
+  bool ready_ = false;
+};
+
+TEST_P(VersionText, IsReadTheSameWhereTheDecimalPointIsAComma) {
+  const VersionCase c = GetParam();
+  const DecimalCommaNumbers numbers;
+  ASSERT_TRUE(numbers.Ready()) << "no locale with a decimal comma could be made";
   host::Int32 value = -1;
   EXPECT_EQ(ParseVersion(host::String(c.text), value), c.valid);
   if (c.valid) {
@@ -205,8 +259,9 @@ class UpdateCheckTest : public kelvo_test::ImportFixture {
     ASSERT_FALSE(host::GetHostFolder(host::HOSTFOLDER_PREFS).IsEmpty());
   }
 
+  static constexpr const char* kLocalName = "KELVO_importer_for_C4D_version.ini";
   static std::string LocalFile() {
-    return (host::GetHostFolder(host::HOSTFOLDER_PREFS) + host::String("KELVO_importer_for_C4D_version.ini")).Native();
+    return (host::GetHostFolder(host::HOSTFOLDER_PREFS) + host::String(kLocalName)).Native();
   }
   static bool LocalFileGone() {
     std::error_code ec;
@@ -413,16 +468,29 @@ TEST_F(UpdateCheckTest, ALinkPlantedAtTheLocalFileIsNotFollowed) {
   EXPECT_EQ(host::test::MessageBoxes()[0].text, Text(IDS_UPDATENONE));
 }
 
-TEST_F(UpdateCheckTest, WithoutAPreferencesFolderTheCheckFailsWithoutWritingElsewhere) {
+TEST_F(UpdateCheckTest, WithoutAFolderOfItsOwnTheLocalFileLiesInTheHostsPreferencesFolder) {
   host::test::SetHostFolder(host::HOSTFOLDER_PREFS, host::FileName());
+  cUpdater updater;
+  updater.Setup();
+  EXPECT_EQ(updater.localFile.GetDirectory(), host::GetHostFolder(host::HOSTFOLDER_PREFS));
+  updater.Release();
+}
+
+TEST_F(UpdateCheckTest, WithoutAPreferencesFolderTheCheckFailsWithoutAsking) {
   TlsServer server;
   ASSERT_TRUE(server.Ready()) << server.Error();
   UpdateEndpointScope endpoint(server.BaseUrl(), server.CaFile());
+  server.Queue(HttpReply(200, VersionFile("2.70")));
+  const std::string workingFolder = fs::current_path().string();
+  host::test::RemoveHostFolder(host::HOSTFOLDER_PREFS);
   cUpdater updater;
   updater.Setup();
-  // The host made a folder of its own: the local file lies in it.
-  EXPECT_EQ(updater.localFile.GetDirectory(), host::GetHostFolder(host::HOSTFOLDER_PREFS));
+  // A bare file name would land in whatever folder the host runs in.
+  EXPECT_TRUE(updater.localFile.IsEmpty());
+  EXPECT_EQ(updater.Check(), kUpdateFailed);
   updater.Release();
+  EXPECT_TRUE(server.RequestLines().empty());
+  EXPECT_FALSE(fs::exists(fs::path(workingFolder) / kLocalName));
 }
 
 // ---------------------------------------------------------------- the dialog

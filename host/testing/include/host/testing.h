@@ -93,6 +93,9 @@ void FailFileWritesAfter(Int64 bytes);
 // Folders: the host folder of the id (folders.h) becomes folder; an empty folder restores the
 // host's own choice.
 void SetHostFolder(Int32 id, const FileName& folder);
+// Folders: the host has no folder of the id; it answers an empty name until the next reset or
+// SetHostFolder.
+void RemoveHostFolder(Int32 id);
 
 // Icon registrations refused for this id.
 void RefuseIcon(Int32 id);
