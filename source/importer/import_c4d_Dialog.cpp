@@ -464,7 +464,9 @@ void cDialog::KeepPresetChoice() {
       break;
     }
   }
-  if (!found) SetInt32(IDC_PRESET, std::max(old >= 0 ? chosen - 1 : chosen, 0));
+  // The entries after the one taken out move up by one; those before it stay where they are (the
+  // user's preset before it moved onto its neighbour, and Overwrite then wrote that one).
+  if (!found) SetInt32(IDC_PRESET, std::max(old >= 0 && old <= chosen ? chosen - 1 : chosen, 0));
   // The choice may have moved to a built-in preset: overwrite, rename and delete go off with it.
   // A move to a user preset turns nothing on: the options shown are not that preset's until the
   // user loads it from the popup.
@@ -481,7 +483,12 @@ void cDialog::TakeTargetPreset() {
       host::Object* target = targets[static_cast<std::size_t>(i)];
       host::Tag* tag = target != nullptr ? target->GetTag(ID_KELVO_TAG) : nullptr;
       if (tag != nullptr) {
+        // The target's options, not its origin: an update reads that from the target itself, and
+        // carried into an ordinary import (the user leaving update mode) it placed the new root
+        // as if the scene had not moved since.
+        const host::Vector origin = settings->origin;
         cTagKelvoPlugin::LoadSettings(tag, *settings);
+        settings->origin = origin;
         settings->SavePreset(PRESET_UPDATE_TARGET, true, host::GetResString(IDS_PRESET_UPDATETARGET));
         ShowSettings();
         return;

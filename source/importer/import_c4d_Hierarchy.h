@@ -107,4 +107,7 @@ class cHierarchy {
 
   std::vector<host::Int32> filledClasses_;
   bool filledClassesListed_ = false;
+  // The kept part null of the copies group being built that has followed the origin already: every
+  // copy of the group finds that one null again, and it moves once.
+  host::Object* shiftedPartNull_ = nullptr;
 };

@@ -59,6 +59,7 @@ host::Int32 cHierarchy::CreateInstances() {
     const AcInstGroup& group = memory->groups[g];
     host::Int32 code = 0;
     if (group.kind == kCopies && objects != nullptr) {
+      shiftedPartNull_ = nullptr;
       for (host::Int32 k = group.elementCount - 1; k >= 0 && code == 0; --k) {
         code = CreateLibraryObject(objects, g, k, /*base=*/false);
       }
@@ -123,7 +124,10 @@ host::Int32 cHierarchy::CreateLibraryObject(host::Object* parent, host::Int32 g,
   host::Object* partNull = attrib->CreateNull(element.partName, parent);
   if (partNull == nullptr) return IDS_ERR_GROUPNULL;
   if (attrib->HasUpdateTag(partNull)) {
-    if (!base) ShiftByOrigin(partNull);
+    if (!base && partNull != shiftedPartNull_) {
+      ShiftByOrigin(partNull);
+      shiftedPartNull_ = partNull;
+    }
     return 0;
   }
   if (base && group.update) {

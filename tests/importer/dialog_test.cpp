@@ -23,7 +23,9 @@
 #include "import_c4d_Tag_Kelvo.h"
 #include "import_fixture.h"
 #include "kelvo_symbols.h"
+#include "options_answer.h"
 #include "plugin_folder.h"
+#include "scene_writer.h"
 
 namespace {
 
@@ -96,6 +98,14 @@ class OptionsDialog : public kelvo_test::ImportFixture {
     std::vector<std::string> names;
     for (const auto& [id, text] : popup.children) names.push_back(id < 0 ? "--" : text);
     return names;
+  }
+  // The popup's choice as a name: its value counts the presets listed, the separator not among them.
+  static std::string ChosenPresetName(const GadgetState& popup) {
+    std::vector<std::string> listed = PresetNames(popup);
+    listed.erase(std::remove(listed.begin(), listed.end(), "--"), listed.end());
+    const Int32 chosen = popup.value.GetInt32();
+    if (chosen < 0 || static_cast<std::size_t>(chosen) >= listed.size()) return "(none)";
+    return listed[static_cast<std::size_t>(chosen)];
   }
 
   host::Document* doc = nullptr;
@@ -398,25 +408,88 @@ TEST_F(OptionsDialog, UserPresetsAreMadeRenamedOverwrittenAndDeleted) {
   EXPECT_TRUE(settings.groupByClass) << "the deleted preset's options stay on screen";
 }
 
-// The dialog opens on the last used options; where the popup's choice moves on to a user preset
-// as the earlier update target's preset is dropped, its buttons stay off until the user loads it.
-TEST_F(OptionsDialog, PresetButtonsStayOffAtOpeningWhateverThePopupShows) {
+// The dialog opens on the last used options, and an earlier update target's preset is dropped; the
+// popup keeps its choice. Where the target's own entry was the choice (the dialog had chosen the
+// target, and the user leaves update mode) the popup moves on to the user preset before it, whose
+// options are not the ones shown: its buttons stay off until the user loads it.
+TEST_F(OptionsDialog, PresetButtonsStayOffWhereTheTargetsPresetIsDropped) {
   cSettings stored;
+  // The popup lists the presets in the order they were stored: the target's last.
   ASSERT_TRUE(stored.SavePreset(PRESET_DEFAULTS, true, "D"));
-  ASSERT_TRUE(stored.SavePreset(1010, true, "A"));
   ASSERT_TRUE(stored.SavePreset(PRESET_LAST_USED, true, "L"));
+  ASSERT_TRUE(stored.SavePreset(1010, true, "A"));
   ASSERT_TRUE(stored.SavePreset(PRESET_UPDATE_TARGET, true, "T"));
   EXPECT_TRUE(Open({{}, host::DIALOG_OK}));
-  // The popup's value counts the presets listed, the separator not among them.
-  std::vector<std::string> listed = PresetNames(AtClose(IDC_PRESET));
-  listed.erase(std::remove(listed.begin(), listed.end(), "--"), listed.end());
-  const Int32 chosen = AtClose(IDC_PRESET).value.GetInt32();
-  ASSERT_GE(chosen, 0);
-  ASSERT_LT(static_cast<std::size_t>(chosen), listed.size());
-  EXPECT_EQ(listed[static_cast<std::size_t>(chosen)], "A") << "the case this test is about";
+  EXPECT_EQ(ChosenPresetName(AtClose(IDC_PRESET)), "L");
   for (const Int32 id : {IDC_PRESET_OVERWRITE, IDC_PRESET_RENAME, IDC_PRESET_DELETE}) {
     EXPECT_FALSE(AtClose(id).enabled) << id;
   }
+
+  Root("house");  // an earlier import named after the file: the dialog chooses it as the target
+  EXPECT_TRUE(Open({{{IDC_MODE_CURRENTDOC, Value(true)}}, host::DIALOG_OK}));
+  EXPECT_EQ(ChosenPresetName(AtClose(IDC_PRESET)), "A");
+  for (const Int32 id : {IDC_PRESET_OVERWRITE, IDC_PRESET_RENAME, IDC_PRESET_DELETE}) {
+    EXPECT_FALSE(AtClose(id).enabled) << id;
+  }
+}
+
+// An earlier import named after the file opens the dialog in update mode, with the target's preset
+// listed last. Leaving update mode drops that entry: the popup stays on the user's preset, and
+// Overwrite writes that preset, not its neighbour.
+TEST_F(OptionsDialog, LeavingUpdateModeKeepsThePopupOnTheChosenPresetForOverwrite) {
+  cSettings stored;
+  ASSERT_TRUE(stored.SavePreset(PRESET_DEFAULTS, true, "D"));
+  ASSERT_TRUE(stored.SavePreset(PRESET_LAST_USED, true, "L"));
+  ASSERT_TRUE(stored.SavePreset(1010, true, "A"));
+  ASSERT_TRUE(stored.SavePreset(1011, true, "B"));
+  Root("house");
+  EXPECT_TRUE(Open({{{IDC_PRESET, Value("B")},
+                     {IDC_MODE_CURRENTDOC, Value(true)},
+                     {IDC_GROUPBYSTORY, Value(true)},
+                     {IDC_PRESET_OVERWRITE, Value()}},
+                    host::DIALOG_OK}));
+  EXPECT_TRUE(Last().refused.empty());
+  const GadgetState& popup = AtClose(IDC_PRESET);
+  std::string shown;
+  for (const auto& [id, text] : popup.children) {
+    if (id == popup.value.GetInt32()) shown = text;
+  }
+  EXPECT_EQ(shown, "B");
+  const host::Container* store = host::GetWorldPluginData(ID_PRESET_STORE);
+  EXPECT_FALSE(store->GetContainerInstance(1010)->GetBool(IDC_GROUPBYSTORY)) << "A was overwritten";
+  EXPECT_TRUE(store->GetContainerInstance(1011)->GetBool(IDC_GROUPBYSTORY)) << "B was not";
+}
+
+// A second import of a file moved to the origin, into the current document: the dialog chooses the
+// first import as the update target (and shows its options); the user leaves update mode. The new
+// root lands where the first one did, its contents placed alike.
+TEST_F(OptionsDialog, LeavingTheChosenTargetCarriesNoOriginIntoANewImport) {
+  const std::string path = SaveScene(testscene::SmallScene());
+  cSettings wanted;
+  wanted.moveToOrigin = true;
+  wanted.importMode = ImportMode::kCurrentDocument;
+  kelvo_test::AnswerOptionsDialog(wanted);
+  host::test::QueueFileChoice(host::FileName(host::String(path)));
+  ASSERT_TRUE(host::CallCommand(ID_LOADER_COMMAND, doc));
+  host::Object* first = doc->GetFirstObject();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(first->GetTag(ID_KELVO_TAG), nullptr);
+  const host::Vector firstPos = first->GetRelPos();
+  ASSERT_NE(firstPos, host::Vector{}) << "the scene's centre is not the origin";
+
+  host::test::QueueDialogAnswer({{{IDC_MODE_CURRENTDOC, Value(true)}}, host::DIALOG_OK});
+  host::test::QueueFileChoice(host::FileName(host::String(path)));
+  ASSERT_TRUE(host::CallCommand(ID_LOADER_COMMAND, doc));
+  host::Object* second = nullptr;
+  for (host::Object* o = doc->GetFirstObject(); o != nullptr; o = o->GetNext()) {
+    if (o != first && o->GetTag(ID_KELVO_TAG) != nullptr) second = o;
+  }
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->GetRelPos(), firstPos);
+  EXPECT_TRUE(second->GetTag(ID_KELVO_TAG)->GetData().GetBool(KELVOTAG_MOVETOORIGIN, false));
+  ASSERT_NE(first->GetDown(), nullptr);
+  ASSERT_NE(second->GetDown(), nullptr);
+  EXPECT_EQ(second->GetDown()->GetRelPos(), first->GetDown()->GetRelPos());
 }
 
 TEST_F(OptionsDialog, BuiltInPresetsCannotBeOverwrittenRenamedOrDeleted) {

@@ -437,6 +437,25 @@ TEST_F(InstanceBuilder, UpdateTagsKeepInstancesAndMoveTheirSource) {
   EXPECT_EQ(source->GetRelPos(), (host::Vector{1, 2, 3}));
 }
 
+TEST_F(InstanceBuilder, AKeptPartNullOfCopiesFollowsTheOriginOnceWhateverItsCopies) {
+  ASSERT_EQ(Prepare(Scene(), [](cSettings& s) { s.importMode = ImportMode::kUpdate; }), 0);
+  settings.originMoved = true;
+  settings.originDelta = host::Vector{1, 2, 3};
+  host::Object* objects = host::Object::Alloc(host::Onull);
+  objects->SetName("Objects");
+  objects->InsertUnder(root);
+  host::Object* kept = host::Object::Alloc(host::Onull);
+  kept->SetName("Window 120x150");
+  kept->MakeTag(ID_UPDATE_TAG);
+  kept->InsertUnder(objects);
+  ASSERT_EQ(Choose({{"Window 120x150", kCopies}}), 0);
+  ASSERT_EQ(memory->groups[0].elementCount, 3);
+  ASSERT_EQ(RunPass(), 0);
+  // Every copy finds the same null; it moved once per copy, three times as far as its source would.
+  EXPECT_EQ(kept->GetRelPos(), (host::Vector{1, 2, 3}));
+  EXPECT_EQ(kept->GetDown(), nullptr);
+}
+
 // A part chosen for update in an update's dialog for the first time: its source null is made in
 // this run and gets the UpdateTag there, and what it holds is still built, as a null made in this
 // run is never protected.
