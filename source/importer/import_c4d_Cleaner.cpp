@@ -33,10 +33,12 @@ void AddLinks(const host::Container& data, cCleaner::LinkedNodes& linked) {
   }
 }
 
-// Every tag of the objects from first on, its siblings and all their descendants; first is a
-// top-level object. The walk keeps no stack, so a deep tree costs no recursion.
+// Every tag of the objects from first on, its siblings and all their descendants, and the objects'
+// own data (an instance object holds the link to its source there); first is a top-level object.
+// The walk keeps no stack, so a deep tree costs no recursion.
 void AddTreeLinks(const host::Object* first, cCleaner::LinkedNodes& linked) {
   for (const host::Object* o = first; o != nullptr;) {
+    AddLinks(o->GetData(), linked);
     for (host::Int32 i = 0; i < o->GetTagCount(); ++i) AddLinks(o->GetTagAt(i)->GetData(), linked);
     if (o->GetDown() != nullptr) {
       o = o->GetDown();

@@ -10,7 +10,8 @@
 // so a caller must not use an object that one of these operations may have removed.
 class cCleaner {
  public:
-  // The nodes that tags link to (a camera's target null through its target tag, ...).
+  // The nodes that tags or objects link to (a camera's target null through its target tag, an
+  // instance's source through the instance's own data, ...).
   using LinkedNodes = std::unordered_set<const host::Node*>;
 
   // Every counter zero, no document.
@@ -23,16 +24,17 @@ class cCleaner {
   // Removes the empty polygon objects below object; object itself always stays.
   void RemoveEmptyPolygons(host::Object* object);
   // Removes childless nulls (only those the import made, with onlyTagged) and, with polygons,
-  // empty polygon objects, in the subtree of object including object. An object that a tag links
-  // to is in use and stays (and so does the group holding it): removing it would leave the tag
-  // pointing nowhere. The links are collected from object's document (or, for an object in no
+  // empty polygon objects, in the subtree of object including object. An object that a tag or
+  // another object links to is in use and stays (and so does the group holding it): removing it
+  // would leave the link pointing nowhere. The links are collected from object's document (or, for an object in no
   // document, its own tree) before the walk.
   void RemoveEmpty(host::Object* object, bool onlyTagged, bool polygons, bool undo);
   // The same with the links collected already, for several walks over one document.
   void RemoveEmpty(host::Object* object, bool onlyTagged, bool polygons, bool undo, const LinkedNodes& linked);
-  // What the tags of the document's objects link to, in one pass over the document.
+  // What the document's objects and their tags link to, in one pass over the document.
   static LinkedNodes CollectLinks(const host::Document* doc);
-  // What the tags in the tree of object link to: its document, or the tree it is the top of.
+  // What the objects and tags in the tree of object link to: its document, or the tree it is the
+  // top of.
   static LinkedNodes CollectLinks(const host::Object* object);
   // Removes the NewNull tag from object and every descendant.
   void StripNewNullTags(host::Object* object);

@@ -23,11 +23,12 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // One line per object, two blanks of indent per level:
-// "<kind> <name> [pN] [fN] [new] [keep] [sel] [->target] [~>target]".
-// kind is null, poly, light or camera; pN/fN give a polygon object N points/polygons; new puts a
-// NewNull tag on it, keep an UpdateTag; sel selects it; ->target gives it a target tag that links
-// to the object named target, ~>target one that holds the link in a container of its data. A
-// dump shows either link as ->target, or ->? once the target is gone.
+// "<kind> <name> [pN] [fN] [new] [keep] [sel] [->target] [~>target] [=>source]".
+// kind is null, poly, light, camera or instance; pN/fN give a polygon object N points/polygons;
+// new puts a NewNull tag on it, keep an UpdateTag; sel selects it; ->target gives it a target tag
+// that links to the object named target, ~>target one that holds the link in a container of its
+// data; =>source links an instance to its source in the instance's own data. A dump shows either
+// tag's link as ->target, or ->? once the target is gone, and an instance's as =>source or =>?.
 class TreeText {
  public:
   explicit TreeText(host::Document* doc) : doc_(doc) {}
@@ -57,6 +58,10 @@ class TreeText {
     for (const PendingLink& link : links_) {
       host::Object* target = Find(link.target);
       ASSERT_NE(target, nullptr) << "no object " << link.target;
+      if (link.own) {
+        link.owner->GetDataInstance()->SetLink(host::INSTANCEOBJECT_LINK, target);
+        continue;
+      }
       host::Tag* tag = link.owner->MakeTag(host::Ttargetexpression);
       ASSERT_NE(tag, nullptr);
       if (link.nested) {
@@ -94,6 +99,7 @@ class TreeText {
     host::Object* owner;
     std::string target;
     bool nested;
+    bool own = false;  // in the object's own data, as an instance's source
   };
 
   host::Object* Make(const std::string& text) {
@@ -122,6 +128,8 @@ class TreeText {
       object = host::Object::Alloc(host::Olight);
     } else if (kind == "camera") {
       object = host::Object::Alloc(host::Ocamera);
+    } else if (kind == "instance") {
+      object = host::Object::Alloc(host::Oinstance);
     }
     if (object == nullptr) return nullptr;
     object->SetName(host::String(name));
@@ -134,6 +142,8 @@ class TreeText {
         object->SetBit(host::BIT_ACTIVE);
       } else if (flag.rfind("->", 0) == 0 || flag.rfind("~>", 0) == 0) {
         links_.push_back({object, flag.substr(2), flag[0] == '~'});
+      } else if (flag.rfind("=>", 0) == 0) {
+        links_.push_back({object, flag.substr(2), false, true});
       } else {
         ADD_FAILURE() << "unknown flag " << flag;
       }
@@ -147,6 +157,7 @@ class TreeText {
       case host::Opolygon: return "poly";
       case host::Olight: return "light";
       case host::Ocamera: return "camera";
+      case host::Oinstance: return "instance";
       default: return "type" + std::to_string(o->GetType());
     }
   }
@@ -166,6 +177,10 @@ class TreeText {
       const host::Container* holder = tag->GetData().GetContainerInstance(kNestedLinkHolder);
       const host::Node* target = (holder != nullptr ? *holder : tag->GetData()).GetLink(host::TARGETTAG_LINK);
       line.append(" ->").append(target != nullptr ? static_cast<const host::Object*>(target)->GetName().Utf8() : "?");
+    }
+    if (o->GetType() == host::Oinstance) {
+      const host::Node* source = o->GetData().GetLink(host::INSTANCEOBJECT_LINK);
+      line.append(" =>").append(source != nullptr ? static_cast<const host::Object*>(source)->GetName().Utf8() : "?");
     }
     out.push_back(line);
     for (const host::Object* c = o->GetDown(); c != nullptr; c = c->GetNext()) Dump(c, level + 1, out);
@@ -347,7 +362,16 @@ INSTANTIATE_TEST_SUITE_P(
                         {"null root", "  camera cam ->hollow", "  poly hollow", "  poly other"},
                         false, true, false,
                         {"null root", "  camera cam ->hollow", "  poly hollow"},
-                        0, 1, 1, {}}),
+                        0, 1, 1, {}},
+        // An instance holds its link in its own data: the import's empty source of a part with no
+        // polygons stays, and its instances keep showing it.
+        RemoveEmptyCase{"InstanceSourceStaysInTheImportsPass",
+                        {"null root new", "  null Sources new", "    null part new", "    null unused new",
+                         "  null Instances new", "    null part new", "      instance part::0 =>part"},
+                        true, false, false,
+                        {"null root new", "  null Sources new", "    null part new", "  null Instances new",
+                         "    null part new", "      instance part::0 =>part"},
+                        1, 0, 0, {}}),
     CaseName<RemoveEmptyCase>);
 
 // The import's own removal keeps what the scene held before: an empty null without the tag, the
@@ -621,6 +645,10 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"CameraKeepsItsTarget",
                     {"null set sel", "  camera cam ->cam_target", "  null cam_target"},
                     {"null set", "  camera cam ->cam_target", "  null cam_target"},
+                    0, false, {}},
+        CommandCase{"InstanceKeepsItsSource",
+                    {"null group sel", "  null source", "  instance copy =>source"},
+                    {"null group", "  null source", "  instance copy =>source"},
                     0, false, {}},
         CommandCase{"NullLinkedFromOutsideTheSelection",
                     {"camera cam ->aim", "null sel sel", "  null aim"},
