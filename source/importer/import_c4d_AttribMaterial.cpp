@@ -28,6 +28,11 @@ host::Int32 TruncateToInt(double number) {
 
 host::Vector ToVector(const double c[3]) { return host::Vector{c[0], c[1], c[2]}; }
 
+bool Finite(const host::Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// A texture's turn from the file; one that is not a number turns nothing.
+double TurnOf(double angle) { return std::isfinite(angle) ? angle : 0.0; }
+
 void SetParam(host::Node* node, host::Int32 id, const host::Value& value) {
   node->SetParameter(host::DescID(id), value);
 }
@@ -227,23 +232,32 @@ host::Int32 cAttrib::CreateTextureTag(host::Object* object, host::Int32 shaderIn
       const double sy = internal->mirrorY ? -1.0 : 1.0;
       const double u = sx * internal->textureSizeX;
       const double v = sy * internal->textureSizeY;
-      // A texture without an extent keeps the projection's own size.
-      if (u != 0.0 && v != 0.0 && settings->scale != 0.0) {
-        SetParam(tag, host::TEXTURETAG_LENGTH_U, host::Value(u));
-        SetParam(tag, host::TEXTURETAG_LENGTH_V, host::Value(v));
+      // A texture without an extent keeps the projection's own size, and so does one whose size
+      // in the file is not a number or so small that the tag's scale would not be one: a tag
+      // scaled by those projects nothing.
+      if (u != 0.0 && v != 0.0 && settings->scale != 0.0 && std::isfinite(u) && std::isfinite(v)) {
         const host::Vector s = tag->GetScale();
         const double du = u * settings->scale;
         const double dv = v * settings->scale;
-        tag->SetScale(host::Vector{s.x / du, s.y / du, s.z / dv});
+        const host::Vector scaled{s.x / du, s.y / du, s.z / dv};
+        if (Finite(scaled)) {
+          SetParam(tag, host::TEXTURETAG_LENGTH_U, host::Value(u));
+          SetParam(tag, host::TEXTURETAG_LENGTH_V, host::Value(v));
+          tag->SetScale(scaled);
+        }
       }
-      tag->SetRot(host::Vector{0.0, 0.0, -internal->textureRotation});
+      tag->SetRot(host::Vector{0.0, 0.0, -TurnOf(internal->textureRotation)});
     } else if (materialMode == MaterialMode::kMaterialFile && fromFile && c4d->sizeValid) {
       const host::Vector s = tag->GetScale();
       if (s.x != 0.0 && s.z != 0.0 && c4d->horSize != 0.0 && c4d->verSize != 0.0) {
-        SetParam(tag, host::TEXTURETAG_LENGTH_U, host::Value(c4d->horSize / s.x));
-        SetParam(tag, host::TEXTURETAG_LENGTH_V, host::Value(c4d->verSize / s.z));
+        const double lengthU = c4d->horSize / s.x;
+        const double lengthV = c4d->verSize / s.z;
+        if (std::isfinite(lengthU) && std::isfinite(lengthV)) {
+          SetParam(tag, host::TEXTURETAG_LENGTH_U, host::Value(lengthU));
+          SetParam(tag, host::TEXTURETAG_LENGTH_V, host::Value(lengthV));
+        }
       }
-      tag->SetRot(host::Vector{0.0, 0.0, c4d->angle});
+      tag->SetRot(host::Vector{0.0, 0.0, TurnOf(c4d->angle)});
     }
   }
   SetParam(tag, host::TEXTURETAG_PROJECTION, host::Value(settings->textureProjection));

@@ -163,6 +163,10 @@ host::Int32 cLight::CreateLight(host::Object* parent, host::Int32 index, host::I
     host::Object* mappedLight = nullptr;
     {
       cLightData data(valueConverter.get(), attrib, &record.params, index);
+      // Where the folder the options named could not be made, writing a texture (the light's
+      // photometric file just now, or an earlier one) moved the folder: the light names the
+      // files where they were written.
+      if (settings != nullptr) valueConverter->Update(valueConverter->Scale(), settings->textureFolder);
       data.Build();
       mappedLight = data.GetLightObject();
     }

@@ -364,7 +364,8 @@ bool cPolygon::UvwAngle(host::Int32 shaderIndex, double& angle) const {
     // as the later ones do, whichever of UVW tag and material is made first.
     const AcShaderC4D* c4d = attrib->ShaderMaterialData(shaderIndex);
     if (c4d != nullptr && c4d->fromMaterialFile) {
-      if (!c4d->sizeValid) return false;
+      // A turn that is not a number turns nothing, as on the texture tag, rather than every UVW.
+      if (!c4d->sizeValid || !std::isfinite(c4d->angle)) return false;
       angle = c4d->angle;
       return true;
     }
@@ -372,7 +373,7 @@ bool cPolygon::UvwAngle(host::Int32 shaderIndex, double& angle) const {
   // A shader without its internal record has no texture.
   if (shaderIndex < 0 || shaderIndex >= loader->internalRead || loader->shaderInternals == nullptr) return false;
   const AcShaderInternal& internal = loader->shaderInternals[shaderIndex];
-  if (!internal.hasTexture) return false;
+  if (!internal.hasTexture || !std::isfinite(internal.textureRotation)) return false;
   angle = internal.textureRotation;
   return true;
 }

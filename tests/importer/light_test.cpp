@@ -1,8 +1,11 @@
 // The light builder: plain lights under the lights group and inside library-part elements.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -591,4 +594,30 @@ TEST_F(MappedLights, MappedAndPlainLengthsAgreeAtAnyScale) {
     EXPECT_DOUBLE_EQ(ParamOf(Light("Mapped"), host::LIGHT_INNER_DISTANCE).GetFloat(-1), 3 * scale);
     TearDown();
   }
+}
+
+// The texture folder of the options cannot be made (a file stands where it would be), so the
+// photometric file goes into the document's own "tex" folder: the light names the file there, not
+// one in the folder given up.
+TEST_F(MappedLights, ThePhotometricFileIsNamedWhereItWasWritten) {
+  using testscene::Param;
+  namespace fs = std::filesystem;
+  const fs::path base = fs::path(::testing::TempDir()) / ("kelvo-photometric-" + std::to_string(::getpid()));
+  fs::remove_all(base);
+  fs::create_directories(base);
+  std::ofstream((base / "blocked").string()) << "a file, not a folder";
+  testscene::SceneDesc desc = Scene({Mapped("Lamp", {Param::Text("C4D_PHO_FILE", "C:/IES/lamp.ies"),
+                                                     Param::Real("C4D_PHO_USEIES", 1)})});
+  desc.textures = {{"lamp", "C:/IES/lamp.ies", {'I', 'E', 'S'}}};
+  ASSERT_EQ(Prepare(desc), 0);
+  settings.textureFolder = host::FileName(host::String((base / "blocked" / "tex").string()));
+  attrib->documentFolder = host::FileName(host::String((base / "project").string()));
+  lights->UpdateTables();  // as the driver does once the options are final
+  ASSERT_EQ(lights->CreateLights(), 0);
+  ASSERT_NE(Light("Lamp"), nullptr);
+  ASSERT_EQ(settings.textureFolder.GetString().Utf8(), (base / "project" / "tex").string());
+  ASSERT_TRUE(fs::exists(base / "project" / "tex" / "lamp.ies"));
+  const host::FileName named = ParamOf(Light("Lamp"), host::LIGHT_PHOTOMETRIC_FILE).GetFileName();
+  EXPECT_EQ(named.GetString().Utf8(), (base / "project" / "tex" / "lamp.ies").string());
+  fs::remove_all(base);
 }

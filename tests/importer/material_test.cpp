@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <ostream>
 #include <string>
@@ -605,6 +606,13 @@ const PlacementCase kPlacementCases[] = {
     {"mirrored_y", MaterialMode::kInternal, 2, 0.5, false, true, true, 2, -0.5, {0.25, 0.25, -1.0}, true},
     {"zero_width_keeps_the_default", MaterialMode::kInternal, 0, 0.5, false, false, false, 1, 1, {1, 1, 1}, true},
     {"zero_height_keeps_the_default", MaterialMode::kInternal, 2, 0, false, false, false, 1, 1, {1, 1, 1}, true},
+    // Sizes that are not numbers, or so small that one over them is not one, place nothing either.
+    {"width_not_a_number_keeps_the_default", MaterialMode::kInternal, std::numeric_limits<double>::quiet_NaN(), 0.5,
+     false, false, false, 1, 1, {1, 1, 1}, true},
+    {"infinite_height_keeps_the_default", MaterialMode::kInternal, 2, std::numeric_limits<double>::infinity(), false,
+     false, false, 1, 1, {1, 1, 1}, true},
+    {"tiny_width_keeps_the_default", MaterialMode::kInternal, 1e-310, 0.5, false, false, false, 1, 1, {1, 1, 1},
+     true},
     {"plain_mode", MaterialMode::kPlain, 2, 0.5, false, false, false, 1, 1, {1, 1, 1}, false},
     {"fallback_mode_3", MaterialMode::kMaterialFile, 2, 0.5, false, false, true, 2, 0.5, {0.25, 0.25, 1.0}, true},
 };
@@ -630,11 +638,13 @@ TEST_P(PlacementTest, TheTextureTagTakesThePlacementOfItsMode) {
   EXPECT_EQ(tag->GetMaterial(), brick);
   EXPECT_EQ(tag->GetData().GetInt32(host::TEXTURETAG_PROJECTION), 3);
   host::Value u, v;
+  ASSERT_TRUE(tag->GetParameter(host::DescID(host::TEXTURETAG_LENGTH_U), u));
+  ASSERT_TRUE(tag->GetParameter(host::DescID(host::TEXTURETAG_LENGTH_V), v));
   if (c.placed) {
-    ASSERT_TRUE(tag->GetParameter(host::DescID(host::TEXTURETAG_LENGTH_U), u));
-    ASSERT_TRUE(tag->GetParameter(host::DescID(host::TEXTURETAG_LENGTH_V), v));
     EXPECT_DOUBLE_EQ(u.GetFloat(), c.u);
     EXPECT_DOUBLE_EQ(v.GetFloat(), c.v);
+  } else {
+    EXPECT_TRUE(std::isfinite(u.GetFloat()) && std::isfinite(v.GetFloat())) << u.GetFloat() << " " << v.GetFloat();
   }
   const host::Vector scale = tag->GetScale();
   EXPECT_TRUE(std::isfinite(scale.x) && std::isfinite(scale.y) && std::isfinite(scale.z));

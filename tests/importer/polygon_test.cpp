@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,26 @@ TEST_F(PolygonBuild, ALargeObjectIsFilledInPartsExactlyAsPolygonByPolygon) {
   }
   EXPECT_EQ(wrongPoints, 0);
   EXPECT_EQ(wrongUvws, 0);
+}
+
+// A turn in the file that is not a number turns nothing: every UVW stays as the file gives it,
+// where turning by it made every coordinate of the shader's polygons not a number.
+TEST_F(PolygonBuild, ATextureRotationThatIsNotANumberTurnsNoUvw) {
+  testscene::SceneDesc desc = PolygonScene();
+  desc.internals[0].hasTexture = true;
+  desc.internals[0].textureName = "brick.tif";
+  desc.internals[0].rotation = std::numeric_limits<double>::quiet_NaN();
+  host::PolygonObject* poly = BuildSingle({}, desc, MaterialMode::kInternal);
+  ASSERT_NE(poly, nullptr);
+  ASSERT_TRUE(std::isnan(loader->shaderInternals[0].textureRotation));
+  const auto* tag = static_cast<const host::UVWTag*>(poly->GetTag(host::Tuvw));
+  ASSERT_NE(tag, nullptr);
+  for (host::Int32 j = 0; j < 5; ++j) {
+    const AcUvw& source = loader->uvws[j];
+    host::UVWStruct read{source.corners[0], source.corners[1], source.corners[2], host::Vector{}};
+    if (source.cornerCount != 3) read.d = source.corners[3];
+    EXPECT_EQ(tag->Get(j), read) << "polygon " << j;
+  }
 }
 
 // A shader without its Shader Internal record has no texture: no rotation, nothing read past the

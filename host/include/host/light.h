@@ -13,6 +13,8 @@ namespace host {
 // it takes its light from a photometric file, both int32 0.
 constexpr Int32 LIGHT_TYPE = 90002;
 constexpr Int32 LIGHT_PHOTOMETRIC_USE = 90042;
+// The photometric file a light takes its light from (a file name).
+constexpr Int32 LIGHT_PHOTOMETRIC_FILE = 90036;
 // The parameters that a light built from a plain record of a scene file takes from it, named as
 // the mapping tables name them (all but LIGHT_ASPECT, which they do not list).
 constexpr Int32 LIGHT_COLOUR = 90000;
