@@ -87,6 +87,8 @@ host::Object* cAttrib::CreateNew(const host::String& name, host::Object* parent,
 host::Object* cAttrib::CreateNullAt(const host::String& name, host::Object* parent, const double position[3]) {
   host::Object* object = nullptr;
   if (settings->importMode == ImportMode::kUpdate) object = FindChildNull(name, parent);
+  // A target the user protected stays where the user put it.
+  if (object != nullptr && IsUpdateProtected(object)) return object;
   if (object == nullptr) {
     object = host::Object::Alloc(host::Onull);
     if (object == nullptr) return nullptr;

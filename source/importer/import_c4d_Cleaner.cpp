@@ -107,13 +107,15 @@ void cCleaner::ClearPrevious(host::Object* object, bool top, bool undo) {
 
 void cCleaner::RemoveEmptyPolygons(host::Object* object) {
   if (object == nullptr) return;
+  // What the user protected is left whole, as the clear-out before the build leaves it: an empty
+  // polygon object kept there is the user's, not one this update emptied.
   for (host::Object* child = object->GetDown(); child != nullptr; child = child->GetNext()) {
-    RemoveEmptyPolygons(child);
+    if (!HasTag(child, ID_UPDATE_TAG)) RemoveEmptyPolygons(child);
   }
   for (host::Object* child = object->GetDown(); child != nullptr;) {
     host::Object* next = child->GetNext();
     // One that holds children is kept: removing it would take them along.
-    if (IsEmptyPolygonObject(child) && child->GetDown() == nullptr) {
+    if (IsEmptyPolygonObject(child) && child->GetDown() == nullptr && !HasTag(child, ID_UPDATE_TAG)) {
       Delete(child, /*undo=*/false);
       ++removedPolygons;
     }

@@ -155,6 +155,11 @@ host::Int32 cHierarchy::CreateLibraryObject(host::Object* parent, host::Int32 g,
       code = light->CreateElementLights(copyNull, e, /*base=*/false, name);
     }
     holder = copyNull;
+  } else if (!settings->singleObject) {
+    // A source split per shader: the lights of its member go into its null, in the member's own
+    // frame as its polygon objects, so that every instance shows them. The lights pass leaves the
+    // lights of an instanced part to this one: without it they were in no object at all.
+    code = light->CreateElementLights(partNull, e, /*base=*/true, name);
   }
   if (code == 0) {
     code = CreatePolygonObjects(name, layerName, holder, element.cornerCount, element.polygonCount, e, -1, base);

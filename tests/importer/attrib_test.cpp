@@ -144,6 +144,17 @@ TEST_F(AttribTest, CreateNullAtPlacesTargetsWithoutTheNewNullTag) {
   EXPECT_EQ(attrib.CreateNullAt("Target", parent, moved), target);
   EXPECT_EQ(target->GetRelPos(), (host::Vector{1 - centre.x, 1 - centre.y, 1 - centre.z}));
   EXPECT_EQ(Children(parent).size(), 1u);
+
+  // One the user protected stays where the user put it: on its own, and inside a protected group.
+  ASSERT_NE(target->MakeTag(ID_UPDATE_TAG), nullptr);
+  target->SetRelPos(host::Vector{7, 8, 9});
+  EXPECT_EQ(attrib.CreateNullAt("Target", parent, at), target);
+  EXPECT_EQ(target->GetRelPos(), (host::Vector{7, 8, 9}));
+  target->KillTag(ID_UPDATE_TAG);
+  ASSERT_NE(parent->MakeTag(ID_UPDATE_TAG), nullptr);
+  EXPECT_EQ(attrib.CreateNullAt("Target", parent, at), target);
+  EXPECT_EQ(target->GetRelPos(), (host::Vector{7, 8, 9}));
+  EXPECT_EQ(Children(parent).size(), 1u);
 }
 
 TEST_F(AttribTest, AFailedAllocationGivesNoneAndLeavesNothingBehind) {

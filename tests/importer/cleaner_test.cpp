@@ -527,6 +527,17 @@ TEST_F(CleanerTest, RemoveEmptyPolygonsKeepsTheObjectItselfAndEveryNull) {
   EXPECT_TRUE(host::test::UndoEntries(doc).empty());
 }
 
+// What the user protected is the user's, empty polygon objects in it too, as the clear-out before
+// the build leaves it.
+TEST_F(CleanerTest, RemoveEmptyPolygonsLeavesWhatIsProtected) {
+  host::Object* top = Build({"null root", "  null mine keep", "    poly placeholder", "    null inner",
+                             "      poly hollow", "  poly kept keep", "  poly gone"});
+  cleaner.RemoveEmptyPolygons(top);
+  EXPECT_EQ(tree.Dump(), (Lines{"null root", "  null mine keep", "    poly placeholder", "    null inner",
+                                "      poly hollow", "  poly kept keep"}));
+  EXPECT_EQ(cleaner.removedPolygons, 1);
+}
+
 TEST_F(CleanerTest, RemoveEmptyPolygonsKeepsAnEmptyOneThatHoldsOthers) {
   host::Object* top = Build({"null root", "  poly hollow", "    poly full p3 f1", "    light lamp"});
   cleaner.RemoveEmptyPolygons(top);

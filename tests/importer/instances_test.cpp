@@ -188,7 +188,7 @@ class InstanceBuilder : public BuildFixture {
 
 // Copies split per shader: a copy null per member, placed, holding its polygon objects and
 // lights; single object: one placed polygon object per member. Instances: one hidden source
-// from member 0 and an instance per member linking it. Members are built from the last to the
+// from member 0, holding its lights, and an instance per member linking it. Members are built from the last to the
 // first, so member 0 stands first; a member without polygons or lights gives nothing. Each new
 // object goes first under its parent, so the later group (the lamp) stands first.
 TEST_F(InstanceBuilder, BuildsTheTreesOfCopiesAndInstancesInEachMode) {
@@ -207,7 +207,7 @@ TEST_F(InstanceBuilder, BuildsTheTreesOfCopiesAndInstancesInEachMode) {
        {"N Objects", "  N Lamp", "    N Lamp :: 0", "      L Lamp :: 0 :: Light :: 0", "  N Window 120x150",
         "    P Window 120x150 :: 0", "    P Window 120x150 :: 1"}},
       {"instances split per shader", kInstances, false,
-       {"N Sources hidden", "  N Lamp", "  N Window 120x150", "    P Window 120x150 :: Glass",
+       {"N Sources hidden", "  N Lamp", "    L Lamp :: Light :: 0", "  N Window 120x150", "    P Window 120x150 :: Glass",
         "    P Window 120x150 :: Brick", "N Instances", "  N Lamp", "    I Lamp :: 0 -> Lamp", "  N Window 120x150",
         "    I Window 120x150 :: 0 -> Window 120x150", "    I Window 120x150 :: 1 -> Window 120x150",
         "    I Window 120x150 :: 2 -> Window 120x150"}},
