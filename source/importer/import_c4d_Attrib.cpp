@@ -32,6 +32,10 @@ host::Object* cAttrib::FindEmptyPolygonObject(const host::String& name, host::Ob
   return children_.FindEmptyPolygon(settings->document, parent, name);
 }
 
+host::Object* cAttrib::TakeProtectedPolygonObject(const host::String& name, host::Object* parent) {
+  return children_.TakeProtectedPolygon(settings->document, parent, name);
+}
+
 void cAttrib::PolygonObjectInserted(host::Object* object) { children_.InsertedFirst(settings->document, object); }
 
 void cAttrib::ForgetChildren() { children_.Clear(); }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "import_c4d_Ids.h"
+
 namespace {
 
 // The first child of parent, or doc's first top-level object when parent is none; one is given.
@@ -24,6 +26,10 @@ bool IsEmptyPolygon(const host::Object* object) {
 bool IsEmptyPolygonUnder(host::Object* object, host::Document* doc, host::Object* parent, const host::String& name) {
   return IsEmptyPolygon(object) && object->GetUp() == parent && (parent != nullptr || object->GetDocument() == doc) &&
          object->GetName() == name;
+}
+
+bool IsProtectedPolygon(const host::Object* object) {
+  return host::ToPoly(object) != nullptr && object->GetTag(ID_UPDATE_TAG) != nullptr;
 }
 
 // The record of parent's children in records, made afresh by one walk over them (add takes each
@@ -123,6 +129,30 @@ host::Object* cChildIndex::FindEmptyPolygon(host::Document* doc, host::Object* p
   return nullptr;
 }
 
+cChildIndex::EmptyPolygons& cChildIndex::ProtectedPolygonsOf(host::Document* doc, host::Object* parent) {
+  return WalkedRecord(protectedPolygons_, doc, parent, [](EmptyPolygons& kept, host::Object* child) {
+    if (IsProtectedPolygon(child)) kept.byName[child->GetName().Utf8()].emplace_back(child);
+  });
+}
+
+host::Object* cChildIndex::TakeProtectedPolygon(host::Document* doc, host::Object* parent, const host::String& name) {
+  if (parent == nullptr && doc == nullptr) return nullptr;
+  EmptyPolygons& kept = ProtectedPolygonsOf(doc, parent);
+  const auto list = kept.byName.find(name.Utf8());
+  if (list == kept.byName.end()) return nullptr;
+  std::deque<host::Link>& candidates = list->second;
+  while (!candidates.empty()) {
+    // The link reads as none once the object is gone, so a freed object is never dereferenced.
+    auto* object = static_cast<host::Object*>(candidates.front().Get());
+    candidates.pop_front();  // taken, or gone, moved or renamed
+    if (object != nullptr && IsProtectedPolygon(object) && object->GetUp() == parent &&
+        (parent != nullptr || object->GetDocument() == doc) && object->GetName() == name) {
+      return object;
+    }
+  }
+  return nullptr;
+}
+
 void cChildIndex::InsertedFirst(host::Document* doc, host::Object* object) {
   if (object == nullptr) return;
   host::Node* owner = Owner(doc, object->GetUp());
@@ -142,4 +172,5 @@ void cChildIndex::InsertedFirst(host::Document* doc, host::Object* object) {
 void cChildIndex::Clear() {
   parents_.clear();
   emptyPolygons_.clear();
+  protectedPolygons_.clear();
 }

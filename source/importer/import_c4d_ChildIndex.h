@@ -37,6 +37,11 @@ class cChildIndex {
   // object without points and polygons and has exactly this name; nullptr when there is none. An
   // update refills the objects the clear-out emptied, each found this way.
   host::Object* FindEmptyPolygon(host::Document* doc, host::Object* parent, const host::String& name);
+  // The first direct child of parent (of doc's top level when parent is none), in child order, that
+  // is a polygon object carrying the UpdateTag and has exactly this name, and that no earlier call
+  // took; nullptr when there is none. The user protected it: it stands for the file's object of
+  // its name, which an update then leaves alone instead of building a second one beside it.
+  host::Object* TakeProtectedPolygon(host::Document* doc, host::Object* parent, const host::String& name);
   // object has just been inserted as the first child of its parent, or as doc's first top-level
   // object when it has no parent (a null or instance object by cAttrib, a polygon object by its
   // builder).
@@ -68,4 +73,7 @@ class cChildIndex {
   };
   EmptyPolygons& EmptyPolygonsOf(host::Document* doc, host::Object* parent);
   std::unordered_map<const host::Node*, EmptyPolygons> emptyPolygons_;
+  // The same for the protected polygon objects not taken yet (no builder makes one).
+  EmptyPolygons& ProtectedPolygonsOf(host::Document* doc, host::Object* parent);
+  std::unordered_map<const host::Node*, EmptyPolygons> protectedPolygons_;
 };

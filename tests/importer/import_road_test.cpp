@@ -55,7 +55,45 @@ void ExpectNameOrder(const host::Object* o, int& seen) {
   EXPECT_FALSE(taggedAfterMovable) << "objects with a SortTag keep their place in front";
 }
 
-class ImportRoad : public ImportFixture {};
+class ImportRoad : public ImportFixture {
+ protected:
+  void SetUp() override {
+    ImportFixture::SetUp();
+    testscene::BuildingOptions building;
+    building.storeys = 2;
+    building.bays = 2;
+    path_ = SaveScene(testscene::SampleBuilding(building), "building");
+    shown_ = ShownDocument("Untitled 1");
+  }
+  // The sample building imported with sorting and cameras on; over updateRoot when there is one.
+  host::Int32 Run(host::Object* updateRoot) {
+    cController controller;
+    EXPECT_NE(controller.settings, nullptr);
+    if (controller.settings == nullptr) return -1;
+    controller.settings->sort = true;
+    controller.settings->cameras = true;
+    if (updateRoot != nullptr) {
+      controller.settings->importMode = ImportMode::kUpdate;
+      controller.settings->importRoot = updateRoot;
+    }
+    kelvo_test::AnswerOptionsDialog(*controller.settings);
+    const host::Int32 code = controller.Run(shown_, true, host::FileName(host::String(path_)));
+    controller.Release();
+    return code;
+  }
+  // The import's root in the active document.
+  host::Object* Root() const {
+    host::Document* doc = host::GetActiveDocument();
+    if (doc == nullptr) return nullptr;
+    for (host::Object* o = doc->GetFirstObject(); o != nullptr; o = o->GetNext()) {
+      if (o->GetName().Utf8() == Stem(path_)) return o;
+    }
+    return nullptr;
+  }
+
+  std::string path_;
+  host::Document* shown_ = nullptr;
+};
 
 TEST_F(ImportRoad, TheSortedSampleBuildingIsInNameOrderThroughout) {
   const struct {
@@ -157,35 +195,8 @@ host::Object* ChildNamed(host::Object* parent, const std::string& name) {
 // of the file's own kinds go, nulls stay, polygon objects are refilled), leaves what the user
 // protected, and ends with the same objects as the first import.
 TEST_F(ImportRoad, AnUpdateRebuildsTheSameTreeAndKeepsWhatIsProtected) {
-  testscene::BuildingOptions building;
-  building.storeys = 2;
-  building.bays = 2;
-  const std::string path = SaveScene(testscene::SampleBuilding(building), "building");
-  host::Document* shown = ShownDocument("Untitled 1");
-
-  auto run = [&](host::Object* updateRoot) {
-    cController controller;
-    EXPECT_NE(controller.settings, nullptr);
-    if (controller.settings == nullptr) return host::Int32{-1};
-    controller.settings->sort = true;
-    controller.settings->cameras = true;
-    if (updateRoot != nullptr) {
-      controller.settings->importMode = ImportMode::kUpdate;
-      controller.settings->importRoot = updateRoot;
-    }
-    kelvo_test::AnswerOptionsDialog(*controller.settings);
-    const host::Int32 code = controller.Run(shown, true, host::FileName(host::String(path)));
-    controller.Release();
-    return code;
-  };
-
-  ASSERT_EQ(run(nullptr), 0);
-  host::Document* doc = host::GetActiveDocument();
-  ASSERT_NE(doc, nullptr);
-  host::Object* root = nullptr;
-  for (host::Object* o = doc->GetFirstObject(); o != nullptr; o = o->GetNext()) {
-    if (o->GetName().Utf8() == Stem(path)) root = o;
-  }
+  ASSERT_EQ(Run(nullptr), 0);
+  host::Object* root = Root();
   ASSERT_NE(root, nullptr);
   const std::vector<std::string> first = Flat(root);
   const int cameras = CountOfType(root, host::Ocamera);
@@ -206,7 +217,7 @@ TEST_F(ImportRoad, AnUpdateRebuildsTheSameTreeAndKeepsWhatIsProtected) {
   keptLight->InsertUnder(kept);
 
   host::test::ClearConsole();
-  ASSERT_EQ(run(root), 0);
+  ASSERT_EQ(Run(root), 0);
 
   const auto& lines = host::test::ConsoleLines();
   // The file's cameras and lights, and the user's lamp.
@@ -222,6 +233,39 @@ TEST_F(ImportRoad, AnUpdateRebuildsTheSameTreeAndKeepsWhatIsProtected) {
   host::Object::Free(kept);
   EXPECT_EQ(Flat(root), first);
   EXPECT_EQ(CountOfType(root, host::Ocamera), cameras);
+}
+
+// A polygon object the user protected is not emptied by the clear-out, so it is never found as an
+// emptied one: it stands for the file's object of its name, as the user left it, and no second one
+// is built beside it.
+TEST_F(ImportRoad, AnUpdateBuildsNoSecondObjectBesideAProtectedPolygonObject) {
+  ASSERT_EQ(Run(nullptr), 0);
+  host::Object* root = Root();
+  ASSERT_NE(root, nullptr);
+  const std::vector<std::string> first = Flat(root);
+  host::PolygonObject* kept = nullptr;
+  std::vector<host::Object*> walk{root};
+  while (kept == nullptr && !walk.empty()) {
+    host::Object* o = walk.back();
+    walk.pop_back();
+    if (host::PolygonObject* poly = host::ToPoly(o); poly != nullptr && poly->GetPointCount() > 0) kept = poly;
+    for (host::Object* c = o->GetDown(); c != nullptr; c = c->GetNext()) walk.push_back(c);
+  }
+  ASSERT_NE(kept, nullptr);
+  ASSERT_NE(kept->MakeTag(ID_UPDATE_TAG), nullptr);
+  kept->GetPointW()[0] = host::Vector{1234, 5678, 9};  // the user's edit
+  host::Object* parent = kept->GetUp();
+  const std::string name = kept->GetName().Utf8();
+
+  ASSERT_EQ(Run(root), 0);
+  int named = 0;
+  for (host::Object* c = parent->GetDown(); c != nullptr; c = c->GetNext()) {
+    named += c->GetType() == host::Opolygon && c->GetName().Utf8() == name ? 1 : 0;
+  }
+  EXPECT_EQ(named, 1) << name;
+  EXPECT_EQ(kept->GetUp(), parent);
+  EXPECT_EQ(kept->GetPointR()[0], (host::Vector{1234, 5678, 9}));
+  EXPECT_EQ(Flat(root), first);
 }
 
 }  // namespace
