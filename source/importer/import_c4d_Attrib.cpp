@@ -32,8 +32,9 @@ host::Object* cAttrib::FindEmptyPolygonObject(const host::String& name, host::Ob
   return children_.FindEmptyPolygon(settings->document, parent, name);
 }
 
-host::Object* cAttrib::TakeProtectedPolygonObject(const host::String& name, host::Object* parent) {
-  return children_.TakeProtectedPolygon(settings->document, parent, name);
+host::Object* cAttrib::TakeProtectedObject(host::Int32 type, const host::String& name, host::Object* parent) {
+  if (settings->importMode != ImportMode::kUpdate) return nullptr;
+  return children_.TakeProtected(settings->document, parent, type, name);
 }
 
 void cAttrib::PolygonObjectInserted(host::Object* object) { children_.InsertedFirst(settings->document, object); }

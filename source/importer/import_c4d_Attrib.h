@@ -43,9 +43,11 @@ class cAttrib {
   // The first child of parent that is a polygon object without points and polygons and has this
   // name (an update's emptied object, to be refilled); nullptr when there is none.
   host::Object* FindEmptyPolygonObject(const host::String& name, host::Object* parent);
-  // The first child of parent that is a polygon object of this name the user protected with the
-  // UpdateTag, and that no earlier call of this import took; nullptr when there is none.
-  host::Object* TakeProtectedPolygonObject(const host::String& name, host::Object* parent);
+  // In update mode, the first child of parent of the type and this name that the user protected
+  // with the UpdateTag, and that no earlier call of this import took; nullptr when there is none
+  // (and always outside update mode). It stands for the file's object of that name, which the
+  // builders then do not build a second time.
+  host::Object* TakeProtectedObject(host::Int32 type, const host::String& name, host::Object* parent);
   // A polygon object its builder has just put in as its parent's first child.
   void PolygonObjectInserted(host::Object* object);
   // The lookups above answer from an index of each parent's children that follows only the

@@ -70,9 +70,12 @@ host::Int32 cCamera::CreateCamera(host::Object* group, host::Int32 index) {
     if (attrib->HasUpdateTag(parent)) return 0;
   }
 
+  const host::String name = CameraName(index);
+  // A camera of this name that the user protected stands for this one, aiming where the user left
+  // it: a second camera of the name is not built beside it.
+  if (attrib->TakeProtectedObject(host::Ocamera, name, parent) != nullptr) return 0;
   host::Object* camera = host::Object::Alloc(host::Ocamera);
   if (camera == nullptr) return IDS_ERR_CAMERAOBJECT;
-  const host::String name = CameraName(index);
   camera->SetName(name);
 
   const double target[3] = {record.target.x, record.target.y, record.target.z};

@@ -28,9 +28,7 @@ bool IsEmptyPolygonUnder(host::Object* object, host::Document* doc, host::Object
          object->GetName() == name;
 }
 
-bool IsProtectedPolygon(const host::Object* object) {
-  return host::ToPoly(object) != nullptr && object->GetTag(ID_UPDATE_TAG) != nullptr;
-}
+bool IsProtected(const host::Object* object) { return object->GetTag(ID_UPDATE_TAG) != nullptr; }
 
 // The record of parent's children in records, made afresh by one walk over them (add takes each
 // child in order) when there is none, or only one of a node that is gone: a new node may have the
@@ -108,15 +106,15 @@ host::Object* cChildIndex::Find(host::Document* doc, host::Object* parent, host:
   return nullptr;
 }
 
-cChildIndex::EmptyPolygons& cChildIndex::EmptyPolygonsOf(host::Document* doc, host::Object* parent) {
-  return WalkedRecord(emptyPolygons_, doc, parent, [](EmptyPolygons& empty, host::Object* child) {
+cChildIndex::NamedObjects& cChildIndex::EmptyPolygonsOf(host::Document* doc, host::Object* parent) {
+  return WalkedRecord(emptyPolygons_, doc, parent, [](NamedObjects& empty, host::Object* child) {
     if (IsEmptyPolygon(child)) empty.byName[child->GetName().Utf8()].emplace_back(child);
   });
 }
 
 host::Object* cChildIndex::FindEmptyPolygon(host::Document* doc, host::Object* parent, const host::String& name) {
   if (parent == nullptr && doc == nullptr) return nullptr;
-  EmptyPolygons& empty = EmptyPolygonsOf(doc, parent);
+  NamedObjects& empty = EmptyPolygonsOf(doc, parent);
   const auto list = empty.byName.find(name.Utf8());
   if (list == empty.byName.end()) return nullptr;
   std::deque<host::Link>& candidates = list->second;
@@ -129,23 +127,24 @@ host::Object* cChildIndex::FindEmptyPolygon(host::Document* doc, host::Object* p
   return nullptr;
 }
 
-cChildIndex::EmptyPolygons& cChildIndex::ProtectedPolygonsOf(host::Document* doc, host::Object* parent) {
-  return WalkedRecord(protectedPolygons_, doc, parent, [](EmptyPolygons& kept, host::Object* child) {
-    if (IsProtectedPolygon(child)) kept.byName[child->GetName().Utf8()].emplace_back(child);
+cChildIndex::NamedObjects& cChildIndex::ProtectedOf(host::Document* doc, host::Object* parent) {
+  return WalkedRecord(protected_, doc, parent, [](NamedObjects& kept, host::Object* child) {
+    if (IsProtected(child)) kept.byName[Key(child->GetType(), child->GetName())].emplace_back(child);
   });
 }
 
-host::Object* cChildIndex::TakeProtectedPolygon(host::Document* doc, host::Object* parent, const host::String& name) {
+host::Object* cChildIndex::TakeProtected(host::Document* doc, host::Object* parent, host::Int32 type,
+                                         const host::String& name) {
   if (parent == nullptr && doc == nullptr) return nullptr;
-  EmptyPolygons& kept = ProtectedPolygonsOf(doc, parent);
-  const auto list = kept.byName.find(name.Utf8());
+  NamedObjects& kept = ProtectedOf(doc, parent);
+  const auto list = kept.byName.find(Key(type, name));
   if (list == kept.byName.end()) return nullptr;
   std::deque<host::Link>& candidates = list->second;
   while (!candidates.empty()) {
     // The link reads as none once the object is gone, so a freed object is never dereferenced.
     auto* object = static_cast<host::Object*>(candidates.front().Get());
     candidates.pop_front();  // taken, or gone, moved or renamed
-    if (object != nullptr && IsProtectedPolygon(object) && object->GetUp() == parent &&
+    if (object != nullptr && IsProtected(object) && object->GetType() == type && object->GetUp() == parent &&
         (parent != nullptr || object->GetDocument() == doc) && object->GetName() == name) {
       return object;
     }
@@ -158,7 +157,7 @@ void cChildIndex::InsertedFirst(host::Document* doc, host::Object* object) {
   host::Node* owner = Owner(doc, object->GetUp());
   if (IsEmptyPolygon(object)) {
     // A new empty polygon object comes before every other of its name.
-    if (EmptyPolygons* empty = LiveRecord(emptyPolygons_, owner)) {
+    if (NamedObjects* empty = LiveRecord(emptyPolygons_, owner)) {
       empty->byName[object->GetName().Utf8()].emplace_front(object);
     }
     return;
@@ -172,5 +171,5 @@ void cChildIndex::InsertedFirst(host::Document* doc, host::Object* object) {
 void cChildIndex::Clear() {
   parents_.clear();
   emptyPolygons_.clear();
-  protectedPolygons_.clear();
+  protected_.clear();
 }

@@ -38,10 +38,10 @@ class cChildIndex {
   // update refills the objects the clear-out emptied, each found this way.
   host::Object* FindEmptyPolygon(host::Document* doc, host::Object* parent, const host::String& name);
   // The first direct child of parent (of doc's top level when parent is none), in child order, that
-  // is a polygon object carrying the UpdateTag and has exactly this name, and that no earlier call
-  // took; nullptr when there is none. The user protected it: it stands for the file's object of
-  // its name, which an update then leaves alone instead of building a second one beside it.
-  host::Object* TakeProtectedPolygon(host::Document* doc, host::Object* parent, const host::String& name);
+  // has the type, carries the UpdateTag and has exactly this name, and that no earlier call took;
+  // nullptr when there is none. The user protected it, so the clear-out left it: it stands for the
+  // file's object of its name, which an update then does not build a second time beside it.
+  host::Object* TakeProtected(host::Document* doc, host::Object* parent, host::Int32 type, const host::String& name);
   // object has just been inserted as the first child of its parent, or as doc's first top-level
   // object when it has no parent (a null or instance object by cAttrib, a polygon object by its
   // builder).
@@ -64,16 +64,17 @@ class cChildIndex {
   // By the parent's address (the document's for the top level).
   std::unordered_map<const host::Node*, Children> parents_;
 
-  // What the index knows of one parent's empty polygon objects: those of each name, in child
-  // order. An object that is no longer one (refilled, above all) leaves its list when a lookup
-  // meets it; an object is never made empty while the builders run.
-  struct EmptyPolygons {
+  // Objects of one parent by name, each name's in child order.
+  struct NamedObjects {
     host::Link parent;
     std::unordered_map<std::string, std::deque<host::Link>> byName;
   };
-  EmptyPolygons& EmptyPolygonsOf(host::Document* doc, host::Object* parent);
-  std::unordered_map<const host::Node*, EmptyPolygons> emptyPolygons_;
-  // The same for the protected polygon objects not taken yet (no builder makes one).
-  EmptyPolygons& ProtectedPolygonsOf(host::Document* doc, host::Object* parent);
-  std::unordered_map<const host::Node*, EmptyPolygons> protectedPolygons_;
+  // What the index knows of one parent's empty polygon objects. An object that is no longer one
+  // (refilled, above all) leaves its list when a lookup meets it; an object is never made empty
+  // while the builders run.
+  NamedObjects& EmptyPolygonsOf(host::Document* doc, host::Object* parent);
+  std::unordered_map<const host::Node*, NamedObjects> emptyPolygons_;
+  // The same for the protected objects not taken yet, by type and name (Key); no builder makes one.
+  NamedObjects& ProtectedOf(host::Document* doc, host::Object* parent);
+  std::unordered_map<const host::Node*, NamedObjects> protected_;
 };

@@ -151,9 +151,20 @@ bool cLight::IndexElementLights() {
   return true;
 }
 
+host::String cLight::FullName(host::Int32 index, const host::String& name) const {
+  const AcLight& record = loader->lights[index];
+  if (record.elementIndex >= 0 && record.number >= 0) {
+    return name + settings->nameJoiner + host::String::FromInt(record.number);
+  }
+  return name;
+}
+
 host::Int32 cLight::CreateLight(host::Object* parent, host::Int32 index, host::Int32 elementIndex,
                                 const host::String& name, bool base) {
   if (attrib->HasUpdateTag(parent)) return 0;
+  // A light of its name that the user protected stands for this one: a second light of the name
+  // is not built beside it.
+  if (attrib->TakeProtectedObject(host::Olight, FullName(index, name), parent) != nullptr) return 0;
   ConsolePrint("%s", kSeparatorLine);
   ConsolePrintString(host::String("Create Light: ") + name + "  Isbase: " + host::String::FromInt(base ? 1 : 0) +
                      "  Element index " + host::String::FromInt(index));
@@ -210,10 +221,7 @@ host::Int32 cLight::PlaceLight(host::Object*& light, host::Int32 index, bool map
   }
   const host::Vector targetPosition = record.target;
 
-  host::String fullName = name;
-  if (record.elementIndex >= 0 && record.number >= 0) {
-    fullName = fullName + settings->nameJoiner + host::String::FromInt(record.number);
-  }
+  const host::String fullName = FullName(index, name);
 
   host::Object* targetNull = nullptr;
   if (type != host::LIGHT_TYPE_OMNI) {

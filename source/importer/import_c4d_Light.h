@@ -40,6 +40,8 @@ class cLight {
   // inserted is freed here (light is then nullptr).
   host::Int32 PlaceLight(host::Object*& light, host::Int32 index, bool mapped, host::Object* parent,
                          host::Int32 elementIndex, const host::String& name, bool base);
+  // The name a light gets: name, and the record's number after it for a light of an element.
+  host::String FullName(host::Int32 index, const host::String& name) const;
   // Takes point from the world into element elementIndex's own frame and puts object there.
   void PlaceInElement(host::Object* object, host::Int32 elementIndex, bool base, const host::Vector& point) const;
   host::Int32 AssignLightLayer(host::Object* object, host::Int32 index);

@@ -113,7 +113,7 @@ host::Int32 cPolygon::BuildObject(const host::String& name, const host::String& 
   if (settings->importMode == ImportMode::kUpdate) {
     // An object of this name that the user protected was not emptied by the clear-out, so it is
     // never found as an emptied one: it stands for this one, which is not built a second time.
-    if (attrib->TakeProtectedPolygonObject(name, parent) != nullptr) {
+    if (attrib->TakeProtectedObject(host::Opolygon, name, parent) != nullptr) {
       leftAlone = true;
       return 0;
     }

@@ -235,37 +235,51 @@ TEST_F(ImportRoad, AnUpdateRebuildsTheSameTreeAndKeepsWhatIsProtected) {
   EXPECT_EQ(CountOfType(root, host::Ocamera), cameras);
 }
 
-// A polygon object the user protected is not emptied by the clear-out, so it is never found as an
-// emptied one: it stands for the file's object of its name, as the user left it, and no second one
-// is built beside it.
-TEST_F(ImportRoad, AnUpdateBuildsNoSecondObjectBesideAProtectedPolygonObject) {
-  ASSERT_EQ(Run(nullptr), 0);
-  host::Object* root = Root();
-  ASSERT_NE(root, nullptr);
-  const std::vector<std::string> first = Flat(root);
-  host::PolygonObject* kept = nullptr;
-  std::vector<host::Object*> walk{root};
-  while (kept == nullptr && !walk.empty()) {
-    host::Object* o = walk.back();
-    walk.pop_back();
-    if (host::PolygonObject* poly = host::ToPoly(o); poly != nullptr && poly->GetPointCount() > 0) kept = poly;
-    for (host::Object* c = o->GetDown(); c != nullptr; c = c->GetNext()) walk.push_back(c);
-  }
-  ASSERT_NE(kept, nullptr);
-  ASSERT_NE(kept->MakeTag(ID_UPDATE_TAG), nullptr);
-  kept->GetPointW()[0] = host::Vector{1234, 5678, 9};  // the user's edit
-  host::Object* parent = kept->GetUp();
-  const std::string name = kept->GetName().Utf8();
+// An object the user protected is left whole by the clear-out (a polygon object is not emptied,
+// a camera or light not deleted): it stands for the file's object of its name, as the user left it,
+// and no second one is built beside it. Each kind on its own, in a fresh import.
+TEST_F(ImportRoad, AnUpdateBuildsNoSecondObjectBesideAProtectedOne) {
+  for (const host::Int32 type : {host::Opolygon, host::Ocamera, host::Olight}) {
+    SCOPED_TRACE(type);
+    host::Object* earlier = Root();
+    if (earlier != nullptr) {
+      earlier->Remove();
+      host::Object::Free(earlier);
+    }
+    ASSERT_EQ(Run(nullptr), 0);
+    host::Object* root = Root();
+    ASSERT_NE(root, nullptr);
+    const std::vector<std::string> first = Flat(root);
+    host::Object* kept = nullptr;
+    std::vector<host::Object*> walk{root};
+    while (kept == nullptr && !walk.empty()) {
+      host::Object* o = walk.back();
+      walk.pop_back();
+      const host::PolygonObject* poly = host::ToPoly(o);
+      if (o->GetType() == type && (poly == nullptr || poly->GetPointCount() > 0)) kept = o;
+      for (host::Object* c = o->GetDown(); c != nullptr; c = c->GetNext()) walk.push_back(c);
+    }
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(kept->MakeTag(ID_UPDATE_TAG), nullptr);
+    // The user's edit.
+    if (host::PolygonObject* poly = host::ToPoly(kept)) poly->GetPointW()[0] = host::Vector{1234, 5678, 9};
+    kept->SetRelPos(host::Vector{-7, 8, -9});
+    host::Object* parent = kept->GetUp();
+    const std::string name = kept->GetName().Utf8();
 
-  ASSERT_EQ(Run(root), 0);
-  int named = 0;
-  for (host::Object* c = parent->GetDown(); c != nullptr; c = c->GetNext()) {
-    named += c->GetType() == host::Opolygon && c->GetName().Utf8() == name ? 1 : 0;
+    ASSERT_EQ(Run(root), 0);
+    int named = 0;
+    for (host::Object* c = parent->GetDown(); c != nullptr; c = c->GetNext()) {
+      named += c->GetType() == type && c->GetName().Utf8() == name ? 1 : 0;
+    }
+    EXPECT_EQ(named, 1) << name;
+    EXPECT_EQ(kept->GetUp(), parent);
+    EXPECT_EQ(kept->GetRelPos(), (host::Vector{-7, 8, -9}));
+    if (const host::PolygonObject* poly = host::ToPoly(kept)) {
+      EXPECT_EQ(poly->GetPointR()[0], (host::Vector{1234, 5678, 9}));
+    }
+    EXPECT_EQ(Flat(root), first);
   }
-  EXPECT_EQ(named, 1) << name;
-  EXPECT_EQ(kept->GetUp(), parent);
-  EXPECT_EQ(kept->GetPointR()[0], (host::Vector{1234, 5678, 9}));
-  EXPECT_EQ(Flat(root), first);
 }
 
 }  // namespace
