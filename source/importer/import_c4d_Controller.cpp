@@ -126,6 +126,13 @@ void cController::AddUndo(host::UNDOTYPE type, host::Node* node) {
 
 host::Int32 cController::Run(host::Document* doc, bool fromHidden, host::FileName fileName) {
   const host::Int32 code = Import(doc, fromHidden, fileName);
+  // A run that stops half-way leaves no mark of what it made: the next update of this root would
+  // take the marked objects for its own (removing them when empty, passing the user's protection
+  // on them by).
+  if (code != 0 && cleaner != nullptr) {
+    if (auto* root = static_cast<host::Object*>(builtRoot_.Get())) cleaner->StripNewNullTags(root);
+  }
+  builtRoot_ = host::Link();
   // A run that stops half-way still closes its undo group: the user's undo stack stays whole.
   if (undoDocument_ != nullptr) {
     host::EndUndo(undoDocument_);
@@ -168,6 +175,7 @@ host::Int32 cController::Import(host::Document* doc, bool fromHidden, host::File
   code = settings->importMode == ImportMode::kUpdate ? UpdateImportRoot(settingsTag)
                                                      : NewImportRoot(rootName, fileName, settingsTag);
   if (code != 0) return code;
+  builtRoot_ = host::Link(settings->importRoot);
   WorkOutOrigin();
 
   AddUndo(host::UNDOTYPE::CHANGE, settings->importRoot);

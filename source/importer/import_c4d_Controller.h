@@ -72,4 +72,5 @@ class cController {
 
   host::Int32 times_[kIntervalCount] = {};
   host::Document* undoDocument_ = nullptr;  // the document whose undo group this run opened
+  host::Link builtRoot_;                      // the import root, once this run builds under it
 };

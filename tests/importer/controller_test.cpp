@@ -58,6 +58,15 @@ SceneDesc PlainScene() {
 
 std::string Text(host::Int32 id) { return host::GetResString(id).Utf8(); }
 
+// The objects below o that carry a tag of the type.
+int TaggedBelow(const host::Object* o, host::Int32 type) {
+  int n = 0;
+  for (const host::Object* c = o->GetDown(); c != nullptr; c = c->GetNext()) {
+    n += (c->GetTag(type) != nullptr ? 1 : 0) + TaggedBelow(c, type);
+  }
+  return n;
+}
+
 host::Vector Minus(const host::Vector& a, const host::Vector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
 std::vector<std::string> StatusTexts() {
@@ -785,6 +794,8 @@ TEST_P(FailingStage, StopsTheRunAndIsShownWithItsText) {
   EXPECT_EQ(TopLevelNames(doc).size(), c.rootLeft ? 1u : 0u);
   if (c.rootLeft) {
     EXPECT_NE(doc->GetFirstObject()->GetTag(ID_KELVO_TAG), nullptr);
+    // Nothing stays marked as made by the stopped run: a later update would take it for its own.
+    EXPECT_EQ(TaggedBelow(doc->GetFirstObject(), ID_NEWNULL_TAG), 0);
   }
   EXPECT_EQ(host::test::MousePointerLog().back(), host::MOUSE_NORMAL);
   EXPECT_EQ(host::test::StatusText(), "");
