@@ -489,19 +489,30 @@ TEST_P(UpdatedWithItsOwnFile, KeepsEveryNullAndPolygonObjectInPlaceAndRebuildsTh
 
   ASSERT_EQ(second.size(), first.size());
   size_t nulls = 0;
+  size_t instances = 0;
   for (size_t i = 0; i < first.size(); ++i) {
     SCOPED_TRACE(first[i].name);
     EXPECT_EQ(second[i].depth, first[i].depth);
     EXPECT_EQ(second[i].type, first[i].type);
     EXPECT_EQ(second[i].name, first[i].name);
     // Nulls and polygon objects are found again by name; instance objects, cameras and lights
-    // are made anew in the nulls found.
+    // are made anew in the nulls found (the clear-out deletes them).
     if (first[i].type == host::Onull || first[i].type == host::Opolygon) {
       EXPECT_EQ(second[i].object, first[i].object) << "found again, not made anew";
       nulls += first[i].type == host::Onull;
     }
+    // An instance links the source of its part, in the tree.
+    if (second[i].type == host::Oinstance) {
+      ++instances;
+      const auto* source = static_cast<const host::Object*>(
+          second[i].object->GetData().GetLink(host::INSTANCEOBJECT_LINK));
+      ASSERT_NE(source, nullptr);
+      EXPECT_EQ(source->GetDocument(), doc);
+      EXPECT_EQ(second[i].name.rfind(source->GetName().Utf8(), 0), 0u) << "the source of its own part";
+    }
   }
   EXPECT_GT(nulls, 2u);
+  EXPECT_EQ(instances > 0, GetParam().partsAs == IDC_INSTANCE_INSTANCES);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, UpdatedWithItsOwnFile, ::testing::ValuesIn(kUpdateCases),
