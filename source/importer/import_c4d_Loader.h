@@ -138,6 +138,10 @@ class cLoader {
   // Points, normals, texture coordinates and polygons are fetched in chunks of whole records
   // where the file holds them; off, every value is read on its own (the tests read both ways).
   bool bulkReads = true;
+  // The arrays of the fanned sections are sized once from a scan of the section before it is read;
+  // off, they grow as they fill, as they do anyway where the scan's size does not fit (the tests
+  // read both ways).
+  bool presizeArrays = true;
   // The bytes of one chunk: more than the host file's buffer, so that a fetch reads straight
   // into the chunk instead of copying out of that buffer.
   static constexpr host::Int64 kRecordChunkBytes = 128 * 1024;

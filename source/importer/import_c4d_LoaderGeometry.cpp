@@ -188,7 +188,7 @@ host::Int64 cLoader::ScanFanRecords(host::Int32 sourceCount, host::Int64 before,
 
 template <typename T>
 bool cLoader::Presize(velmar_OwnedArray<T>& items, host::Int32 sourceCount, host::Int64 stored, host::Int32& capacity) {
-  if (stored <= 0) return true;
+  if (stored <= 0 || !presizeArrays) return true;
   const host::Int64 size = GrownCapacity(sourceCount, stored);
   if (size > std::numeric_limits<host::Int32>::max()) return true;  // the read reports it as it grows
   if (!items.Allocate(size)) return false;

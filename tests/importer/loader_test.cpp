@@ -1281,6 +1281,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, LoaderGroupCounts,
                            return std::string(param_info.param.name);
                          });
 
+// Sized once from the scan, or grown as they fill: the same records and the same capacity.
 TEST_F(LoaderFans, ArraysGrowByOneHundredThousandAndKeepTheirRecords) {
   // One source record of 100010 corners gives 100008 triangles: more than the first array holds.
   SceneDesc s = EmptyScene(kV250, false);
@@ -1299,18 +1300,22 @@ TEST_F(LoaderFans, ArraysGrowByOneHundredThousandAndKeepTheirRecords) {
   }
   s.polygons = {big};
   s.uvws = {uv};
-  ASSERT_EQ(Load(s), 0);
-  ASSERT_EQ(loader->polygonStored, m - 2);
-  ASSERT_EQ(loader->uvwStored, m - 2);
-  EXPECT_EQ(loader->polygonCapacity, 1 + 200000);
-  EXPECT_EQ(loader->uvwCapacity, 1 + 200000);
-  for (int r : {0, 99999, 100000, 100001, m - 3}) {
-    EXPECT_EQ(loader->polygons[r].pointIndex[0], 0) << r;
-    EXPECT_EQ(loader->polygons[r].pointIndex[1], (r + 1) % 7) << r;
-    EXPECT_EQ(loader->polygons[r].pointIndex[2], (r + 2) % 7) << r;
-    EXPECT_DOUBLE_EQ(loader->uvws[r].corners[2].x, (r + 2) % 1000) << r;
+  for (const bool presized : {true, false}) {
+    SCOPED_TRACE(presized ? "sized from the scan" : "grown as they fill");
+    Open(s).presizeArrays = presized;
+    ASSERT_EQ(LoadOpened(), 0);
+    ASSERT_EQ(loader->polygonStored, m - 2);
+    ASSERT_EQ(loader->uvwStored, m - 2);
+    EXPECT_EQ(loader->polygonCapacity, 1 + 200000);
+    EXPECT_EQ(loader->uvwCapacity, 1 + 200000);
+    for (int r : {0, 99999, 100000, 100001, m - 3}) {
+      EXPECT_EQ(loader->polygons[r].pointIndex[0], 0) << r;
+      EXPECT_EQ(loader->polygons[r].pointIndex[1], (r + 1) % 7) << r;
+      EXPECT_EQ(loader->polygons[r].pointIndex[2], (r + 2) % 7) << r;
+      EXPECT_DOUBLE_EQ(loader->uvws[r].corners[2].x, (r + 2) % 1000) << r;
+    }
+    EXPECT_EQ(loader->elements[0].cornerCount, 3 * (m - 2));
   }
-  EXPECT_EQ(loader->elements[0].cornerCount, 3 * (m - 2));
 }
 
 }  // namespace
