@@ -68,6 +68,21 @@ class InstanceBuilder : public BuildFixture {
         {IDS_NAME_TARGET, "Target"}});
     ASSERT_TRUE(resources_->Loaded());
   }
+
+  // An update whose origin moved by (1, 2, 3), with the window's part null under the group null of
+  // that name protected by the user (both made here, as an earlier import left them); the part null.
+  host::Object* ProtectedWindowIn(const char* groupName) {
+    settings.originMoved = true;
+    settings.originDelta = host::Vector{1, 2, 3};
+    host::Object* group = host::Object::Alloc(host::Onull);
+    group->SetName(groupName);
+    group->InsertUnder(root);
+    host::Object* kept = host::Object::Alloc(host::Onull);
+    kept->SetName("Window 120x150");
+    kept->MakeTag(ID_UPDATE_TAG);
+    kept->InsertUnder(group);
+    return kept;
+  }
   void TearDown() override {
     BuildFixture::TearDown();
     resources_.reset();
@@ -420,15 +435,7 @@ TEST_F(InstanceBuilder, UpdateTagsKeepInstancesAndMoveTheirSource) {
   host::test::Reset();
   SetUp();
   ASSERT_EQ(Prepare(Scene(), [](cSettings& s) { s.importMode = ImportMode::kUpdate; }), 0);
-  settings.originMoved = true;
-  settings.originDelta = host::Vector{1, 2, 3};
-  host::Object* instances = host::Object::Alloc(host::Onull);
-  instances->SetName("Instances");
-  instances->InsertUnder(root);
-  host::Object* kept = host::Object::Alloc(host::Onull);
-  kept->SetName("Window 120x150");
-  kept->MakeTag(ID_UPDATE_TAG);
-  kept->InsertUnder(instances);
+  host::Object* kept = ProtectedWindowIn("Instances");
   ASSERT_EQ(Choose({{"Window 120x150", kInstances}}), 0);
   ASSERT_EQ(RunPass(), 0);
   EXPECT_EQ(kept->GetDown(), nullptr);
@@ -439,15 +446,7 @@ TEST_F(InstanceBuilder, UpdateTagsKeepInstancesAndMoveTheirSource) {
 
 TEST_F(InstanceBuilder, AKeptPartNullOfCopiesFollowsTheOriginOnceWhateverItsCopies) {
   ASSERT_EQ(Prepare(Scene(), [](cSettings& s) { s.importMode = ImportMode::kUpdate; }), 0);
-  settings.originMoved = true;
-  settings.originDelta = host::Vector{1, 2, 3};
-  host::Object* objects = host::Object::Alloc(host::Onull);
-  objects->SetName("Objects");
-  objects->InsertUnder(root);
-  host::Object* kept = host::Object::Alloc(host::Onull);
-  kept->SetName("Window 120x150");
-  kept->MakeTag(ID_UPDATE_TAG);
-  kept->InsertUnder(objects);
+  host::Object* kept = ProtectedWindowIn("Objects");
   ASSERT_EQ(Choose({{"Window 120x150", kCopies}}), 0);
   ASSERT_EQ(memory->groups[0].elementCount, 3);
   ASSERT_EQ(RunPass(), 0);
