@@ -279,7 +279,9 @@ TEST_F(DirectLoader, WithoutTheHiddenCommandNothingIsImportedButTheTargetIsActiv
   host::SetActiveDocument(active);
   ASSERT_TRUE(host::Unregister(ID_LOADER_HIDDEN));
   host::Document* loading = host::Document::Alloc();
-  EXPECT_EQ(LoadOnWorker(loading, 0), host::FILEERROR::NONE);
+  // The user turns to the other document while the file loads: the one active at the load is
+  // made active again.
+  EXPECT_EQ(LoadOnWorker(loading, 0, [&] { host::SetActiveDocument(other); }), host::FILEERROR::NONE);
   EXPECT_FALSE(HasImportRoot(active));
   EXPECT_FALSE(HasImportRoot(other));
   EXPECT_EQ(host::GetActiveDocument(), active);
