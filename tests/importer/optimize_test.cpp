@@ -208,6 +208,21 @@ TEST_F(OptimizePass, ProgressAndTheCancelPollEveryTenObjects) {
   EXPECT_EQ(Bars(), (Lines{"bar:0", "bar:47", "bar:95"}));
 }
 
+// The cancel key is looked for where the progress moves, after every tenth object: a key the
+// user pressed before the escape key takes the first look, and the escape key is seen after the
+// eleventh object.
+TEST_F(OptimizePass, TheCancelKeyIsLookedForAfterEveryTenthObject) {
+  constexpr host::Int32 kOtherKey = 'A';
+  for (int i = 0; i < 21; ++i) Square("P", root);
+  host::test::PressKey(kOtherKey);
+  host::test::PressKey(host::KEY_ESC);
+  host::test::QueueMessageAnswer(host::GEMB_R::V_YES);
+  cOptimize optimizer(&settings);
+  EXPECT_EQ(optimizer.Run(root, 21), IDS_CANCELLED);
+  EXPECT_EQ(CommandLog().size(), 2u * 11u) << "commands 222 and 227 on the first eleven objects";
+  EXPECT_EQ(Bars(), (Lines{"bar:0", "bar:47"}));
+}
+
 TEST_F(OptimizePass, ACancelAtADeepChildEndsTheWholeWalk) {
   BuildTree();
   host::test::PressKey(host::KEY_ESC);
