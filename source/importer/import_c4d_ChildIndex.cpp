@@ -21,11 +21,10 @@ bool IsEmptyPolygon(const host::Object* object) {
   return poly != nullptr && poly->GetPointCount() == 0 && poly->GetPolygonCount() == 0;
 }
 
-// Whether object is, right now, an empty polygon object of that name under parent (at doc's top
-// level when parent is none).
-bool IsEmptyPolygonUnder(host::Object* object, host::Document* doc, host::Object* parent, const host::String& name) {
-  return IsEmptyPolygon(object) && object->GetUp() == parent && (parent != nullptr || object->GetDocument() == doc) &&
-         object->GetName() == name;
+// Whether object is, right now, a child of that name of parent (at doc's top level when parent is
+// none).
+bool IsChildNamed(host::Object* object, host::Document* doc, host::Object* parent, const host::String& name) {
+  return object->GetUp() == parent && (parent != nullptr || object->GetDocument() == doc) && object->GetName() == name;
 }
 
 bool IsProtected(const host::Object* object) { return object->GetTag(ID_UPDATE_TAG) != nullptr; }
@@ -121,7 +120,7 @@ host::Object* cChildIndex::FindEmptyPolygon(host::Document* doc, host::Object* p
   while (!candidates.empty()) {
     // The link reads as none once the object is gone, so a freed object is never dereferenced.
     auto* object = static_cast<host::Object*>(candidates.front().Get());
-    if (object != nullptr && IsEmptyPolygonUnder(object, doc, parent, name)) return object;
+    if (object != nullptr && IsEmptyPolygon(object) && IsChildNamed(object, doc, parent, name)) return object;
     candidates.pop_front();  // refilled, gone, moved or renamed: the walk would pass it too
   }
   return nullptr;
@@ -144,8 +143,8 @@ host::Object* cChildIndex::TakeProtected(host::Document* doc, host::Object* pare
     // The link reads as none once the object is gone, so a freed object is never dereferenced.
     auto* object = static_cast<host::Object*>(candidates.front().Get());
     candidates.pop_front();  // taken, or gone, moved or renamed
-    if (object != nullptr && IsProtected(object) && object->GetType() == type && object->GetUp() == parent &&
-        (parent != nullptr || object->GetDocument() == doc) && object->GetName() == name) {
+    if (object != nullptr && IsProtected(object) && object->GetType() == type &&
+        IsChildNamed(object, doc, parent, name)) {
       return object;
     }
   }

@@ -163,8 +163,11 @@ host::Int32 cLight::CreateLight(host::Object* parent, host::Int32 index, host::I
                                 const host::String& name, bool base) {
   if (attrib->HasUpdateTag(parent)) return 0;
   // A light of its name that the user protected stands for this one: a second light of the name
-  // is not built beside it.
-  if (attrib->TakeProtectedObject(host::Olight, FullName(index, name), parent) != nullptr) return 0;
+  // is not built beside it. Outside an update there is none, and the name is not spelled out.
+  if (settings->importMode == ImportMode::kUpdate &&
+      attrib->TakeProtectedObject(host::Olight, FullName(index, name), parent) != nullptr) {
+    return 0;
+  }
   ConsolePrint("%s", kSeparatorLine);
   ConsolePrintString(host::String("Create Light: ") + name + "  Isbase: " + host::String::FromInt(base ? 1 : 0) +
                      "  Element index " + host::String::FromInt(index));
@@ -177,7 +180,7 @@ host::Int32 cLight::CreateLight(host::Object* parent, host::Int32 index, host::I
       // Where the folder the options named could not be made, writing a texture (the light's
       // photometric file just now, or an earlier one) moved the folder: the light names the
       // files where they were written.
-      if (settings != nullptr) valueConverter->Update(valueConverter->Scale(), settings->textureFolder);
+      valueConverter->Update(valueConverter->Scale(), settings->textureFolder);
       data.Build();
       mappedLight = data.GetLightObject();
     }
