@@ -4,6 +4,9 @@
 // least the same file size:
 //   - grouping: many shaders, layers and elements (each material and layer pair a group);
 //   - texture name: one texture name of some hundred thousand bytes;
+//   - long layer and part names: a layer and a part kind named by a mebibyte each, a thousand
+//     materials on the layer and a thousand lights in the part (every material's object is named
+//     after its layer, every light after its part);
 //   - far point: a building with one point at 1e300, for the welds of the modelling commands;
 //   - colliding points: corners at different places that all had one key of the weld's former hash;
 //   - elements under one parent: tens of thousands of elements on one layer, story and material,
@@ -187,6 +190,7 @@ int main(int argc, char** argv) {
       {"grouping (shaders x layers x elements)",
        testscene::WriteScene(testscene::ManyGroupsScene(300 * scale, 6000 * scale)), {}, {}},
       {"texture name", testscene::WriteScene(testscene::LongTextureNameScene(320000 * scale)), {}, {}},
+      {"long layer and part names", testscene::WriteScene(testscene::LongNamesScene(1000 * scale, 1 << 20)), {}, {}},
       {"far point", testscene::WriteScene(testscene::FarPointBuilding(far)), {}, {}},
       {"colliding points", testscene::WriteScene(testscene::CollidingPointsScene(20000 * scale)), {}, {}},
       {"elements under one parent, updated", testscene::WriteScene(testscene::ManyGroupsScene(1, 20000 * scale)),

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -69,6 +70,15 @@ static_assert(sizeof(Header) <= kHeader);
 
 Injection g_injection;
 Int64 g_reports = 0;
+// The largest block asked for since the last reset, for tests that hold a reader's claims to
+// the file's size. Blocks are asked for from several threads at once.
+std::atomic<std::size_t> g_largest{0};
+
+void NoteRequest(std::size_t size) {
+  std::size_t largest = g_largest.load(std::memory_order_relaxed);
+  while (size > largest && !g_largest.compare_exchange_weak(largest, size, std::memory_order_relaxed)) {
+  }
+}
 
 bool InjectedFailure() {
   if (g_injection.fail <= 0) return false;
@@ -167,6 +177,7 @@ void* LargeBlock(std::size_t size) {
 // A block from the policy; its bytes zero when cleared is set, and otherwise zero or left as the
 // heap had them (a large mapping's pages always come zero-filled).
 void* Allocate(std::size_t size, bool cleared) {
+  NoteRequest(size);
   if (InjectedFailure() || size > kLargestBlock) {
     ReportOutOfMemory(size);
     return nullptr;
@@ -286,6 +297,7 @@ namespace internal {
 void ResetMemory() {
   g_injection = Injection{};
   g_reports = 0;
+  g_largest.store(0, std::memory_order_relaxed);
 }
 }  // namespace internal
 
@@ -295,6 +307,7 @@ void FailAllocations(Int64 skip, Int64 count) {
   g_injection.fail = count < 0 ? 0 : count;
 }
 Int64 OutOfMemoryReports() { return g_reports; }
+Int64 LargestAllocation() { return static_cast<Int64>(g_largest.load(std::memory_order_relaxed)); }
 const char* MemoryPolicy() {
   if (!Managed()) {
     return "plain: every block from the C library's calloc (malloc where the host fills it whole), released at once";

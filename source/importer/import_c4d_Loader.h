@@ -52,6 +52,8 @@ class cLoader {
   host::Int32 CheckProgressAt(host::Int64 at);
   // count -1 reads an int32 byte count first.
   bool ReadText(host::String& text, host::Int32 count);
+  // A stored name (its int32 byte count first), cut to a name's reading buffer.
+  bool ReadName(host::String& name);
   bool ReadTextField(char* field, host::Int64 fieldSize, host::Int32 count);
   bool ReadReal(double& value);
   bool ReadInt(host::Int32& value);

@@ -2,6 +2,8 @@
 // import_c4d_LoaderGeometry.cpp). Every index that the file gives is checked where it is read,
 // so later stages can follow it without a test of their own. A light's element and a camera's
 // camera set are "none" when negative; the records hold -1 for every such value.
+#include <algorithm>
+
 #include "import_c4d_Loader.h"
 #include "velmar_Console.h"
 
@@ -73,7 +75,7 @@ host::Int32 cLoader::ReadShaders() {
   if (shaderCount > 0 && !shaders.Allocate(shaderCount)) return kOutOfMemory;
   for (host::Int32 i = 0; i < shaderCount; ++i) {
     AcShader& shader = shaders[i];
-    ReadText(shader.name, -1);
+    ReadName(shader.name);
     ReadInt(shader.number);
     ReadInt(shader.kind);
     for (double& c : shader.colour) ReadReal(c);
@@ -152,8 +154,12 @@ host::Int32 cLoader::ReadShaderInternals() {
 
 host::Int32 cLoader::ReadShaderC4Ds() {
   if (version < SCENE_VERSION_220) return 0;
-  if (shaderC4DCount > 0 && (!paramBlocks.Allocate(shaderC4DCount) || !shaderC4Ds.Allocate(shaderC4DCount) ||
-                             !blockMemory_.Allocate(shaderC4DCount))) {
+  // Each block belongs to the shader of its place, and the reading stops at the first without
+  // one: room for more blocks than shaders is never used. (A block takes about two kilobytes in
+  // memory and as little as four bytes in the file, so a count block that claims more would make
+  // a small file ask for hundreds of times its size before it is refused.)
+  const host::Int32 blocks = std::min(shaderC4DCount, shaderRead);
+  if (blocks > 0 && (!paramBlocks.Allocate(blocks) || !shaderC4Ds.Allocate(blocks) || !blockMemory_.Allocate(blocks))) {
     return kOutOfMemory;
   }
   for (host::Int32 k = 0; k < shaderC4DCount; ++k) {
@@ -181,7 +187,7 @@ host::Int32 cLoader::ReadClasses() {
     } else {
       cls.kind = -1;
     }
-    ReadText(cls.name, -1);
+    ReadName(cls.name);
     cls.polygonCount = 0;
     cls.cornerCount = 0;
     ++classRead;
@@ -195,7 +201,7 @@ host::Int32 cLoader::ReadStories() {
   for (host::Int32 i = 0; i < storyCount; ++i) {
     AcStory& story = stories[i];
     ReadInt(story.number);
-    ReadText(story.name, -1);
+    ReadName(story.name);
     ReadReal(story.value1);
     ReadReal(story.value2);
     story.polygonCount = 0;
@@ -209,7 +215,7 @@ host::Int32 cLoader::ReadStories() {
 host::Int32 cLoader::ReadLayers() {
   if (layerCount > 0 && !layers.Allocate(layerCount)) return kOutOfMemory;
   for (host::Int32 i = 0; i < layerCount; ++i) {
-    ReadText(layers[i].name, -1);
+    ReadName(layers[i].name);
     layers[i].polygonCount = 0;
     layers[i].cornerCount = 0;
     ++layerRead;
@@ -238,13 +244,13 @@ host::Int32 cLoader::ReadElements() {
     }
     if (Failed()) return SectionEnd(FileError(), "Element", i);
 
-    if (version >= SCENE_VERSION_250) ReadText(e.name, -1);
+    if (version >= SCENE_VERSION_250) ReadName(e.name);
     e.polygonCount = 0;
     e.cornerCount = 0;
     e.instanceGroup = -1;
     file->ReadBool(&e.isLibraryPart);
     if (e.isLibraryPart) {
-      ReadText(e.partName, -1);
+      ReadName(e.partName);
       // The file stores the position as x, z, y.
       ReadReal(e.position.x);
       ReadReal(e.position.z);
@@ -267,7 +273,7 @@ host::Int32 cLoader::ReadElements() {
       ReadReal(e.baseSizeY);
       e.sizeY *= scale_;
       e.baseSizeY *= scale_;
-      if (version >= SCENE_VERSION_211 && version <= SCENE_VERSION_220) ReadText(e.name, -1);
+      if (version >= SCENE_VERSION_211 && version <= SCENE_VERSION_220) ReadName(e.name);
       if (version >= SCENE_VERSION_220) {
         file->ReadBool(&e.libraryFlag);
       } else {
@@ -322,7 +328,7 @@ host::Int32 cLoader::ReadLights() {
     host::Int32 kind = 0;
     ReadInt(kind);
     light.hostType = HostLightType(kind);
-    ReadText(light.name, -1);
+    ReadName(light.name);
     if (modern) {
       ReadInt(light.number);
       for (double& c : light.colour) ReadReal(c);
@@ -379,7 +385,7 @@ host::Int32 cLoader::ReadCameraSets() {
   if (version < SCENE_VERSION_220) return 0;
   if (cameraSetCount > 0 && !cameraSets.Allocate(cameraSetCount)) return kOutOfMemory;
   for (host::Int32 i = 0; i < cameraSetCount; ++i) {
-    ReadText(cameraSets[i], -1);
+    ReadName(cameraSets[i]);
     ++cameraSetRead;
     if (Failed()) return SectionEnd(FileError(), "CameraSet", i);
   }
@@ -394,10 +400,10 @@ host::Int32 cLoader::ReadCameras() {
     camera.number = -1;
     camera.cameraSet = -1;
     camera.roll = 0.0;
-    ReadText(camera.name, -1);
+    ReadName(camera.name);
     if (modern) {
       ReadInt(camera.number);
-      ReadText(camera.extraName, -1);
+      ReadName(camera.extraName);
       ReadReal3(camera.position, scale_);
       ReadReal3(camera.target, scale_);
     } else {

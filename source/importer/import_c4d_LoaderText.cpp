@@ -1,18 +1,30 @@
 // cLoader: the primitive reads (integers, reals, stored strings and fixed text fields).
 //
-// Stored strings are read whole. Reading buffers of 1024 bytes (UTF-8) or 256 bytes (8-bit
-// decoding) would cut longer names in the middle of a character or of a word; reading the whole
-// string loses nothing. Short strings go through a fixed buffer of the reader; longer ones through
-// a scratch buffer that is reused between reads, and a count is accepted only when the file still
-// holds that many bytes, so that buffer is bounded by the file's size.
+// Stored strings are read whole: paths, header texts and the texture names that shaders look up
+// lose nothing. Names (of shaders, classes, stories, layers, elements, parts, lights, cameras
+// and camera sets) keep at most the bytes of a name's reading buffer, 1024 in UTF-8 (whole
+// characters only) and 256 in the 8-bit decoding: a name goes into every object, light and
+// console line built from it, so a name of megabytes would cost its length again for each of
+// them, and no name a user gives is that long. Short strings go through a fixed buffer of the
+// reader; longer ones through a scratch buffer that is reused between reads, and a count is
+// accepted only when the file still holds that many bytes, so that buffer is bounded by the
+// file's size. Every byte of a string is consumed, whatever is kept of it.
 // Fixed text fields (parameter names, text values and table texts) keep the first bytes that
 // fit their field; the remaining bytes of the string are consumed all the same.
+#include <algorithm>
 #include <cstring>
 
 #include "import_c4d_Loader.h"
 
 namespace {
 constexpr host::Int64 kScratchStart = 1024;
+// The reading buffers of a name, by the file's decoding.
+constexpr host::Int32 kNameBytesUtf8 = 1024;
+constexpr host::Int32 kNameBytes8Bit = 256;
+// The most bytes one UTF-8 character holds beyond its first.
+constexpr host::Int32 kUtf8Continuations = 3;
+
+bool IsUtf8Continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0u) == 0x80u; }
 }  // namespace
 
 bool cLoader::EnlargeScratch(host::Int64 bytes) {
@@ -88,6 +100,21 @@ bool cLoader::ReadText(host::String& text, host::Int32 count) {
   const char* bytes = ReadTextBytes(count);
   if (bytes == nullptr) return false;
   text = utf8Strings ? host::String::FromUtf8(bytes, count) : host::String::FromLatin1(bytes, count);
+  return true;
+}
+
+bool cLoader::ReadName(host::String& name) {
+  name = host::String();
+  host::Int32 count = -1;
+  const char* bytes = ReadTextBytes(count);
+  if (bytes == nullptr) return false;
+  host::Int32 kept = std::min(count, utf8Strings ? kNameBytesUtf8 : kNameBytes8Bit);
+  if (utf8Strings && kept < count) {
+    // A character that the cut would split goes whole.
+    const host::Int32 least = std::max(0, kept - kUtf8Continuations);
+    while (kept > least && IsUtf8Continuation(bytes[kept])) --kept;
+  }
+  name = utf8Strings ? host::String::FromUtf8(bytes, kept) : host::String::FromLatin1(bytes, kept);
   return true;
 }
 

@@ -73,6 +73,22 @@ TEST_F(HostMemory, InjectedFailuresHitTheChosenAllocations) {
   }
 }
 
+TEST_F(HostMemory, TheLargestRequestIsRecordedGrantedOrNotUntilTheReset) {
+  EXPECT_EQ(host::test::LargestAllocation(), 0);
+  for (std::size_t size : {std::size_t{64}, std::size_t{3} << 20, std::size_t{4096}}) {
+    void* block = host::MemAlloc(size);
+    ASSERT_NE(block, nullptr);
+    host::MemFree(block);
+  }
+  EXPECT_EQ(host::test::LargestAllocation(), Int64{3} << 20);
+  // A request the host refuses counts too: it is what the caller asked for.
+  host::test::FailAllocations(0, 1);
+  EXPECT_EQ(host::MemAlloc(std::size_t{5} << 20), nullptr);
+  EXPECT_EQ(host::test::LargestAllocation(), Int64{5} << 20);
+  host::test::Reset();
+  EXPECT_EQ(host::test::LargestAllocation(), 0);
+}
+
 TEST_F(HostMemory, TypedHelpersReportFailuresAndRefuseImpossibleCounts) {
   host::test::FailAllocations(0, 1);
   EXPECT_EQ(host::NewObj<host::String>("x"), nullptr);

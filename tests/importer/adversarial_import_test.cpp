@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,34 @@ TEST_F(AdversarialImport, ATextureNameOfManyThousandBytesGivesAShortFileName) {
   const std::string file = colourOf->GetChannel(host::CHANNEL_COLOR)->GetData().GetString(host::CHANNEL_TEXTURE_NAME).Utf8();
   EXPECT_FALSE(file.empty());
   EXPECT_LE(file.size(), 255u);
+}
+
+// Every material's object is named after its layer, and every light after its part: names of
+// many kilobytes, cut to their reading buffer, make names and console lines in proportion to
+// the file, not to a name's length times the objects made from it.
+TEST_F(AdversarialImport, LongNamesMakeNamesAndConsoleLinesInProportionToTheFile) {
+  constexpr int kCount = 200;
+  constexpr int kNameBytes = 64 * 1024;
+  const testscene::SceneDesc scene = testscene::LongNamesScene(kCount, kNameBytes);
+  const size_t fileBytes = testscene::WriteScene(scene).size();
+  host::test::ClearConsole();
+  ASSERT_EQ(Import(scene), 0);
+  size_t nameBytes = 0;
+  size_t objects = 0;
+  const std::function<void(const host::Object*)> walk = [&](const host::Object* o) {
+    for (; o != nullptr; o = o->GetNext()) {
+      nameBytes += o->GetName().Utf8().size();
+      ++objects;
+      walk(o->GetDown());
+    }
+  };
+  walk(host::GetActiveDocument()->GetFirstObject());
+  size_t consoleBytes = 0;
+  for (const std::string& line : host::test::ConsoleLines()) consoleBytes += line.size();
+  // Each material's object and each light with its target null.
+  EXPECT_GE(objects, static_cast<size_t>(3 * kCount));
+  EXPECT_LE(nameBytes, 4 * fileBytes);
+  EXPECT_LE(consoleBytes, 4 * fileBytes);
 }
 
 TEST_F(AdversarialImport, ALightWhoseGroupNamesShareOneHashReportsEachGroupOnce) {

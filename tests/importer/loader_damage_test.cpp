@@ -170,6 +170,37 @@ TEST_F(LoaderHostileSizes, HugeTablesAndParameterListsAllocateNothing) {
   }
 }
 
+// A file of one mebibyte (an empty body, then zero bytes up to its count block) whose count block
+// claims as many records of a section as the mebibyte could hold, each record no larger than the
+// smallest the section allows. The claim is refused as damaged at its first record, and what the
+// reader asked for before it stands in proportion to the file: its records in memory are larger
+// than in the file (a light's or a material block's parameter block, say), but no single block is
+// larger than some tens of times the file.
+TEST_F(LoaderHostileSizes, AClaimOfTheCountBlockCostsNoMoreThanSomeTensOfTimesTheFile) {
+  constexpr int32_t kGap = 1 << 20;
+  constexpr int64_t kMostTimesTheFile = 64;
+  const struct {
+    const char* what;
+    Section section;
+    int32_t smallestRecord;  // bytes, with float reals
+  } cases[] = {
+      {"lights", Section::Light, 24 + 17 * 4},
+      {"cameras", Section::Camera, 16 + 8 * 4},
+      {"material blocks without shaders", Section::ShaderC4D, 4},
+  };
+  const SceneDesc s = EmptyScene(kV250, /*doubleReals=*/false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Damage d;
+    d.gapBeforeCounts = kGap;
+    d.Count(c.section, kGap / c.smallestRecord);
+    host::test::Reset();
+    EXPECT_EQ(Load(s, d), kWrongValue);
+    EXPECT_EQ(host::test::OutOfMemoryReports(), 0);
+    EXPECT_LE(host::test::LargestAllocation(), kMostTimesTheFile * file.GetLength());
+  }
+}
+
 TEST_F(LoaderHostileSizes, DroppedRecordsAreNotFollowed) {
   // A polygon of two corners is read and dropped; its indices are never used.
   SceneDesc s = SmallScene(kV250, true);

@@ -728,24 +728,39 @@ INSTANTIATE_TEST_SUITE_P(Codes, LoaderRefusedVersion,
 
 class LoaderTexts : public SceneFileTest {};
 
-TEST_F(LoaderTexts, StoredStringsEndAtTheirFirstZeroOrAfterTheirCount) {
+TEST_F(LoaderTexts, StoredNamesEndAtTheirFirstZeroAfterTheirCountOrAtTheEndOfTheirBuffer) {
   struct Case {
     std::string stored;
     bool utf8;
     std::string expected;
   };
-  std::string manyChars;
-  for (int i = 0; i < 700; ++i) manyChars += "\xC3\xA9";  // 1400 bytes of UTF-8
+  const auto repeat = [](const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+  };
+  const std::string e = "\xC3\xA9";       // é: two bytes of UTF-8
+  const std::string euro = "\xE2\x82\xAC";  // €: three
   const Case cases[] = {
       {"", true, ""},
       {"plain", true, "plain"},
       {std::string("ab\0cd", 5), true, "ab"},
       {std::string("\0abc", 4), true, ""},
       {"caf\xC3\xA9", true, "caf\xC3\xA9"},
-      {"caf\xC3\xA9", false, "caf\xC3\xA9"},   // 8-bit: é is one byte in the file
-      {manyChars, true, manyChars},           // longer than a 1024-byte buffer: kept whole
-      {std::string(300, 'z'), false, std::string(300, 'z')},  // longer than a 256-byte buffer
-      {std::string(2000, 'q') + std::string(1, '\0') + "tail", true, std::string(2000, 'q')},
+      {"caf\xC3\xA9", false, "caf\xC3\xA9"},  // 8-bit: é is one byte in the file
+      // A name longer than its reading buffer keeps the buffer's bytes, 1024 in UTF-8 ...
+      {std::string(1024, 'u'), true, std::string(1024, 'u')},
+      {std::string(1025, 'u'), true, std::string(1024, 'u')},
+      {repeat(e, 700), true, repeat(e, 512)},
+      // ... in whole characters: one that the buffer's end would split goes whole.
+      {"a" + repeat(e, 700), true, "a" + repeat(e, 511)},
+      {"ab" + repeat(euro, 400), true, "ab" + repeat(euro, 340)},
+      {"a" + repeat(euro, 400), true, "a" + repeat(euro, 341)},
+      // ... and 256 in the 8-bit decoding.
+      {std::string(256, 'z'), false, std::string(256, 'z')},
+      {std::string(300, 'z'), false, std::string(256, 'z')},
+      {std::string(2000, 'q') + std::string(1, '\0') + "tail", true, std::string(1024, 'q')},
+      {std::string(20, 'q') + std::string(1, '\0') + std::string(2000, 't'), true, std::string(20, 'q')},
   };
   for (const Case& c : cases) {
     SceneDesc s = EmptyScene(kV250, true);
@@ -757,6 +772,56 @@ TEST_F(LoaderTexts, StoredStringsEndAtTheirFirstZeroOrAfterTheirCount) {
     // Every stored byte was consumed: the next record is intact.
     EXPECT_EQ(Str(loader->layers[1].name), "after");
   }
+}
+
+// Names go into every object and console line made from them; paths and header texts are read
+// once and kept whole.
+TEST_F(LoaderTexts, EveryKindOfNameIsCutToItsBufferWhilePathsAndHeaderTextsStayWhole) {
+  const std::string longName(1500, 'n');
+  const std::string cut(1024, 'n');
+  const std::string longText(1500, 'h');
+  const std::string longPath = std::string(1500, 'p') + "/image.tif";
+  SceneDesc s = EmptyScene(kV250, true);
+  s.header.text1 = longText;
+  s.header.text2 = longText;
+  s.shaders = {Shader{longName, 1, 0, {1, 1, 1}}};
+  s.textures = {{"t", longPath, {7}}};
+  ShaderInternal textured;
+  textured.hasTexture = true;
+  textured.textureName = longText;
+  s.internals = {textured};
+  s.classes = {{4, longName}};
+  s.stories = {{0, longName, 0, 3}};
+  s.layers = {{longName}};
+  Element part;
+  part.name = longName;
+  part.isLibraryPart = true;
+  part.partName = longName;
+  s.elements = {part};
+  Light light;
+  light.name = longName;
+  s.lights = {light};
+  s.cameraSets = {longName};
+  Camera camera;
+  camera.name = longName;
+  camera.extraName = longName;
+  camera.cameraSet = 0;
+  s.cameras = {camera};
+  ASSERT_EQ(Load(s), 0);
+  const cLoader& L = *loader;
+  const std::pair<const char*, const host::String*> names[] = {
+      {"shader", &L.shaders[0].name},      {"class", &L.classes[0].name},
+      {"story", &L.stories[0].name},       {"layer", &L.layers[0].name},
+      {"element", &L.elements[0].name},    {"part", &L.elements[0].partName},
+      {"light", &L.lights[0].name},        {"camera set", &L.cameraSets[0]},
+      {"camera", &L.cameras[0].name},      {"camera's second name", &L.cameras[0].extraName},
+  };
+  for (const auto& [what, name] : names) EXPECT_EQ(Str(*name), cut) << what;
+  EXPECT_EQ(Str(L.headerText1), longText);
+  EXPECT_EQ(Str(L.headerText2), longText);
+  EXPECT_EQ(Str(L.textures[0].path), longPath);
+  EXPECT_EQ(Str(L.textures[0].suffix), "tif");
+  EXPECT_EQ(Str(L.shaderInternals[0].textureName), longText);
 }
 
 TEST_F(LoaderTexts, TheTextureNameFieldHoldsThirtyTwoBytes) {
@@ -898,17 +963,16 @@ TEST_F(LoaderTexts, ParamBlocksCountTheNamesThatParse) {
   EXPECT_EQ(loader->paramBlocks[1].headerNumber, 77);
 }
 
-TEST_F(LoaderTexts, ShaderNamesAreCutToTheBlockField) {
+TEST_F(LoaderTexts, TheMaterialBlockHoldsItsShadersNameWhole) {
   SceneDesc s = EmptyScene(kV250, true);
   std::string longName;
   for (int i = 0; i < 1100; ++i) longName += "\xC3\xA9";  // 2200 bytes
   s.shaders = {{longName, 0, 0, {}}};
   s.shaderC4Ds = {ParamBlock{}};
   ASSERT_EQ(Load(s), 0);
-  EXPECT_EQ(Str(loader->shaders[0].name), longName);
-  const std::string cut = loader->paramBlocks[0].shaderName;
-  EXPECT_EQ(cut.size(), 2046u);  // at most 2047 bytes, never half a character
-  EXPECT_EQ(cut, longName.substr(0, 2046));
+  // The name keeps its reading buffer's 1024 bytes, which the block's field of 2 KB holds.
+  EXPECT_EQ(Str(loader->shaders[0].name), longName.substr(0, 1024));
+  EXPECT_EQ(std::string(loader->paramBlocks[0].shaderName), longName.substr(0, 1024));
 }
 
 // ------------------------------------------------------------------------ parameter names

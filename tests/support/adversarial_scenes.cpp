@@ -207,6 +207,31 @@ SceneDesc LongTextureNameScene(int nameBytes) {
   return s;
 }
 
+SceneDesc LongNamesScene(int count, int nameBytes) {
+  SceneDesc s = Base();
+  s.layers = {{std::string(static_cast<size_t>(nameBytes), 'L')}};
+  for (int e = 0; e < count; ++e) {
+    s.shaders.push_back(Shader{Numbered("S", e), e, 0, {0.5, 0.5, 0.5}});
+    s.internals.push_back(ShaderInternal{});
+    Element element;
+    element.name = "Wall";
+    AddElementQuad(s, element, e);
+  }
+  const auto part = static_cast<int32_t>(s.elements.size());
+  AddElementQuad(s, LibraryPart("Lamp", std::string(static_cast<size_t>(nameBytes), 'P'), -2.0, 3), 0);
+  for (int k = 0; k < count; ++k) {
+    Light light;
+    light.elementIndex = part;
+    light.kind = 2;  // a spot, with its target
+    light.name = "Spot";
+    light.number = k;
+    light.position = {-2.0, 2.5, 0};
+    light.target = {-2.0, 0, 0};
+    s.lights.push_back(light);
+  }
+  return s;
+}
+
 SceneDesc FarPointBuilding(const BuildingOptions& options) {
   SceneDesc s = SampleBuilding(options);
   if (!s.points.empty()) s.points[0] = {1e300, 0, 0};

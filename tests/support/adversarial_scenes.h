@@ -48,6 +48,12 @@ SceneDesc ManyTexturesScene(int shaders);
 // One shader whose texture name (and its embedded texture's path) is nameBytes long, and a quad.
 SceneDesc LongTextureNameScene(int nameBytes);
 
+// count shaders, each on one quad of its own element, all on one layer whose name is nameBytes
+// long, and one library part whose kind is named nameBytes long holding count spot lights: the
+// default grouping names every material's object after the layer, and every light takes its
+// part's name.
+SceneDesc LongNamesScene(int count, int nameBytes);
+
 // The building with its first point moved to (1e300, 0, 0).
 SceneDesc FarPointBuilding(const BuildingOptions& options);
 

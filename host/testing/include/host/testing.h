@@ -76,6 +76,8 @@ void RefuseRegistration(Int32 id);
 // Allocations: the next count allocations after skip successful ones fail.
 void FailAllocations(Int64 skip, Int64 count = 1);
 Int64 OutOfMemoryReports();
+// The largest block asked for (granted or not) since the last reset.
+Int64 LargestAllocation();
 // The allocator's policy in words, for the benchmarks to print (KELVO_HOST_MEMORY=plain chooses
 // the plain one; sanitizer builds always use it).
 const char* MemoryPolicy();
