@@ -301,15 +301,15 @@ host::Int32 cController::UpdateImportRoot(host::Tag*& settingsTag) {
 }
 
 void cController::WorkOutOrigin() {
-  const host::Vector centre = loader->centre;
   settings->previousOrigin = settings->origin;
-  settings->originDelta = host::Vector{centre.x - settings->previousOrigin.x, centre.y - settings->previousOrigin.y,
-                                       centre.z - settings->previousOrigin.z};
-  settings->origin = centre;
-  if (!settings->previousMoveToOrigin && !settings->moveToOrigin) {
-    settings->origin = host::Vector{};
-    return;
-  }
+  // Without move to origin the building stands where the file places it, whatever the earlier
+  // import did: its origin is 0, and a root that an import with move to origin took to the centre
+  // of its file goes back by that centre (else the building stayed away from its place by it, in
+  // this update and every later one).
+  settings->origin = settings->moveToOrigin ? loader->centre : host::Vector{};
+  const host::Vector& o = settings->origin;
+  const host::Vector& q = settings->previousOrigin;
+  settings->originDelta = host::Vector{o.x - q.x, o.y - q.y, o.z - q.z};
   const host::Vector& d = settings->originDelta;
   settings->originMoved = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) > kSmallestShift;
 }

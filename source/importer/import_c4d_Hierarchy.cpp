@@ -133,12 +133,38 @@ host::Int32 cHierarchy::CreateObjects() {
   host::Object* root = settings->importRoot;
   if (settings->originMoved && root != nullptr) {
     const host::Vector p = root->GetRelPos();
-    const host::Vector& o = settings->origin;
-    const host::Vector& q = settings->previousOrigin;
-    root->SetRelPos(host::Vector{p.x + (o.x - q.x), p.y + (o.y - q.y), p.z + (o.z - q.z)});
+    const host::Vector& d = settings->originDelta;
+    root->SetRelPos(host::Vector{p.x + d.x, p.y + d.y, p.z + d.z});
+    KeepProtectedInPlace(root->GetDown());
   }
   if (settings->groupByMaterial) return GroupByMaterial(root);
   return NextLevel(kMaterial, root, /*makeGroupNulls=*/false, host::String(), -1, -1);
+}
+
+void cHierarchy::KeepProtectedInPlace(host::Object* first) {
+  const host::Vector& d = settings->originDelta;
+  for (host::Object* o = first; o != nullptr; o = o->GetNext()) {
+    if (attrib->HasUpdateTag(o)) {
+      // Kept whole, with all below it: it moves back once, and so does the null that a kept light
+      // or camera aims at (a sibling of its own, which the build leaves alone with it).
+      const host::Vector p = o->GetRelPos();
+      o->SetRelPos(host::Vector{p.x - d.x, p.y - d.y, p.z - d.z});
+      const host::Tag* aim = o->GetTag(host::Ttargetexpression);
+      host::Node* aimed = aim != nullptr ? aim->GetData().GetLink(host::TARGETTAG_LINK) : nullptr;
+      auto* target = dynamic_cast<host::Object*>(aimed);
+      if (target != nullptr && target->GetUp() == o->GetUp() && !attrib->HasUpdateTag(target)) {
+        const host::Vector t = target->GetRelPos();
+        target->SetRelPos(host::Vector{t.x - d.x, t.y - d.y, t.z - d.z});
+      }
+      continue;
+    }
+    // The import's groups stand at the root's own place; an object placed elsewhere (a copy, a
+    // light, a camera) is placed again by this build, and what is kept below it goes with it.
+    const host::Vector p = o->GetRelPos(), r = o->GetRelRot(), s = o->GetRelScale();
+    const bool unplaced = p.x == 0.0 && p.y == 0.0 && p.z == 0.0 && r.x == 0.0 && r.y == 0.0 && r.z == 0.0 &&
+                          s.x == 1.0 && s.y == 1.0 && s.z == 1.0;
+    if (unplaced) KeepProtectedInPlace(o->GetDown());
+  }
 }
 
 host::Int32 cHierarchy::Optimize(host::Object* root, host::Int32 total) {
@@ -265,8 +291,11 @@ host::Int32 cHierarchy::GroupByMaterial(host::Object* root) {
     host::Object* null = attrib->CreateNull(shader.name, root);
     if (null == nullptr) return IDS_ERR_GROUPNULL;
     host::Int32 result = 0;
+    // A group that an earlier import made without its material (that import put the materials
+    // on the objects) gets it too; one that has its texture tag keeps it, and one the user
+    // protected stays as it is.
     if (settings->materialPlacement == MaterialPlacement::kOnMaterialGroups && settings->assignMaterials &&
-        null->GetTag(ID_NEWNULL_TAG) != nullptr) {
+        (null->GetTag(ID_NEWNULL_TAG) != nullptr || !attrib->HasUpdateTag(null))) {
       result = attrib->AssignMaterial(null, s);
       if (result != 0) return result;
     }

@@ -70,8 +70,10 @@ class cHierarchy {
   host::Int32 CreateLibraryObject(host::Object* parent, host::Int32 group, host::Int32 member, bool base);
   // The element's placement on the object; the mirror only with base.
   void PlaceElementObject(host::Object* object, host::Int32 element, bool base);
-  // Moves a kept object by the origin's shift when the origin moved since the last import.
-  void ShiftByOrigin(host::Object* object);
+  // Where the root moved by the origin's shift: moves back by it every protected object among
+  // first and its siblings, and those below them that only groups lie above, so that what the
+  // update keeps stays where it was in the world.
+  void KeepProtectedInPlace(host::Object* first);
 
   cLoader* loader;
   cMemory* memory;
@@ -107,7 +109,4 @@ class cHierarchy {
 
   std::vector<host::Int32> filledClasses_;
   bool filledClassesListed_ = false;
-  // The kept part null of the copies group being built that has followed the origin already: every
-  // copy of the group finds that one null again, and it moves once.
-  host::Object* shiftedPartNull_ = nullptr;
 };

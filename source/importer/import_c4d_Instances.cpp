@@ -59,7 +59,6 @@ host::Int32 cHierarchy::CreateInstances() {
     const AcInstGroup& group = memory->groups[g];
     host::Int32 code = 0;
     if (group.kind == kCopies && objects != nullptr) {
-      shiftedPartNull_ = nullptr;
       for (host::Int32 k = group.elementCount - 1; k >= 0 && code == 0; --k) {
         code = CreateLibraryObject(objects, g, k, /*base=*/false);
       }
@@ -73,20 +72,19 @@ host::Int32 cHierarchy::CreateInstances() {
 }
 
 host::Int32 cHierarchy::CreateInstance(host::Object* sources, host::Object* instances, host::Int32 g) {
-  if (attrib->IsUpdateProtected(instances)) return 0;
   const AcInstGroup& group = memory->groups[g];
   // A group without members places nothing and has nothing to build a source from.
   if (group.elementCount <= 0 || group.elements == nullptr) return 0;
+  // The source first, also where the user protected the instances: the update's clear-out emptied
+  // the source, and the kept instances would show nothing.
   if (const host::Int32 code = CreateLibraryObject(sources, g, 0, /*base=*/true); code != 0) return code;
+  if (attrib->IsUpdateProtected(instances)) return 0;
   host::Object* source = attrib->FindChildNull(group.partName, sources);
   if (source == nullptr) return IDS_ERR_INSTANCESOURCE;
   host::Object* partNull = attrib->CreateNull(group.partName, instances);
   if (partNull == nullptr) return IDS_ERR_GROUPNULL;
-  if (attrib->HasUpdateTag(partNull)) {
-    // The kept instances stay as they are; only their source follows the origin.
-    ShiftByOrigin(source);
-    return 0;
-  }
+  // The kept instances stay as they are (the root's move is undone for them before the build).
+  if (attrib->HasUpdateTag(partNull)) return 0;
   ConsolePrint("%s", kObjectSeparator);
   for (host::Int32 k = group.elementCount - 1; k >= 0; --k) {
     const host::Int32 e = group.elements[k];
@@ -123,22 +121,13 @@ host::Int32 cHierarchy::CreateLibraryObject(host::Object* parent, host::Int32 g,
 
   host::Object* partNull = attrib->CreateNull(element.partName, parent);
   if (partNull == nullptr) return IDS_ERR_GROUPNULL;
-  if (attrib->HasUpdateTag(partNull)) {
-    if (!base && partNull != shiftedPartNull_) {
-      ShiftByOrigin(partNull);
-      shiftedPartNull_ = partNull;
-    }
-    return 0;
-  }
-  if (base && group.update) {
-    if (const host::Int32 code = attrib->AddUpdateTag(partNull); code != 0) return code;
-  }
+  if (attrib->HasUpdateTag(partNull)) return 0;
   host::Int32 code = memory->AllocPolygonList(element.polygonCount);
   if (code != 0) return code;
   AppendElement(e, -1);
-  if (memory->polygonList.count == 0 && !element.hasLights) {
+  if (memory->polygonList.count == 0 && !light->BuildsLightsOf(e)) {
     memory->FreePolygonList();
-    return 0;
+    return base && group.update ? attrib->AddUpdateTag(partNull) : 0;
   }
   const host::String layerName = settings->groupByLayer ? LayerName(element.layerIndex) : host::String();
   host::Object* holder = partNull;
@@ -165,17 +154,13 @@ host::Int32 cHierarchy::CreateLibraryObject(host::Object* parent, host::Int32 g,
     code = CreatePolygonObjects(name, layerName, holder, element.cornerCount, element.polygonCount, e, -1, base);
   }
   memory->FreePolygonList();
+  // A source that later updates keep is marked once it is built: the lights refuse a parent
+  // that carries the mark, and the source would be left without its part's lights.
+  if (code == 0 && base && group.update) code = attrib->AddUpdateTag(partNull);
   return code;
 }
 
 void cHierarchy::PlaceElementObject(host::Object* object, host::Int32 element, bool base) {
   // The polygon builder places a single-object copy the same way; one placement for both.
   if (polygons != nullptr) polygons->PlaceObject(object, element, base);
-}
-
-void cHierarchy::ShiftByOrigin(host::Object* object) {
-  if (object == nullptr || !settings->originMoved) return;
-  const host::Vector p = object->GetRelPos();
-  const host::Vector& d = settings->originDelta;
-  object->SetRelPos(host::Vector{p.x + d.x, p.y + d.y, p.z + d.z});
 }

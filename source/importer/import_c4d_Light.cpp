@@ -93,9 +93,14 @@ host::Int32 cLight::CreateLights() {
   return 0;
 }
 
+bool cLight::BuildsLightsOf(host::Int32 elementIndex) const {
+  return settings->lights && elementIndex >= 0 && elementIndex < loader->elementRead &&
+         loader->elements[elementIndex].hasLights;
+}
+
 host::Int32 cLight::CreateElementLights(host::Object* parent, host::Int32 elementIndex, bool base,
                                         const host::String& objectName) {
-  if (elementIndex < 0 || elementIndex >= loader->elementRead || !loader->elements[elementIndex].hasLights) return 0;
+  if (!BuildsLightsOf(elementIndex)) return 0;
   if (map == nullptr || valueConverter == nullptr) return IDS_ERR_MEMORY;
   const host::String name = objectName + settings->nameJoiner + host::GetResString(IDS_NAME_LIGHT);
   // The element's lights from the last to the first, from the index: a walk over every light of the

@@ -28,6 +28,10 @@ class cLight {
   void UpdateTables();
   // The lights of no instance group; 0 or a result code (IDS_ERR_MEMORY without tables or converter).
   host::Int32 CreateLights();
+  // Whether the element has lights that the import builds: it has lights and the lights option
+  // is on (the option decides on the lights of library parts too, whether built as copies, as
+  // instances' sources or as single objects).
+  bool BuildsLightsOf(host::Int32 elementIndex) const;
   // The lights of one library-part element inside the object built for it; 0 or a result code.
   host::Int32 CreateElementLights(host::Object* parent, host::Int32 elementIndex, bool base,
                                   const host::String& objectName);

@@ -79,8 +79,7 @@ host::Int32 cPolygon::CreatePolygonObject(const host::String& name, const host::
     if (result != 0 || leftAlone) return result;
   }
   // The lights of a library-part element go into its single object, or a null of its name.
-  if (settings->singleObject && elementIndex >= 0 && elementIndex < loader->elementRead &&
-      loader->elements[elementIndex].hasLights) {
+  if (settings->singleObject && light != nullptr && light->BuildsLightsOf(elementIndex)) {
     result = ElementLights(name, built, parent, elementIndex, base);
     if (result != 0) return result;
   }
@@ -491,7 +490,9 @@ void cPolygon::PlaceObject(host::Object* object, host::Int32 elementIndex, bool 
   if (object == nullptr || elementIndex < 0 || elementIndex >= loader->elementRead) return;
   const AcElement& element = loader->elements[elementIndex];
   host::Vector position = element.position;
-  if (settings->originMoved || settings->moveToOrigin) {
+  // Placed as the file's own points are: less the centre only where the points are moved to the
+  // origin, so that a copy stays in the wall it was placed in.
+  if (settings->moveToOrigin) {
     position = host::Vector{position.x - loader->centre.x, position.y - loader->centre.y,
                             position.z - loader->centre.z};
   }

@@ -243,7 +243,8 @@ TEST_F(UpdateRoot, ReadsTheOriginBackAndReplacesTheLegacyTags) {
   root->MakeTag(kLegacyTagB);
   host::Vector previous, delta, origin;
   bool moved = false;
-  const Run run = RunImport(doc, SaveScene(PlainScene(), "site"), UpdateOf(root), [&](cController& c) {
+  const Run run = RunImport(doc, SaveScene(PlainScene(), "site"), UpdateOf(root, /*moveToOrigin=*/true),
+                            [&](cController& c) {
     previous = c.settings->previousOrigin;
     delta = c.settings->originDelta;
     origin = c.settings->origin;
@@ -340,11 +341,15 @@ TEST_P(UpdateOrigin, FollowsTheStoredAndTheChosenOrigin) {
 
 INSTANTIATE_TEST_SUITE_P(
     ImportDriver, UpdateOrigin,
+    // Without move to origin the origin is (0, 0, 0), and a root that stands elsewhere goes back.
     ::testing::Values(OriginCase{"no_tag_not_moved", false, {}, false, false, false, false, false},
                       OriginCase{"no_tag_moved_now", false, {}, false, true, true, true, false},
-                      OriginCase{"moved_before", true, {1, 2, 3}, true, false, true, true, false},
-                      OriginCase{"moved_before_same_centre", true, {}, true, false, true, false, true},
-                      OriginCase{"never_moved", true, {1, 2, 3}, false, false, false, false, false}),
+                      OriginCase{"moved_before", true, {1, 2, 3}, true, false, false, true, false},
+                      OriginCase{"moved_before_same_centre", true, {}, true, false, false, true, true},
+                      OriginCase{"moved_before_and_now", true, {1, 2, 3}, true, true, true, true, false},
+                      OriginCase{"moved_before_and_now_same_centre", true, {}, true, true, true, false, true},
+                      OriginCase{"never_moved", true, {}, false, false, false, false, false},
+                      OriginCase{"left_away_without_move_to_origin", true, {1, 2, 3}, false, false, false, true, false}),
     [](const auto& p) { return std::string(p.param.label); });
 
 // The options dialog offers an update only with an earlier import to update: without one the

@@ -109,17 +109,37 @@ const GroupingCase kGroupingCases[] = {
 INSTANTIATE_TEST_SUITE_P(Trees, Grouping, ::testing::ValuesIn(kGroupingCases),
                          [](const auto& p) { return std::string(p.param.label); });
 
-TEST_F(BuildFixture, MovedOriginShiftsTheRootBeforeTheBuild) {
+// What the update keeps stays where it was in the world: a protected object among the import's
+// groups moves back by the root's shift, once with all below it; one below an object that the
+// import places (a copy) goes with that object, which the build places again.
+TEST_F(BuildFixture, MovedOriginShiftsTheRootBeforeTheBuildAndKeepsWhatIsProtectedInPlace) {
   root->SetRelPos(host::Vector{1, 2, 3});
+  const auto null = [](const char* name, host::Object* parent, host::Vector at, bool kept) {
+    host::Object* o = host::Object::Alloc(host::Onull);
+    o->SetName(name);
+    o->SetRelPos(at);
+    if (kept) o->MakeTag(ID_UPDATE_TAG);
+    o->InsertUnder(parent);
+    return o;
+  };
+  host::Object* group = null("Group", root, {}, false);
+  host::Object* kept = null("Kept", group, {1, 1, 1}, true);
+  host::Object* keptBelow = null("Kept below", kept, {2, 2, 2}, true);
+  host::Object* copy = null("Copy", root, {5, 0, 5}, false);
+  host::Object* keptInCopy = null("Kept in copy", copy, {3, 3, 3}, true);
   ASSERT_EQ(Prepare(GroupingScene(),
                     [](cSettings& s) {
                       s.originMoved = true;
                       s.origin = host::Vector{10, 20, 30};
                       s.previousOrigin = host::Vector{4, 5, 6};
+                      s.originDelta = host::Vector{6, 15, 24};
                     }),
             0);
   ASSERT_EQ(hierarchy->CreateObjects(), 0);
   EXPECT_EQ(root->GetRelPos(), (host::Vector{7, 17, 27}));
+  EXPECT_EQ(kept->GetRelPos(), (host::Vector{-5, -14, -23}));
+  EXPECT_EQ(keptBelow->GetRelPos(), (host::Vector{2, 2, 2}));
+  EXPECT_EQ(keptInCopy->GetRelPos(), (host::Vector{3, 3, 3}));
 }
 
 // Whatever the grouping, the polygons of an element placed as an instance are left to the

@@ -425,8 +425,10 @@ TEST_F(InstanceBuilder, TheConsoleNamesEveryCopySourceAndInstance) {
 }
 
 // Update mode: a source's part null gets the UpdateTag when its group asks for it; when the
-// instances' part null carries one, the source only follows the origin and no instance is made.
-TEST_F(InstanceBuilder, UpdateTagsKeepInstancesAndMoveTheirSource) {
+// instances' part null carries one, no instance is made there. With the root moved by the origin's
+// shift, the kept instances move back by it once (before the build) and stay where they were in
+// the world; the source, which an instance shows without its own placement, stays at its own.
+TEST_F(InstanceBuilder, UpdateTagsKeepInstancesWhereTheyWereInTheWorld) {
   ASSERT_EQ(Prepare(Scene()), 0);
   ASSERT_EQ(Choose({{"Window 120x150", kInstances}}, /*update=*/true), 0);
   ASSERT_EQ(RunPass(), 0);
@@ -436,22 +438,26 @@ TEST_F(InstanceBuilder, UpdateTagsKeepInstancesAndMoveTheirSource) {
   SetUp();
   ASSERT_EQ(Prepare(Scene(), [](cSettings& s) { s.importMode = ImportMode::kUpdate; }), 0);
   host::Object* kept = ProtectedWindowIn("Instances");
+  ASSERT_EQ(hierarchy->CreateObjects(), 0);
   ASSERT_EQ(Choose({{"Window 120x150", kInstances}}), 0);
   ASSERT_EQ(RunPass(), 0);
   EXPECT_EQ(kept->GetDown(), nullptr);
+  EXPECT_EQ(root->GetRelPos(), (host::Vector{1, 2, 3}));
+  EXPECT_EQ(kept->GetRelPos(), (host::Vector{-1, -2, -3}));
   host::Object* source = Child(Child(root, "Sources"), "Window 120x150");
   ASSERT_NE(source, nullptr);
-  EXPECT_EQ(source->GetRelPos(), (host::Vector{1, 2, 3}));
+  EXPECT_EQ(source->GetRelPos(), (host::Vector{0, 0, 0}));
 }
 
-TEST_F(InstanceBuilder, AKeptPartNullOfCopiesFollowsTheOriginOnceWhateverItsCopies) {
+TEST_F(InstanceBuilder, AKeptPartNullOfCopiesMovesBackOnceWhateverItsCopies) {
   ASSERT_EQ(Prepare(Scene(), [](cSettings& s) { s.importMode = ImportMode::kUpdate; }), 0);
   host::Object* kept = ProtectedWindowIn("Objects");
+  ASSERT_EQ(hierarchy->CreateObjects(), 0);
   ASSERT_EQ(Choose({{"Window 120x150", kCopies}}), 0);
   ASSERT_EQ(memory->groups[0].elementCount, 3);
   ASSERT_EQ(RunPass(), 0);
-  // Every copy finds the same null; it moved once per copy, three times as far as its source would.
-  EXPECT_EQ(kept->GetRelPos(), (host::Vector{1, 2, 3}));
+  // Every copy finds the same null, which stays where the root's shift left it.
+  EXPECT_EQ(kept->GetRelPos(), (host::Vector{-1, -2, -3}));
   EXPECT_EQ(kept->GetDown(), nullptr);
 }
 
