@@ -190,6 +190,14 @@ TEST_F(InstanceDialog, TheUsersClicksAndPopupsDecideTheChoices) {
        3},
       {"a row chosen as objects, then as instances", {Tree("click:cobj:Chair"), Tree("click:cins:Chair")},
        {{w, "-"}, {"Door 90", "-"}, {"Chair", "I"}, {"Window 80x100", "-"}, {"Window 9x100", "-"}}, 1},
+      {"all as instances, then all as objects",
+       {Popup(IDC_INSTANCE_INSTANCES, 1), Popup(IDC_INSTANCE_OBJECTS, 1)},
+       {{w, "O"}, {"Door 90", "O"}, {"Chair", "O"}, {"Window 80x100", "O"}, {"Window 9x100", "O"}},
+       5},
+      {"all as instances, then invert the objects",
+       {Popup(IDC_INSTANCE_INSTANCES, 1), Popup(IDC_INSTANCE_OBJECTS, 3)},
+       {{w, "O"}, {"Door 90", "O"}, {"Chair", "O"}, {"Window 80x100", "O"}, {"Window 9x100", "O"}},
+       5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -479,6 +479,54 @@ TEST_F(InstanceBuilder, ASourceMadeInThisRunIsBuiltThoughItGetsTheUpdateTag) {
   EXPECT_GT(polygons, 0);
 }
 
+// Update mode: an instance object that the user protected keeps the place the user gave it; the
+// part's other instance objects are placed anew.
+TEST_F(InstanceBuilder, AProtectedInstanceObjectKeepsWhereTheUserPutIt) {
+  ASSERT_EQ(Prepare(Scene(), [](cSettings& s) { s.importMode = ImportMode::kUpdate; }), 0);
+  // What the earlier import left: the part's null among the instances, and in it the instance
+  // object of member 1, moved and protected by the user.
+  host::Object* group = host::Object::Alloc(host::Onull);
+  group->SetName("Instances");
+  group->InsertUnder(root);
+  host::Object* part = host::Object::Alloc(host::Onull);
+  part->SetName("Window 120x150");
+  part->InsertUnder(group);
+  host::Object* kept = host::Object::Alloc(host::Oinstance);
+  kept->SetName("Window 120x150 :: 1");
+  kept->MakeTag(ID_UPDATE_TAG);
+  kept->SetRelPos(host::Vector{7, 7, 7});
+  kept->InsertUnder(part);
+  ASSERT_EQ(Choose({{"Window 120x150", kInstances}}), 0);
+  ASSERT_EQ(RunPass(), 0);
+  EXPECT_EQ(kept->GetRelPos(), (host::Vector{7, 7, 7}));
+  host::Object* placed = Child(part, "Window 120x150 :: 0");
+  ASSERT_NE(placed, nullptr);
+  EXPECT_EQ(placed->GetRelPos(), (host::Vector{10, 0, 5}));
+}
+
+// A part that has only a light, copied as a single object: the null that holds its light carries
+// the part's placement, so the light ends where the file put it.
+TEST_F(InstanceBuilder, ALightOnlyPartCopiedAsASingleObjectKeepsItsLightWhereTheFilePutIt) {
+  ASSERT_EQ(Prepare(Scene(),
+                    [](cSettings& s) {
+                      s.importMaterials = false;
+                      s.singleObject = true;
+                    }),
+            0);
+  ASSERT_EQ(Choose({{"Lamp", kCopies}}), 0);
+  ASSERT_EQ(RunPass(), 0);
+  host::Object* part = Child(Child(root, "Objects"), "Lamp");
+  ASSERT_NE(part, nullptr);
+  host::Object* copy = Child(part, "Lamp :: 0");
+  ASSERT_NE(copy, nullptr);
+  host::Object* light = Child(copy, "Lamp :: 0 :: Light :: 0");
+  ASSERT_NE(light, nullptr);
+  const host::Vector at = InFrameOf(part, light, host::Vector{});
+  EXPECT_NEAR(at.x, 1.0, 1e-9);
+  EXPECT_NEAR(at.y, 2.5, 1e-9);
+  EXPECT_NEAR(at.z, 3.0, 1e-9);
+}
+
 // The codes that are not memory: an empty group name, and a source that cannot be found (the
 // sources group is protected in an update and holds none).
 TEST_F(InstanceBuilder, MissingNamesAndMissingSourcesEndThePassWithTheirCodes) {

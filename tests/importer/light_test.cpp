@@ -621,3 +621,29 @@ TEST_F(MappedLights, ThePhotometricFileIsNamedWhereItWasWritten) {
   EXPECT_EQ(named.GetString().Utf8(), (base / "project" / "tex" / "lamp.ies").string());
   fs::remove_all(base);
 }
+
+// Two lamps whose photometric files have one name in two folders: the second is written under a
+// numbered name, and each light names the file that holds its own profile.
+TEST_F(MappedLights, LampsWhosePhotometricFilesShareANameEachNameTheirOwnFile) {
+  using testscene::Param;
+  namespace fs = std::filesystem;
+  const fs::path base = fs::path(::testing::TempDir()) / ("kelvo-photometric-twins-" + std::to_string(::getpid()));
+  fs::remove_all(base);
+  fs::create_directories(base / "tex");
+  testscene::SceneDesc desc =
+      Scene({Mapped("Hall", {Param::Text("C4D_PHO_FILE", "C:/IES/Hall/lamp.ies"), Param::Real("C4D_PHO_USEIES", 1)}),
+             Mapped("Desk", {Param::Text("C4D_PHO_FILE", "C:/IES/Desk/lamp.ies"), Param::Real("C4D_PHO_USEIES", 1)})});
+  desc.textures = {{"hall", "C:/IES/Hall/lamp.ies", {'H'}}, {"desk", "C:/IES/Desk/lamp.ies", {'D'}}};
+  ASSERT_EQ(Prepare(desc), 0);
+  settings.textureFolder = host::FileName(host::String((base / "tex").string()));
+  attrib->documentFolder = host::FileName(host::String(base.string()));
+  lights->UpdateTables();  // as the driver does once the options are final
+  ASSERT_EQ(lights->CreateLights(), 0);
+  for (const auto& [lamp, profile] : {std::pair{"Hall", 'H'}, std::pair{"Desk", 'D'}}) {
+    ASSERT_NE(Light(lamp), nullptr) << lamp;
+    const std::string named = ParamOf(Light(lamp), host::LIGHT_PHOTOMETRIC_FILE).GetFileName().GetString().Utf8();
+    std::ifstream in(named, std::ios::binary);
+    EXPECT_EQ(in.get(), profile) << lamp << " names " << named;
+  }
+  fs::remove_all(base);
+}

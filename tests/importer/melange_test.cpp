@@ -99,6 +99,33 @@ class MelangeDllTest : public AttribFixture {
   std::unique_ptr<TempPluginFolder> plugin_;
 };
 
+// What the library's create export was last called with.
+struct CreateCall {
+  long blocks = -1;
+  double fileScale = 0.0;
+  double unitScale = 0.0;
+  long unit = -1;
+};
+CreateCall gCreateCall;
+
+// The library is told the scene's scale, the document's unit scale and its unit, each in its own
+// place of the export: a library that sizes the materials by them gets them the right way round.
+TEST_F(MelangeDllTest, TheCreateCallGivesTheScaleTheDocumentsUnitScaleAndUnitInTheirPlaces) {
+  settings.fileScale = 0.01;
+  cMelangeDll dll(loader.get(), &settings, MELANGE_FILE_VERSION);
+  gCreateCall = CreateCall{};
+  const MelangeCreateFn record = [](const char*, const char*, const void*, long blocks, double fileScale,
+                                    double unitScale, long unit) -> host::Int32 {
+    gCreateCall = CreateCall{blocks, fileScale, unitScale, unit};
+    return 1;
+  };
+  ASSERT_TRUE(dll.CallCreate(record, host::FileName(host::String(MaterialFile())), 2.5, host::DOCUMENT_UNIT_CM));
+  EXPECT_EQ(gCreateCall.blocks, 2);
+  EXPECT_EQ(gCreateCall.fileScale, 0.01);
+  EXPECT_EQ(gCreateCall.unitScale, 2.5);
+  EXPECT_EQ(gCreateCall.unit, host::DOCUMENT_UNIT_CM);
+}
+
 struct DllCase {
   const char* name;
   const char* variant;  // "" for the built library, "-" for none, "garbage" for a file that is no library
