@@ -201,8 +201,16 @@ host::Material* cAttrib::GetMaterial(host::Int32 shaderIndex) {
   materials_.Insert(doc, material);
   host::EventAdd();
 
+  // A material that cannot be made whole ends the import; it goes again, or the next import into
+  // this document would find it by its name and take it, without its texture, as it stands.
+  const auto drop = [this, &material] {
+    material->Remove();
+    host::Material::Free(material);
+    materials_.Clear();
+    return nullptr;
+  };
   host::MaterialChannel* colour = material->GetChannel(host::CHANNEL_COLOR);
-  if (colour == nullptr) return nullptr;
+  if (colour == nullptr) return drop();
   host::Container data = colour->GetData();
   data.SetVector(host::CHANNEL_COLOR_VALUE, ToVector(shader->colour));
   colour->SetData(data);
@@ -210,7 +218,7 @@ host::Material* cAttrib::GetMaterial(host::Int32 shaderIndex) {
 
   const AcShaderInternal* internal = Internal(shaderIndex);
   if (materialMode != MaterialMode::kPlain && internal != nullptr) {
-    if (internal->hasTexture && settings->colourTextures && !SetColorTexture(material, shaderIndex)) return nullptr;
+    if (internal->hasTexture && settings->colourTextures && !SetColorTexture(material, shaderIndex)) return drop();
     if (internal->hasSurface) SetMaterialChannels(material, shaderIndex);
   }
   FinishMaterial(material);

@@ -132,6 +132,7 @@ host::Int32 cController::Run(host::Document* doc, bool fromHidden, host::FileNam
   if (code != 0 && cleaner != nullptr) {
     if (auto* root = static_cast<host::Object*>(builtRoot_.Get())) cleaner->StripNewNullTags(root);
   }
+  if (code != 0) KeepStoredOriginTrue();
   builtRoot_ = host::Link();
   // A run that stops half-way still closes its undo group: the user's undo stack stays whole.
   if (undoDocument_ != nullptr) {
@@ -271,6 +272,9 @@ host::Int32 cController::NewImportRoot(const host::String& rootName, const host:
     return IDS_ERR_SETTINGSTAG;
   }
   settings->importRoot = root;
+  // A new root stands where no import moved it.
+  settings->origin = host::Vector{};
+  settings->previousMoveToOrigin = false;
   host::InsertTopLevel(doc, root, /*flag1=*/true, /*flag2=*/true);
   AddUndo(host::UNDOTYPE::NEWOBJ, root);
   return 0;
@@ -312,6 +316,21 @@ void cController::WorkOutOrigin() {
   settings->originDelta = host::Vector{o.x - q.x, o.y - q.y, o.z - q.z};
   const host::Vector& d = settings->originDelta;
   settings->originMoved = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) > kSmallestShift;
+}
+
+// The settings tag takes this run's origin before the build moves the root there. A run that stops
+// in between leaves the root where the earlier origin put it: the tag says so again, or the next
+// update would take the root for moved already and build the building away from its place.
+void cController::KeepStoredOriginTrue() {
+  if (settings == nullptr || !settings->originMoved || settings->originShifted) return;
+  auto* root = static_cast<host::Object*>(builtRoot_.Get());
+  host::Tag* tag = root != nullptr ? root->GetTag(ID_KELVO_TAG) : nullptr;
+  if (tag == nullptr) return;
+  host::Container* data = tag->GetDataInstance();
+  data->SetFloat(KELVOTAG_ORIGINX, settings->previousOrigin.x);
+  data->SetFloat(KELVOTAG_ORIGINY, settings->previousOrigin.y);
+  data->SetFloat(KELVOTAG_ORIGINZ, settings->previousOrigin.z);
+  data->SetBool(KELVOTAG_MOVETOORIGIN, settings->previousMoveToOrigin);
 }
 
 host::Int32 cController::ChooseInstances() {

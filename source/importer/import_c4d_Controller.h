@@ -60,6 +60,7 @@ class cController {
   host::Int32 NewImportRoot(const host::String& rootName, const host::FileName& fileName, host::Tag*& settingsTag);
   host::Int32 UpdateImportRoot(host::Tag*& settingsTag);
   void WorkOutOrigin();
+  void KeepStoredOriginTrue();
   host::Int32 ChooseInstances();
   void FixOptions();
   host::Int32 BuildIndexTables();

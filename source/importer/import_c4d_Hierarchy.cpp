@@ -135,6 +135,7 @@ host::Int32 cHierarchy::CreateObjects() {
     const host::Vector p = root->GetRelPos();
     const host::Vector& d = settings->originDelta;
     root->SetRelPos(host::Vector{p.x + d.x, p.y + d.y, p.z + d.z});
+    settings->originShifted = true;
     KeepProtectedInPlace(root->GetDown());
   }
   if (settings->groupByMaterial) return GroupByMaterial(root);

@@ -13,6 +13,7 @@ cSettings::cSettings() {
   joinGroupNames = true;
   groupLevelNulls = true;
   originMoved = false;
+  originShifted = false;
   previousMoveToOrigin = false;
 }
 

@@ -114,5 +114,6 @@ class cSettings {
   host::Vector previousOrigin;                     // origin of the earlier import that an update works on
   host::Vector originDelta;                        // scene centre minus previousOrigin
   bool originMoved = false;                        // the origin moved by more than the smallest shift that counts
+  bool originShifted = false;                      // the root moved by that shift in this run
   bool previousMoveToOrigin = false;               // the update target's stored moveToOrigin
 };

@@ -352,6 +352,51 @@ INSTANTIATE_TEST_SUITE_P(
                       OriginCase{"left_away_without_move_to_origin", true, {1, 2, 3}, false, false, false, true, false}),
     [](const auto& p) { return std::string(p.param.label); });
 
+// An update that stops before it builds has not moved the root: the origin kept on the root must
+// still be the one the root was placed for, or the next update of the same file leaves the root
+// where the earlier file put it while the rebuilt geometry is centred on the new file.
+TEST_F(UpdateRoot, AnUpdateThatStopsBeforeTheBuildKeepsTheOriginTheRootWasPlacedFor) {
+  SceneDesc earlier = PlainScene();
+  SceneDesc moved = earlier;
+  moved.boxMin.x += 10.0;
+  moved.boxMax.x += 10.0;
+  const std::string earlierPath = SaveScene(earlier, "site");
+  const std::string movedPath = SaveScene(moved, "site");
+  const auto moveToOrigin = [](cController& c) {
+    c.settings->importMode = ImportMode::kCurrentDocument;
+    c.settings->moveToOrigin = true;
+  };
+  struct Stop {
+    const char* label;
+    eImportStage stage;
+    host::Int32 code;
+  };
+  const Stop stops[] = {{"none", eImportStage::Count, 0},
+                        {"out of memory for the index tables", eImportStage::BuildElementPolygons, IDS_ERR_MEMORY},
+                        {"prepare", eImportStage::Prepare, IDS_ERR_NOMATERIAL}};
+  std::vector<host::Vector> placed;
+  for (const Stop& stop : stops) {
+    SCOPED_TRACE(stop.label);
+    host::CloseAllDocuments();
+    host::Document* d = ShownDocument("Untitled 1");
+    ASSERT_EQ(RunImport(d, earlierPath, moveToOrigin).code, 0);
+    host::Object* built = d->GetFirstObject();
+    ASSERT_NE(built, nullptr);
+    if (stop.code != 0) {
+      SetStageFault(stop.stage, stop.code);
+      ASSERT_EQ(RunImport(d, movedPath, UpdateOf(built, true)).code, stop.code);
+      ClearStageFaults();
+    }
+    ASSERT_EQ(RunImport(d, movedPath, UpdateOf(built, true)).code, 0);
+    placed.push_back(built->GetRelPos());
+  }
+  // The moved file lies 10 further along x: the root follows it.
+  for (size_t i = 1; i < placed.size(); ++i) {
+    SCOPED_TRACE(stops[i].label);
+    EXPECT_EQ(placed[i].x, placed[0].x) << "an update after a stopped one places the root as a first update does";
+  }
+}
+
 // The options dialog offers an update only with an earlier import to update: without one the
 // update choice is refused and the import makes a root of its own.
 TEST_F(UpdateRoot, WithoutAChosenRootTheImportMakesItsOwnRoot) {
@@ -970,6 +1015,39 @@ std::string ActiveTree() {
 // block, must lose nothing), and the undo stacks stay whole. The one allowed exception is a light
 // whose parameter processing cannot allocate its light: it is built plain from its record, and the
 // console says so.
+// A disk that fills while a textured material is made ends the import; once there is room again,
+// the next import of the file into the same document gives that material its texture, as an
+// import that never failed does, and the failed run's undo group takes back what it made.
+TEST_F(ImportDriver, AMaterialLeftByAFailedImportDoesNotStandInForTheNextImportsMaterial) {
+  const std::string path = SaveScene(testscene::SmallScene(testscene::kV213), "hall", "KELVO");
+  host::Document* doc = ShownDocument("project.c4d", UserFolder());
+  const auto importOnce = [&] {
+    return RunImport(doc, path, [](cController& c) {
+             c.settings->importMode = ImportMode::kCurrentDocument;
+             c.settings->undo = true;
+           }).code;
+  };
+  host::test::FailFileWritesAfter(0);
+  ASSERT_EQ(importOnce(), IDS_ERR_NOMATERIAL);
+  host::test::FailFileWritesAfter(-1);
+  for (host::Material* m = doc->GetFirstMaterial(); m != nullptr; m = m->GetNext()) {
+    const auto undo = host::test::UndoEntries(doc);
+    EXPECT_NE(std::find_if(undo.begin(), undo.end(),
+                           [&](const host::test::UndoRecord& r) {
+                             return r.type == host::UNDOTYPE::NEWOBJ && r.node.Get() == m;
+                           }),
+              undo.end())
+        << "no undo entry for the material " << m->GetName().Utf8() << " that the failed import left";
+  }
+
+  ASSERT_EQ(importOnce(), 0);
+  host::Material* brick = doc->SearchMaterial("Brick");
+  ASSERT_NE(brick, nullptr);
+  EXPECT_EQ(brick->GetChannel(host::CHANNEL_COLOR)->GetData().GetString(host::CHANNEL_TEXTURE_NAME).Utf8(),
+            "brick.ppm")
+      << "the retried import took the failed import's material, which has no texture";
+}
+
 TEST_F(ImportDriver, EveryFailedAllocationEndsTheRunWithACodeOrLosesNothing) {
   const std::string path = SaveScene(testscene::SmallScene());
   const auto runOnce = [&](host::Int64 skip, bool inject) {

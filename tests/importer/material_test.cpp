@@ -393,11 +393,9 @@ TEST_F(MaterialTest, AMissingTextureFailsTheMaterialOnlyWithColourTextures) {
     host::Object* wall = AddNull("Wall");
     EXPECT_EQ(attrib.AssignMaterial(wall, 0), IDS_ERR_NOMATERIAL);
     EXPECT_EQ(wall->GetTag(host::Ttexture), nullptr);
-    // The material made before the failure stays in the document.
-    ASSERT_NE(doc->SearchMaterial("Brick"), nullptr);
+    // The material begun before the failure goes again: a later import would take it as it stands.
+    EXPECT_EQ(doc->SearchMaterial("Brick"), nullptr);
   }
-  host::Material* failed = doc->SearchMaterial("Brick");
-  host::Material::Free(failed);
   settings.colourTextures = false;
   cAttrib& attrib = Ready(desc, MaterialMode::kInternal);
   host::Material* brick = attrib.GetMaterial(0);
@@ -681,15 +679,17 @@ TEST_F(MaterialTest, AssignMaterialFailureCodes) {
   EXPECT_EQ(wall->GetTagCount(), 0);
 }
 
-TEST_F(MaterialTest, AFailedBumpShaderFailsTheMaterial) {
+TEST_F(MaterialTest, AFailedBumpShaderFailsTheMaterialAndTakesItAway) {
   testscene::SceneDesc desc = BrickScene();
   desc.internals[0].textureAsBump = true;
   cAttrib& attrib = Ready(desc, MaterialMode::kInternal);
   host::test::FailAllocations(2, 1);  // material, wrapper shader, then the bitmap shader
   EXPECT_EQ(attrib.GetMaterial(0), nullptr);
-  host::Material* brick = doc->SearchMaterial("Brick");
-  ASSERT_NE(brick, nullptr);  // it stays in the document
-  EXPECT_EQ(brick->GetFirstShader(), nullptr);
+  EXPECT_EQ(doc->SearchMaterial("Brick"), nullptr);
+  // Asked again with memory to spare, the material is made whole.
+  host::Material* brick = attrib.GetMaterial(0);
+  ASSERT_NE(brick, nullptr);
+  EXPECT_NE(brick->GetFirstShader(), nullptr);
 }
 
 // ---- extracting images ----
