@@ -1,6 +1,7 @@
 #include "import_c4d_Controller.h"
 
 #include <cmath>
+#include <new>
 #include <utility>
 
 #include "import_c4d_Attrib.h"
@@ -125,7 +126,14 @@ void cController::AddUndo(host::UNDOTYPE type, host::Node* node) {
 }
 
 host::Int32 cController::Run(host::Document* doc, bool fromHidden, host::FileName fileName) {
-  const host::Int32 code = Import(doc, fromHidden, fileName);
+  host::Int32 code = 0;
+  // The host's copies of values (containers, gradients) throw where memory fails; the run ends
+  // with the memory code and its clean-up below, and nothing but the code goes back to the host.
+  try {
+    code = Import(doc, fromHidden, fileName);
+  } catch (const std::bad_alloc&) {
+    code = IDS_ERR_MEMORY;
+  }
   // A run that stops half-way leaves no mark of what it made: the next update of this root would
   // take the marked objects for its own (removing them when empty, passing the user's protection
   // on them by).

@@ -187,7 +187,7 @@ host::Int32 cLight::CreateLight(host::Object* parent, host::Int32 index, host::I
       // files where they were written.
       valueConverter->Update(valueConverter->Scale(), settings->textureFolder);
       data.Build();
-      mappedLight = data.GetLightObject();
+      mappedLight = data.TakeLightObject();
     }
     // A light the processing could not allocate (it said so on the console) is built plain.
     if (mappedLight != nullptr) return PlaceLight(mappedLight, index, /*mapped=*/true, parent, elementIndex, name, base);

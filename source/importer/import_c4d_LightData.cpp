@@ -48,6 +48,7 @@ cLightData::cLightData(const cXmlValue* value, cAttrib* attrib, const AcParamBlo
 }
 
 cLightData::~cLightData() {
+  if (lightObject_ != nullptr) host::Object::Free(lightObject_);
   host::DeleteObj(tree_);
   channelTree_.shaders.Clear();
   channelTree_.channels.Clear();
@@ -94,7 +95,13 @@ void cLightData::ReadParams(const AcParamBlock* block) {
 }
 
 void cLightData::Build() {
-  if (tree_ != nullptr) tree_->BuildTree(channelTree_);
+  // Without its tree the light would get none of the file's values: no mapped light is made,
+  // and the caller builds the light plain from its record.
+  if (tree_ == nullptr) {
+    ConsolePrint("Error: cannot allocate LightObject: %d\n", static_cast<int>(lightIndex_));
+    return;
+  }
+  tree_->BuildTree(channelTree_);
   lightObject_ = host::Object::Alloc(host::Olight);
   if (lightObject_ == nullptr) {
     ConsolePrint("Error: cannot allocate LightObject: %d\n", static_cast<int>(lightIndex_));

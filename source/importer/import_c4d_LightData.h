@@ -27,8 +27,13 @@ class cLightData {
 
   // Builds the tree, allocates the light and sets its parameters; always completes.
   void Build();
-  // The light made by Build, handed to the caller; none when its allocation failed.
-  host::Object* GetLightObject() const { return lightObject_; }
+  // The light made by Build, handed to the caller, who owns it from then on; none when its
+  // allocation failed. A light not taken goes with this (as when a copy of a value fails half-way).
+  host::Object* TakeLightObject() {
+    host::Object* light = lightObject_;
+    lightObject_ = nullptr;
+    return light;
+  }
 
   const ChannelTree& Tree() const { return channelTree_; }
   const host::String& PhotometricFileName() const { return photometricName_; }

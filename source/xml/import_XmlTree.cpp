@@ -65,7 +65,11 @@ void cXmlTree::AddToDefaultTree(ChannelTree& tree, const host::String& name) {
     return;
   }
   node->value.name = channel->name;
-  node->value.params.CopyFrom(channel->params);
+  // A channel without all its parameters would set some of them and leave the rest at the
+  // host's defaults without a word.
+  if (!node->value.params.CopyFrom(channel->params)) {
+    ConsolePrint("Fatal: Create KelChannel in AddToDefaultTree: %s\n", Text(name));
+  }
 }
 
 void cXmlTree::AddToChannel(ChannelTree& tree, KelChannel& c) {

@@ -1099,7 +1099,9 @@ TEST_F(ImportDriver, EveryFailedAllocationEndsTheRunWithACodeOrLosesNothing) {
   EXPECT_TRUE(seen(IDS_ERR_NEWDOCUMENT));
   EXPECT_TRUE(seen(IDS_ERR_IMPORTROOT));
   EXPECT_TRUE(seen(IDS_ERR_SETTINGSTAG));
-  EXPECT_EQ(plainFallbacks, 1);  // the scene has one light with typed parameters
+  // The scene has one light with typed parameters: it is built plain where its parameter tree or
+  // its mapped light cannot be allocated.
+  EXPECT_EQ(plainFallbacks, 2);
 }
 
 }  // namespace

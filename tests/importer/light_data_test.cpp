@@ -49,7 +49,7 @@ TEST_F(LightDataTest, MappedParametersAreSetOnANewLight) {
   host::test::ClearConsole();
   cLightData data(&value_, nullptr, &block, 4);
   data.Build();
-  host::Object* light = data.GetLightObject();
+  host::Object* light = data.TakeLightObject();
   ASSERT_NE(light, nullptr);
   EXPECT_EQ(host::test::ConsoleLines().front(), "Process light: 4");
 
@@ -81,7 +81,7 @@ TEST_F(LightDataTest, ABlockOfVersionsAloneGivesALightWithTheHostsDefaults) {
   const AcParamBlock block = Block({{"C4D_VER_MAIN", 2.0}, {"C4D_VER_SUB", 1.0}});
   cLightData data(&value_, nullptr, &block, 0);
   data.Build();
-  host::Object* light = data.GetLightObject();
+  host::Object* light = data.TakeLightObject();
   ASSERT_NE(light, nullptr);
   host::Object* fresh = host::Object::Alloc(host::Olight);
   ASSERT_NE(fresh, nullptr);
@@ -120,7 +120,7 @@ TEST_F(LightDataTest, ProblemsOfSingleParametersAreReported) {
     cLightData data(&value_, nullptr, &block, 0);
     data.Build();
     EXPECT_TRUE(HasLine(c.line));
-    host::Object* light = data.GetLightObject();
+    host::Object* light = data.TakeLightObject();
     host::Object::Free(light);
   }
 }

@@ -574,6 +574,38 @@ TEST_F(MappedLights, ALightThatCannotBeProcessedIsBuiltPlainAndSaysSo) {
   EXPECT_TRUE(sawFallback);
 }
 
+// Whatever single allocation fails, a light that the build reports as made without a word on the
+// console carries the file's values: its typed parameters, or, built plain, its record's.
+TEST_F(MappedLights, AnAbsorbedAllocationFailureNeverLeavesALightWithoutTheFilesValues) {
+  using testscene::Param;
+  for (host::Int64 skip = 0; skip < 200; ++skip) {
+    SCOPED_TRACE(skip);
+    host::test::Reset();
+    SetUp();
+    ASSERT_EQ(Prepare(Scene({Mapped("Lamp", {Param::Text("C4D_GEN_TYPE", "Spot"), Param::Real("C4D_GEN_INTENSITY", 2)})})),
+              0);
+    host::test::ClearConsole();
+    const host::Int64 before = host::test::OutOfMemoryReports();
+    host::test::FailAllocations(skip, 1);
+    const Int32 code = lights->CreateLights();
+    host::test::FailAllocations(0, 0);
+    const bool failed = host::test::OutOfMemoryReports() > before;
+    const auto& lines = host::test::ConsoleLines();
+    const bool reported = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.rfind("Error:", 0) == 0 || line.rfind("Fatal:", 0) == 0;
+    });
+    if (code == 0 && !reported) {
+      host::Object* lamp = Light("Lamp");
+      ASSERT_NE(lamp, nullptr);
+      const double brightness = ParamOf(lamp, host::LIGHT_BRIGHTNESS).GetFloat(-1);
+      EXPECT_TRUE(brightness == 2.0 || brightness == 0.25) << "brightness " << brightness;
+      EXPECT_NE(lamp->GetTag(host::Ttargetexpression), nullptr) << "the spot lost its target";
+    }
+    TearDown();
+    if (!failed) break;
+  }
+}
+
 // Lengths of the typed parameters scale with the import like the record's own lengths.
 TEST_F(MappedLights, MappedAndPlainLengthsAgreeAtAnyScale) {
   using testscene::Param;
