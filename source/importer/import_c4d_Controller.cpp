@@ -349,6 +349,12 @@ host::Int32 cController::ChooseInstances() {
   cDlgInstance* dialog = host::NewObj<cDlgInstance>(memory);
   if (dialog == nullptr) return IDS_ERR_INSTANCEDIALOG;
   const bool confirmed = dialog->Open(-1, -1, -1, -1);
+  // A dialog the user never saw is no choice of the user's: the parts they would have chosen
+  // are not built otherwise.
+  if (!confirmed && !dialog->Shown()) {
+    host::DeleteObj(dialog);
+    return IDS_ERR_INSTANCEDIALOG;
+  }
   if (!confirmed || memory->groupCount == 0) {
     settings->instances = false;
   } else {

@@ -61,6 +61,11 @@ bool cDlgInstance::BuildLayout() {
 }
 
 bool cDlgInstance::FillGadgets() {
+  shown_ = FillRows();
+  return shown_;
+}
+
+bool cDlgInstance::FillRows() {
   if (!GeModalDialog::FillGadgets()) return false;
   if (treeView == nullptr) return true;
   if (rootNode == nullptr) {

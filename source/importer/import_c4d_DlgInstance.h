@@ -21,6 +21,9 @@ class cDlgInstance : public host::GeModalDialog {
 
   bool BuildLayout() override;
   bool FillGadgets() override;
+  // Whether the dialog was shown to the user: a dialog that could not be built or filled (no
+  // memory) closes as a cancel does, but the user chose nothing.
+  bool Shown() const { return shown_; }
   bool OnCoreEvent(host::Int32 id, const host::Container& message) override;
   bool OnGadget(host::Int32 id, const host::Container& message) override;
 
@@ -45,10 +48,13 @@ class cDlgInstance : public host::GeModalDialog {
   AcObjIndex index;
 
  private:
+  bool FillRows();
   void Refresh();
   void WriteChoices();
   // Sorts the rows' contents into the order that passes of neighbour swaps by the rule reach
   // (swapNeeded(a, b): b goes before a).
   template <typename SwapRule>
   void SortRows(SwapRule swapNeeded);
+
+  bool shown_ = false;
 };
