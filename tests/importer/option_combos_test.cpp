@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -635,38 +636,50 @@ TEST_F(OptionCombos, AKeptPartStaysWhereItWasWhenTheCentreOfTheFileMoves) {
 }
 
 
-TEST_F(OptionCombos, AnUpdateWithOtherOptionsShowsTheBuildingOnceUnderTheNewOnes) {
+// The groupings an update goes from and to, with every choice of parts: one test per grouping
+// the first import used (each a few hundred imports), so that they run side by side.
+const size_t kUpdateGroupings[] = {0, 1, 2, 3, 6, 8, 10, 12, 13, 14};
+
+class OptionCombosUpdated : public OptionCombos, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(OptionCombosUpdated, AnUpdateWithOtherOptionsShowsTheBuildingOnceUnderTheNewOnes) {
+  const size_t first = GetParam();
   const testscene::SceneDesc desc = Building();
   const Seen file = WhatTheFilePlaces(desc);
   const std::string path = Save(desc);
   const std::vector<Parts> allParts = {Parts::None, Parts::Copies, Parts::Instances, Parts::Mixed};
-  const std::vector<size_t> groupings = {0, 1, 2, 3, 6, 8, 10, 12, 13, 14};
-  for (size_t first : groupings) {
-    for (size_t then : groupings) {
-      for (Parts firstParts : allParts) {
-        for (Parts thenParts : allParts) {
-          if (firstParts != thenParts && first != then) continue;
-          const Grouping& a = Groupings()[first];
-          const Grouping& b = Groupings()[then];
-          SCOPED_TRACE(std::string(a.name) + " / " + PartsName(firstParts) + "  then  " + b.name + " / " +
-                       PartsName(thenParts));
-          host::test::Reset();
-          SetUp();
-          host::Document* doc = ShownDocument("Untitled 1");
-          ASSERT_EQ(Import(doc, path, a.set, firstParts), 0);
-          host::Object* root = doc->GetFirstObject();
-          ASSERT_NE(root, nullptr);
-          ASSERT_EQ(Import(doc, path, b.set, thenParts, root), 0);
-          cSettings probe;
-          b.set(probe);
-          const bool materials = probe.importMaterials && probe.assignMaterials;
-          ExpectTheBuilding(file, WhatTheUserSees(doc), probe.groupByLayer, materials, true, true);
-        }
+  for (size_t then : kUpdateGroupings) {
+    for (Parts firstParts : allParts) {
+      for (Parts thenParts : allParts) {
+        if (firstParts != thenParts && first != then) continue;
+        const Grouping& a = Groupings()[first];
+        const Grouping& b = Groupings()[then];
+        SCOPED_TRACE(std::string(a.name) + " / " + PartsName(firstParts) + "  then  " + b.name + " / " +
+                     PartsName(thenParts));
+        host::test::Reset();
+        SetUp();
+        host::Document* doc = ShownDocument("Untitled 1");
+        ASSERT_EQ(Import(doc, path, a.set, firstParts), 0);
+        host::Object* root = doc->GetFirstObject();
+        ASSERT_NE(root, nullptr);
+        ASSERT_EQ(Import(doc, path, b.set, thenParts, root), 0);
+        cSettings probe;
+        b.set(probe);
+        const bool materials = probe.importMaterials && probe.assignMaterials;
+        ExpectTheBuilding(file, WhatTheUserSees(doc), probe.groupByLayer, materials, true, true);
       }
     }
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(FromEachGrouping, OptionCombosUpdated, ::testing::ValuesIn(kUpdateGroupings),
+                         [](const ::testing::TestParamInfo<size_t>& param_info) {
+                           std::string name = Groupings()[param_info.param].name;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
 
 TEST_F(OptionCombos, TheLightsOptionDecidesOnEveryLightWhateverBuildsTheParts) {
   const testscene::SceneDesc desc = Building();
