@@ -20,6 +20,7 @@
 #include "import_c4d_Controller.h"
 #include "import_c4d_Ids.h"
 #include "import_c4d_Settings.h"
+#include "document_text.h"
 #include "import_fixture.h"
 #include "kelvo_symbols.h"
 #include "options_answer.h"
@@ -29,34 +30,6 @@ namespace {
 
 using kelvo_test::AnswerOptionsDialog;
 using kelvo_test::ImportFixture;
-
-// What a run leaves in the active document, as text: the tree with types, names, point and
-// polygon counts and tag types, and the document's materials.
-void Describe(const host::Object* o, int depth, std::string& out) {
-  for (; o != nullptr; o = o->GetNext()) {
-    out.append(static_cast<size_t>(depth) * 2, ' ').append(std::to_string(o->GetType())).append(" ");
-    out += o->GetName().Utf8();
-    if (const host::PolygonObject* poly = host::ToPoly(o)) {
-      out.append(" ").append(std::to_string(poly->GetPointCount()));
-      out.append("/").append(std::to_string(poly->GetPolygonCount()));
-    }
-    for (host::Int32 t = 0; t < o->GetTagCount(); ++t) out.append(" #").append(std::to_string(o->GetTagAt(t)->GetType()));
-    if (o->GetType() == host::Oinstance) out.append(o->GetData().GetLink(host::INSTANCEOBJECT_LINK) != nullptr ? " linked" : " unlinked");
-    out += "\n";
-    Describe(o->GetDown(), depth + 1, out);
-  }
-}
-
-std::string ActiveTree() {
-  std::string out;
-  if (const host::Document* doc = host::GetActiveDocument()) {
-    Describe(doc->GetFirstObject(), 0, out);
-    for (const host::Material* m = doc->GetFirstMaterial(); m != nullptr; m = m->GetNext()) {
-      out.append("material ").append(m->GetName().Utf8()).append("\n");
-    }
-  }
-  return out;
-}
 
 bool BuiltPlain() {
   const auto& lines = host::test::ConsoleLines();
@@ -96,7 +69,7 @@ class AllocationSweep : public ImportFixture {
     int failedRuns = 0;
     host::test::ClearConsole();
     EXPECT_EQ(run(0, false), 0);
-    const std::string complete = ActiveTree();
+    const std::string complete = kelvo_test::ActiveDocumentText();
 
     for (host::Int64 skip = 0; skip < 40000; ++skip) {
       const host::Int64 before = host::test::OutOfMemoryReports();
@@ -115,7 +88,7 @@ class AllocationSweep : public ImportFixture {
       }
       ++failedRuns;
       if (code == 0 && !BuiltPlain()) {
-        EXPECT_EQ(ActiveTree(), complete) << "allocation " << skip << " failed and the run reported success";
+        EXPECT_EQ(kelvo_test::ActiveDocumentText(), complete) << "allocation " << skip << " failed and the run reported success";
       }
     }
     return failedRuns;

@@ -21,6 +21,7 @@
 #include "import_c4d_Light.h"
 #include "import_c4d_Loader.h"
 #include "import_c4d_Settings.h"
+#include "document_text.h"
 #include "import_fixture.h"
 #include "options_answer.h"
 #include "kelvo_symbols.h"
@@ -986,30 +987,6 @@ TEST_F(ImportDriver, AMemberThatCouldNotBeMadeFailsTheRunCleanly) {
   EXPECT_GT(incompleteTables, 0);
 }
 
-// What a run leaves in the active document, as text: the tree with types, names, point and
-// polygon counts and tag types.
-void Describe(const host::Object* o, int depth, std::string& out) {
-  for (; o != nullptr; o = o->GetNext()) {
-    // Appended piece by piece: a literal put in front of a temporary string ("x" + std::to_string(n))
-    // makes GCC 12 at -O3 report a false -Wrestrict.
-    out.append(static_cast<size_t>(depth) * 2, ' ').append(std::to_string(o->GetType())).append(" ");
-    out += o->GetName().Utf8();
-    if (const host::PolygonObject* poly = host::ToPoly(o)) {
-      out.append(" ").append(std::to_string(poly->GetPointCount()));
-      out.append("/").append(std::to_string(poly->GetPolygonCount()));
-    }
-    for (host::Int32 t = 0; t < o->GetTagCount(); ++t) out.append(" #").append(std::to_string(o->GetTagAt(t)->GetType()));
-    out += "\n";
-    Describe(o->GetDown(), depth + 1, out);
-  }
-}
-
-std::string ActiveTree() {
-  std::string out;
-  if (const host::Document* doc = host::GetActiveDocument()) Describe(doc->GetFirstObject(), 0, out);
-  return out;
-}
-
 // Every single allocation of a whole import failing in turn: each run ends with a result code or
 // with the complete import (a failure the host absorbs, such as a shrink that keeps the larger
 // block, must lose nothing), and the undo stacks stay whole. The one allowed exception is a light
@@ -1065,7 +1042,7 @@ TEST_F(ImportDriver, EveryFailedAllocationEndsTheRunWithACodeOrLosesNothing) {
     return code;
   };
   ASSERT_EQ(runOnce(0, false), 0);
-  const std::string complete = ActiveTree();
+  const std::string complete = kelvo_test::ActiveDocumentText();
 
   std::vector<host::Int32> codes;
   int plainFallbacks = 0;
@@ -1086,7 +1063,7 @@ TEST_F(ImportDriver, EveryFailedAllocationEndsTheRunWithACodeOrLosesNothing) {
       if (builtPlain) {
         plainFallbacks += 1;
       } else {
-        EXPECT_EQ(ActiveTree(), complete) << "allocation " << skip << " failed and the run reported success";
+        EXPECT_EQ(kelvo_test::ActiveDocumentText(), complete) << "allocation " << skip << " failed and the run reported success";
       }
     }
     for (host::Document* d : host::GetDocuments()) EXPECT_EQ(host::test::OpenUndoGroups(d), 0);
