@@ -1,9 +1,11 @@
 // Polygon objects from the work list: points in their per-corner form before the builder's own
-// weld, polygons and fan-split n-gons, UVW from the Uvw records (rotated by the shader's texture),
+// weld, the object that weld makes at places shared or not finite, polygons and fan-split n-gons, UVW from the Uvw records (rotated by the shader's texture),
 // the console lines of each object, the modelling commands it runs and what each failure leaves.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -91,6 +93,101 @@ TEST_F(PolygonBuild, EveryCornerGetsItsOwnPointThenTheFixedWeldJoinsThem) {
   // The fan of the pentagon (0, 3, 5, 6, 4): (0, 3, 5), (0, 5, 6), (0, 6, 4).
   EXPECT_EQ(At(poly, poly->GetPolygonR()[4].c), loader->points[4]);
 }
+
+// The object that a point per corner gives once welded at 0, worked out from the reader's records:
+// taken corner by corner in the order of the polygons, a corner joins the first point made at its
+// place, or makes one; a place with a coordinate that is not finite is never joined, not even by
+// another corner of the same scene point.
+struct WeldedObject {
+  std::vector<host::Vector> points;
+  std::vector<std::array<host::Int32, 4>> polygons;  // a triangle repeats its third corner
+};
+WeldedObject WeldPointPerCorner(const cLoader& loader) {
+  WeldedObject object;
+  const auto finite = [](const host::Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+  for (host::Int32 j = 0; j < loader.polygonStored; ++j) {
+    const AcPolygon& source = loader.polygons[j];
+    std::array<host::Int32, 4> corners{};
+    for (host::Int32 k = 0; k < source.cornerCount; ++k) {
+      const host::Vector& at = loader.points[source.pointIndex[k]];
+      host::Int32 made = -1;
+      for (size_t i = 0; finite(at) && i < object.points.size() && made < 0; ++i) {
+        if (object.points[i].x == at.x && object.points[i].y == at.y && object.points[i].z == at.z) {
+          made = static_cast<host::Int32>(i);
+        }
+      }
+      if (made < 0) {
+        made = static_cast<host::Int32>(object.points.size());
+        object.points.push_back(at);
+      }
+      corners[static_cast<size_t>(k)] = made;
+    }
+    if (source.cornerCount == 3) corners[3] = corners[2];
+    object.polygons.push_back(corners);
+  }
+  return object;
+}
+
+bool SameBits(const host::Vector& a, const host::Vector& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+struct SharedPointsCase {
+  const char* label;
+  std::function<void(testscene::SceneDesc&)> change;
+  host::Int32 points;  // the object's points once built
+};
+void PrintTo(const SharedPointsCase& c, std::ostream* os) { *os << c.label; }
+
+class SharedPoints : public PolygonBuild, public ::testing::WithParamInterface<SharedPointsCase> {};
+
+// The object is point for point and corner for corner the one worked out from the records, in the
+// order of the corners, whether the places it shares come from one scene point or several.
+TEST_P(SharedPoints, BuildTheObjectThatAPointPerCornerWelds) {
+  const SharedPointsCase& c = GetParam();
+  testscene::SceneDesc desc = PolygonScene();
+  c.change(desc);
+  host::PolygonObject* poly = BuildSingle({}, desc);
+  ASSERT_NE(poly, nullptr);
+  EXPECT_TRUE(ConsoleHas({"Polygon datas:  16 | 5"}));
+  const WeldedObject expected = WeldPointPerCorner(*loader);
+  EXPECT_EQ(static_cast<host::Int32>(expected.points.size()), c.points);
+  ASSERT_EQ(poly->GetPointCount(), static_cast<host::Int32>(expected.points.size()));
+  for (host::Int32 i = 0; i < poly->GetPointCount(); ++i) {
+    EXPECT_TRUE(SameBits(At(poly, i), expected.points[static_cast<size_t>(i)])) << "point " << i;
+  }
+  ASSERT_EQ(poly->GetPolygonCount(), static_cast<host::Int32>(expected.polygons.size()));
+  for (host::Int32 j = 0; j < poly->GetPolygonCount(); ++j) {
+    const host::CPolygon& p = poly->GetPolygonR()[j];
+    EXPECT_EQ((std::array<host::Int32, 4>{p.a, p.b, p.c, p.d}), expected.polygons[static_cast<size_t>(j)])
+        << "polygon " << j;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, SharedPoints,
+    ::testing::Values(
+        SharedPointsCase{"corners_of_one_scene_point", [](testscene::SceneDesc&) {}, 7},
+        // The triangle's corners are copies of the quad's, at the same places under other indices.
+        SharedPointsCase{"two_scene_points_at_one_place",
+                         [](testscene::SceneDesc& d) {
+                           d.points.push_back(d.points[1]);
+                           d.points.push_back(d.points[2]);
+                           d.polygons[1].points = {7, 4, 8};
+                         },
+                         7},
+        SharedPointsCase{"minus_zero_and_zero_at_one_place",
+                         [](testscene::SceneDesc& d) {
+                           d.points.push_back({-0.0, 0.0, -0.0});
+                           d.polygons[2].points[0] = 7;
+                         },
+                         7},
+        // Point 0 starts the quad and each of the pentagon's three fan triangles: four points.
+        SharedPointsCase{"a_scene_point_at_infinity",
+                         [](testscene::SceneDesc& d) { d.points[0].x = std::numeric_limits<double>::infinity(); },
+                         10},
+        SharedPointsCase{"a_scene_point_that_is_not_a_number",
+                         [](testscene::SceneDesc& d) { d.points[3].y = std::numeric_limits<double>::quiet_NaN(); },
+                         8}),
+    [](const auto& p) { return std::string(p.param.label); });
 
 TEST_F(PolygonBuild, UvwEntriesComeFromTheUvwRecords) {
   host::PolygonObject* poly = BuildSingle();
