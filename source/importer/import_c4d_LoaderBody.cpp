@@ -3,6 +3,7 @@
 // so later stages can follow it without a test of their own. A light's element and a camera's
 // camera set are "none" when negative; the records hold -1 for every such value.
 #include <algorithm>
+#include <numeric>
 
 #include "import_c4d_Loader.h"
 #include "velmar_Console.h"
@@ -67,7 +68,8 @@ host::Int32 cLoader::ReadBox() {
   }
   boxMin = {b[0], b[1], b[2]};
   boxMax = {b[3], b[4], b[5]};
-  centre = {(b[0] + b[3]) / 2, (b[1] + b[4]) / 2, (b[2] + b[5]) / 2};
+  // The middle without the sum: two corners near the largest real would add up to infinity.
+  centre = {std::midpoint(b[0], b[3]), std::midpoint(b[1], b[4]), std::midpoint(b[2], b[5])};
   return SectionEnd(CheckProgress(), "Bounding box", 0);
 }
 

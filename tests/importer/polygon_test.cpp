@@ -3,6 +3,7 @@
 // the console lines of each object, the modelling commands it runs and what each failure leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -259,6 +260,27 @@ TEST_F(PolygonBuild, MoveToOriginTakesTheCentreOffThePoints) {
   const AcPolygon& first = loader->polygons[0];
   const host::Vector p = loader->points[first.pointIndex[1]];
   EXPECT_EQ(At(poly, poly->GetPolygonR()[0].b), (host::Vector{p.x - c.x, p.y - c.y, p.z - c.z}));
+}
+
+// A building far out, near the largest number a real holds: the centre of its box is a number
+// like its corners, and moving to the origin brings its points near 0 instead of to -infinity.
+TEST_F(PolygonBuild, MoveToOriginBringsABuildingNearTheLargestRealsToTheOrigin) {
+  constexpr double kFar = 1.5e308;
+  testscene::SceneDesc desc = PolygonScene();
+  for (testscene::Vec3& p : desc.points) p = {kFar + p.x * 1e300, kFar + p.y * 1e300, kFar + p.z * 1e300};
+  desc.boxMin = {kFar, kFar, kFar};
+  desc.boxMax = {kFar + 8e300, kFar + 5e300, kFar + 3e300};
+  host::PolygonObject* poly = BuildSingle([](cSettings& s) { s.moveToOrigin = true; }, desc);
+  ASSERT_NE(poly, nullptr);
+  const host::Vector c = loader->centre;
+  EXPECT_TRUE(std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z))
+      << "centre " << c.x << ", " << c.y << ", " << c.z;
+  for (host::Int32 i = 0; i < poly->GetPointCount(); ++i) {
+    const host::Vector p = At(poly, i);
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
+        << "point " << i << " at " << p.x << ", " << p.y << ", " << p.z;
+    EXPECT_LE(std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)}), 8e300) << "point " << i;
+  }
 }
 
 // Mode 2: the UVW of a shader with a texture turns by its texture rotation; others stay.
