@@ -509,6 +509,26 @@ class MappedLights : public LightBuilder {
     o->GetParameter(host::DescID(id), v);
     return v;
   }
+  // Builds the lights of the scene with each single allocation failing in turn, from the first,
+  // until a run fails none; check sees each run's result code and console.
+  template <typename Check>
+  void SweepAllocations(const testscene::SceneDesc& scene, Check check) {
+    for (host::Int64 skip = 0; skip < 200; ++skip) {
+      SCOPED_TRACE(skip);
+      host::test::Reset();
+      SetUp();
+      ASSERT_EQ(Prepare(scene), 0);
+      host::test::ClearConsole();
+      const host::Int64 before = host::test::OutOfMemoryReports();
+      host::test::FailAllocations(skip, 1);
+      const Int32 code = lights->CreateLights();
+      host::test::FailAllocations(0, 0);
+      const bool failed = host::test::OutOfMemoryReports() > before;
+      check(code, host::test::ConsoleLines());
+      TearDown();
+      if (!failed) break;
+    }
+  }
 };
 
 TEST_F(MappedLights, ALightWithTypedParametersTakesThemAndNoneOfTheRecordsValues) {
@@ -546,18 +566,7 @@ TEST_F(MappedLights, ThePhotometricFlagMakesAPhotometricLight) {
 TEST_F(MappedLights, ALightThatCannotBeProcessedIsBuiltPlainAndSaysSo) {
   using testscene::Param;
   bool sawFallback = false;
-  for (host::Int64 skip = 0; skip < 200; ++skip) {
-    SCOPED_TRACE(skip);
-    host::test::Reset();
-    SetUp();
-    ASSERT_EQ(Prepare(Scene({Mapped("Lamp", {Param::Real("C4D_GEN_INTENSITY", 2)})})), 0);
-    host::test::ClearConsole();
-    const host::Int64 before = host::test::OutOfMemoryReports();
-    host::test::FailAllocations(skip, 1);
-    const Int32 code = lights->CreateLights();
-    host::test::FailAllocations(0, 0);
-    const bool failed = host::test::OutOfMemoryReports() > before;
-    const auto& lines = host::test::ConsoleLines();
+  SweepAllocations(Scene({Mapped("Lamp", {Param::Real("C4D_GEN_INTENSITY", 2)})}), [&](Int32 code, const auto& lines) {
     const bool fallback = std::find(lines.begin(), lines.end(), "Error: cannot allocate LightObject: 0") != lines.end();
     if (fallback) {
       sawFallback = true;
@@ -568,9 +577,7 @@ TEST_F(MappedLights, ALightThatCannotBeProcessedIsBuiltPlainAndSaysSo) {
     if (code != 0) {
       EXPECT_EQ(Group() == nullptr ? 0 : Count(Group()->GetDown(), host::Olight), 0);
     }
-    TearDown();
-    if (!failed) break;
-  }
+  });
   EXPECT_TRUE(sawFallback);
 }
 
@@ -578,19 +585,9 @@ TEST_F(MappedLights, ALightThatCannotBeProcessedIsBuiltPlainAndSaysSo) {
 // console carries the file's values: its typed parameters, or, built plain, its record's.
 TEST_F(MappedLights, AnAbsorbedAllocationFailureNeverLeavesALightWithoutTheFilesValues) {
   using testscene::Param;
-  for (host::Int64 skip = 0; skip < 200; ++skip) {
-    SCOPED_TRACE(skip);
-    host::test::Reset();
-    SetUp();
-    ASSERT_EQ(Prepare(Scene({Mapped("Lamp", {Param::Text("C4D_GEN_TYPE", "Spot"), Param::Real("C4D_GEN_INTENSITY", 2)})})),
-              0);
-    host::test::ClearConsole();
-    const host::Int64 before = host::test::OutOfMemoryReports();
-    host::test::FailAllocations(skip, 1);
-    const Int32 code = lights->CreateLights();
-    host::test::FailAllocations(0, 0);
-    const bool failed = host::test::OutOfMemoryReports() > before;
-    const auto& lines = host::test::ConsoleLines();
+  const testscene::SceneDesc scene =
+      Scene({Mapped("Lamp", {Param::Text("C4D_GEN_TYPE", "Spot"), Param::Real("C4D_GEN_INTENSITY", 2)})});
+  SweepAllocations(scene, [&](Int32 code, const auto& lines) {
     const bool reported = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
       return line.rfind("Error:", 0) == 0 || line.rfind("Fatal:", 0) == 0;
     });
@@ -601,9 +598,7 @@ TEST_F(MappedLights, AnAbsorbedAllocationFailureNeverLeavesALightWithoutTheFiles
       EXPECT_TRUE(brightness == 2.0 || brightness == 0.25) << "brightness " << brightness;
       EXPECT_NE(lamp->GetTag(host::Ttargetexpression), nullptr) << "the spot lost its target";
     }
-    TearDown();
-    if (!failed) break;
-  }
+  });
 }
 
 // Lengths of the typed parameters scale with the import like the record's own lengths.
