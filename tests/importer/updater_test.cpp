@@ -70,7 +70,7 @@ TEST_P(VersionText, IsReadStrictlyAsHundredths) {
 class DecimalCommaNumbers {
  public:
   DecimalCommaNumbers() {
-    const fs::path folder = fs::path(::testing::TempDir()) / ("comma-locale-" + std::to_string(::getpid()));
+    const fs::path& folder = folder_;
     fs::create_directories(folder);
     const fs::path source = folder / "comma.def";
     std::ofstream(source) << "LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"\"\ngrouping -1\nEND LC_NUMERIC\n";
@@ -92,6 +92,8 @@ class DecimalCommaNumbers {
     } else {
       ::unsetenv("LOCPATH");
     }
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);  // the locale is made anew for every case
   }
   DecimalCommaNumbers(const DecimalCommaNumbers&) = delete;
   DecimalCommaNumbers& operator=(const DecimalCommaNumbers&) = delete;
@@ -99,6 +101,7 @@ class DecimalCommaNumbers {
   bool Ready() const { return ready_ && std::strtod("2.5", nullptr) == 2.0; }
 
  private:
+  const fs::path folder_ = fs::path(::testing::TempDir()) / ("comma-locale-" + std::to_string(::getpid()));
   std::string oldNumbers_ = "C";
   std::string oldPath_;
   bool hadPath_ = false;
