@@ -1,5 +1,7 @@
 #include "import_c4d_Optimize.h"
 
+#include <algorithm>
+
 #include "import_c4d_Progress.h"
 #include "import_c4d_Settings.h"
 #include "velmar_Console.h"
@@ -15,6 +17,15 @@ host::String Counts(const host::PolygonObject* poly) {
   const host::Int32 points = poly != nullptr ? poly->GetPointCount() : 0;
   const host::Int32 polygons = poly != nullptr ? poly->GetPolygonCount() : 0;
   return host::String::FromInt(points) + " / " + host::String::FromInt(polygons);
+}
+
+// The polygon objects of the subtree of object, object included: every one the pass works on.
+host::Int32 PolygonObjectsIn(const host::Object* object) {
+  host::Int32 n = object->GetType() == host::Opolygon ? 1 : 0;
+  for (const host::Object* child = object->GetDown(); child != nullptr; child = child->GetNext()) {
+    n += PolygonObjectsIn(child);
+  }
+  return n;
 }
 
 }  // namespace
@@ -61,7 +72,9 @@ bool cOptimize::SetPhong(host::Object* object) {
 }
 
 host::Int32 cOptimize::Run(host::Object* root, host::Int32 progressTotal) {
-  total = progressTotal;
+  // The total handed in counts only the childless polygon objects; a polygon object that holds a
+  // copy's lights is worked on as well, and the progress must not run past the whole.
+  total = root != nullptr ? std::max(progressTotal, count + PolygonObjectsIn(root)) : progressTotal;
   ConsoleBlock(host::String("Optimizing"));
   host::StatusSetText(host::GetResString(IDS_STATUS_OPTIMIZE));
   const host::Int32 result = root != nullptr ? OptimizeTree(root) : 0;

@@ -589,6 +589,63 @@ TEST_F(ImportDriver, AnyFailureToGroupTheChosenPartsEndsAsTheInstancesError) {
   }
 }
 
+// Copies of a library part built as single objects keep the part's lights below their polygon
+// objects. The optimise pass works on those objects too, so its progress counts them among its
+// whole: the status bar never shows more than all of the pass done.
+TEST_F(ImportDriver, TheOptimiseProgressStaysWithinTheWholeWhenCopiesHoldTheirLights) {
+  SceneDesc scene = testscene::EmptyScene();
+  scene.shaders = {{"Plaster", 1, 0, {1, 1, 1}}};
+  scene.internals = {{}};
+  scene.shaderC4Ds = {{}};
+  scene.classes = {{0, "Walls"}, {7, "Lamps"}};
+  scene.stories = {{0, "Ground floor", 0, 3}};
+  scene.layers = {{"Interior"}};
+  scene.points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+  testscene::Element wall;
+  wall.name = "Wall";
+  scene.elements = {wall};
+  scene.polygons = {{0, 0, {0, 1, 2}}};
+  scene.uvws = {{{0, 0}, {1, 0}, {1, 1}}};
+  // Ten placements of one lamp, each with a triangle and a light of its own.
+  for (int i = 0; i < 10; ++i) {
+    testscene::Element lamp;
+    lamp.name = "Lamp";
+    lamp.classIndex = 1;
+    lamp.isLibraryPart = true;
+    lamp.partName = "Lamp";
+    lamp.position = {static_cast<double>(i), 0, 0};
+    scene.elements.push_back(lamp);
+    scene.polygons.push_back({0, i + 1, {0, 1, 2}});
+    scene.uvws.push_back({{0, 0}, {1, 0}, {1, 1}});
+    testscene::Light light;
+    light.elementIndex = i + 1;
+    light.name = "Bulb";
+    light.number = i;
+    light.position = {static_cast<double>(i), 1, 0};
+    scene.lights.push_back(light);
+  }
+  const std::string path = SaveScene(scene);
+  host::Document* doc = ShownDocument("Untitled 1");
+  cController controller;
+  ASSERT_NE(controller.settings, nullptr);
+  // Without materials every copy is one polygon object, its light below it.
+  controller.settings->importMaterials = false;
+  controller.settings->groupByMaterial = false;
+  AnswerOptionsDialog(*controller.settings);
+  host::test::QueueDialogAnswer({{{IDC_INSTANCE_OBJECTS, host::Value(host::Int32{1})}}, host::DIALOG_OK});
+  ASSERT_EQ(controller.Run(doc, true, host::FileName(host::String(path))), 0);
+  controller.Release();
+
+  std::vector<std::string> optimiseBars;
+  bool optimising = false;
+  for (const std::string& entry : host::test::StatusLog()) {
+    if (entry.rfind("text:", 0) == 0) optimising = entry == "text:" + Text(IDS_STATUS_OPTIMIZE);
+    if (optimising && entry.rfind("bar:", 0) == 0) optimiseBars.push_back(entry);
+  }
+  ASSERT_FALSE(optimiseBars.empty()) << "the optimise pass shows its progress";
+  for (const std::string& bar : optimiseBars) EXPECT_LE(std::stoi(bar.substr(4)), 100) << bar;
+}
+
 struct FixCase {
   const char* label;
   std::function<void(SceneDesc&)> scene;
