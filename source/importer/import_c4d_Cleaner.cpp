@@ -21,6 +21,19 @@ bool HoldsProtected(const host::Object* object) {
   return false;
 }
 
+// True when nothing below object is more than a null that is neither protected nor in use: what an
+// emptied polygon object of an earlier import still holds once its lights are gone (their target
+// nulls). A null that a tag or an object links to stays, and the object holding it with it.
+bool HoldsOnlyBareNulls(const host::Object* object, const cCleaner::LinkedNodes& linked) {
+  for (const host::Object* child = object->GetDown(); child != nullptr; child = child->GetNext()) {
+    if (child->GetType() != host::Onull || HasTag(child, ID_UPDATE_TAG) || linked.contains(child) ||
+        !HoldsOnlyBareNulls(child, linked)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Every live link in the container and the containers it holds.
 void AddLinks(const host::Container& data, cCleaner::LinkedNodes& linked) {
   for (host::Int32 i = 0; i < data.GetCount(); ++i) {
@@ -107,20 +120,33 @@ void cCleaner::ClearPrevious(host::Object* object, bool top, bool undo) {
 
 void cCleaner::RemoveEmptyPolygons(host::Object* object) {
   if (object == nullptr) return;
+  std::optional<LinkedNodes> linked;
+  RemoveEmptyPolygons(object, linked);
+}
+
+void cCleaner::RemoveEmptyPolygons(host::Object* object, std::optional<LinkedNodes>& linked) {
   // What the user protected is left whole, as the clear-out before the build leaves it: an empty
   // polygon object kept there is the user's, not one this update emptied.
   for (host::Object* child = object->GetDown(); child != nullptr; child = child->GetNext()) {
-    if (!HasTag(child, ID_UPDATE_TAG)) RemoveEmptyPolygons(child);
+    if (!HasTag(child, ID_UPDATE_TAG)) RemoveEmptyPolygons(child, linked);
   }
   for (host::Object* child = object->GetDown(); child != nullptr;) {
     host::Object* next = child->GetNext();
-    // One that holds children is kept: removing it would take them along.
-    if (IsEmptyPolygonObject(child) && child->GetDown() == nullptr && !HasTag(child, ID_UPDATE_TAG)) {
+    if (IsEmptyPolygonObject(child) && !HasTag(child, ID_UPDATE_TAG) && OnlyBareNullsBelow(child, linked)) {
       Delete(child, /*undo=*/false);
       ++removedPolygons;
     }
     child = next;
   }
+}
+
+bool cCleaner::OnlyBareNullsBelow(const host::Object* object, std::optional<LinkedNodes>& linked) {
+  if (object->GetDown() == nullptr) return true;
+  // One that holds more than bare nulls is kept: removing it would take them along. The links are
+  // collected once, the first time an emptied object still holds something (the set may then name
+  // nodes freed later in the walk; it is only asked about objects still in the tree).
+  if (!linked.has_value()) linked = CollectLinks(object);
+  return HoldsOnlyBareNulls(object, *linked);
 }
 
 void cCleaner::RemoveEmpty(host::Object* object, bool onlyTagged, bool polygons, bool undo) {

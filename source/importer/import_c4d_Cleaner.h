@@ -1,6 +1,7 @@
 // The Cleaner: removes empty nulls and polygon objects from object trees, for the import driver
 // and for the command that works on the selected objects.
 #pragma once
+#include <optional>
 #include <unordered_set>
 
 #include "host/host.h"
@@ -48,6 +49,10 @@ class cCleaner {
  private:
   // Records the deletion when undo is on, then takes the object out of its tree and frees it.
   void Delete(host::Object* object, bool undo);
+  // RemoveEmptyPolygons with the document's links, collected when first needed.
+  void RemoveEmptyPolygons(host::Object* object, std::optional<LinkedNodes>& linked);
+  // Whether object holds nothing, or nothing but nulls that are neither protected nor in use.
+  static bool OnlyBareNullsBelow(const host::Object* object, std::optional<LinkedNodes>& linked);
 };
 
 class cCommandCleaner : public host::CommandData {

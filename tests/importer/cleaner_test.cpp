@@ -545,6 +545,19 @@ TEST_F(CleanerTest, RemoveEmptyPolygonsKeepsAnEmptyOneThatHoldsOthers) {
   EXPECT_EQ(cleaner.removedPolygons, 0);
 }
 
+// An earlier import's object emptied by the clear-out may still hold the target null of its deleted
+// light: it goes with what is left below it, where that is nothing but unprotected nulls.
+TEST_F(CleanerTest, RemoveEmptyPolygonsTakesAnEmptyOneThatHoldsOnlyBareNulls) {
+  host::Object* top = Build({"null root", "  poly stale", "    null target", "      null deeper", "  poly mine",
+                             "    null marker keep", "  poly lit", "    null group", "      light lamp",
+                             "  poly aimed", "    null aim", "  light spot ->aim"});
+  cleaner.RemoveEmptyPolygons(top);
+  // A null that the user protected or that a tag still aims at keeps the object that holds it.
+  EXPECT_EQ(tree.Dump(), (Lines{"null root", "  poly mine", "    null marker keep", "  poly lit", "    null group",
+                                "      light lamp", "  poly aimed", "    null aim", "  light spot ->aim"}));
+  EXPECT_EQ(cleaner.removedPolygons, 1);
+}
+
 // ---- StripNewNullTags ----
 
 TEST_F(CleanerTest, StripNewNullTagsOverTheWholeTree) {

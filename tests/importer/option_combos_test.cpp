@@ -923,4 +923,40 @@ TEST_F(OptionCombos, ProtectedInstancesStillShowTheirPartsAfterAnUpdate) {
   ExpectTheBuilding(file, WhatTheUserSees(doc), true, true, true, true);
 }
 
+// The polygon objects below o that have no points, with the path of each.
+void Hollow(const host::Object* o, const std::string& path, std::vector<std::string>& found) {
+  for (; o != nullptr; o = o->GetNext()) {
+    const std::string at = path + "/" + o->GetName().Utf8();
+    const host::PolygonObject* poly = host::ToPoly(o);
+    if (poly != nullptr && poly->GetPointCount() == 0) found.push_back(at);
+    Hollow(o->GetDown(), at, found);
+  }
+}
+
+// Parts built as single objects carry their lights, and the lights' targets, below their polygon
+// objects. When an update builds a part the other way (copies as instances, or a source as copies),
+// the earlier polygon objects have nothing left to show: the clear-out deletes their lights, and the
+// clean-up after the update removes the emptied objects with the targets that were left below them.
+TEST_F(OptionCombos, AnUpdateThatSwitchesPartsWithLightsLeavesNoHollowPolygonObjectBehind) {
+  const std::string path = Save(Building());
+  const auto options = [](cSettings& s) {
+    s.importMaterials = false;  // every copy is a single polygon object
+    s.cleanAfterUpdate = true;
+  };
+  for (const auto& [first, then] :
+       {std::pair{Parts::Copies, Parts::Instances}, std::pair{Parts::Instances, Parts::Copies}}) {
+    SCOPED_TRACE(std::string(PartsName(first)) + " -> " + PartsName(then));
+    host::test::Reset();
+    SetUp();
+    host::Document* doc = ShownDocument("Untitled 1");
+    ASSERT_EQ(Import(doc, path, options, first), 0);
+    host::Object* root = doc->GetFirstObject();
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(Import(doc, path, options, then, root), 0);
+    std::vector<std::string> hollow;
+    Hollow(root->GetDown(), "", hollow);
+    EXPECT_EQ(hollow, std::vector<std::string>{});
+  }
+}
+
 }  // namespace
