@@ -34,6 +34,16 @@ bool HoldsOnlyBareNulls(const host::Object* object, const cCleaner::LinkedNodes&
   return true;
 }
 
+// Whether object holds nothing, or nothing but nulls that are neither protected nor in use. One
+// that holds more is kept: removing it would take that along. The links are collected once, the
+// first time an emptied object still holds something (the set may then name nodes freed later in
+// the walk; it is only asked about objects still in the tree).
+bool OnlyBareNullsBelow(const host::Object* object, std::optional<cCleaner::LinkedNodes>& linked) {
+  if (object->GetDown() == nullptr) return true;
+  if (!linked.has_value()) linked = cCleaner::CollectLinks(object);
+  return HoldsOnlyBareNulls(object, *linked);
+}
+
 // Every live link in the container and the containers it holds.
 void AddLinks(const host::Container& data, cCleaner::LinkedNodes& linked) {
   for (host::Int32 i = 0; i < data.GetCount(); ++i) {
@@ -138,15 +148,6 @@ void cCleaner::RemoveEmptyPolygons(host::Object* object, std::optional<LinkedNod
     }
     child = next;
   }
-}
-
-bool cCleaner::OnlyBareNullsBelow(const host::Object* object, std::optional<LinkedNodes>& linked) {
-  if (object->GetDown() == nullptr) return true;
-  // One that holds more than bare nulls is kept: removing it would take them along. The links are
-  // collected once, the first time an emptied object still holds something (the set may then name
-  // nodes freed later in the walk; it is only asked about objects still in the tree).
-  if (!linked.has_value()) linked = CollectLinks(object);
-  return HoldsOnlyBareNulls(object, *linked);
 }
 
 void cCleaner::RemoveEmpty(host::Object* object, bool onlyTagged, bool polygons, bool undo) {

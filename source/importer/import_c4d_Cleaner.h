@@ -51,8 +51,6 @@ class cCleaner {
   void Delete(host::Object* object, bool undo);
   // RemoveEmptyPolygons with the document's links, collected when first needed.
   void RemoveEmptyPolygons(host::Object* object, std::optional<LinkedNodes>& linked);
-  // Whether object holds nothing, or nothing but nulls that are neither protected nor in use.
-  static bool OnlyBareNullsBelow(const host::Object* object, std::optional<LinkedNodes>& linked);
 };
 
 class cCommandCleaner : public host::CommandData {
