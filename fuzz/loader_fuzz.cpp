@@ -1,6 +1,7 @@
 // Fuzzes the scene-file reader the way the import driver runs it: the file test on the first
 // 64 bytes, ReadInfo, then ReadScene, and the release of everything read. Each scene file is read
-// twice, with the large sections in chunks and value by value; the two reads must end alike
+// three times, with the large sections in chunks, in chunks fetched ahead by the reader's helpers
+// (whatever the file's size, with a small ring) and value by value; the reads must end alike
 // (code, console, counters, geometry records and the file's state), else the input aborts.
 // The host file reads only real files, so each input goes through a file of this process.
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -57,7 +59,9 @@ void AppendBytes(std::vector<unsigned char>& out, const T* items, host::Int64 co
 }
 
 // false when the file is no scene file (nothing to compare).
-bool ReadOnce(const host::FileName& name, bool bulk, ReadOutcome& out) {
+enum class Way { kChunks, kChunksAhead, kValues };
+
+bool ReadOnce(const host::FileName& name, Way way, ReadOutcome& out) {
   host::test::Reset();  // drops the console lines and status calls of the previous read
   host::File* file = host::File::Alloc();
   if (file == nullptr) return false;
@@ -70,7 +74,13 @@ bool ReadOnce(const host::FileName& name, bool bulk, ReadOutcome& out) {
       cSettings settings;
       settings.sceneFile = name;
       cLoader loader(file, settings);
-      loader.bulkReads = bulk;
+      loader.bulkReads = way != Way::kValues;
+      if (way == Way::kChunksAhead) {
+        loader.readAheadFrom = 0;
+        loader.readAheadPieceBytes = 2 * cLoader::kRecordChunkBytes / ReadAheadPlan::kRingPieces;
+      } else {
+        loader.readAheadFrom = std::numeric_limits<host::Int64>::max();
+      }
       out.result = loader.ReadInfo();
       if (out.result == 0) out.result = loader.ReadScene();
       out.console = host::test::ConsoleLines();
@@ -98,15 +108,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!WriteInput(data, size)) return 0;
   const host::FileName name(InputPath().c_str());
   ReadOutcome chunks;
+  ReadOutcome ahead;
   ReadOutcome values;
-  if (!ReadOnce(name, true, chunks)) return 0;
-  ReadOnce(name, false, values);
-  if (chunks.result != values.result || chunks.console != values.console || chunks.counters != values.counters ||
-      chunks.records != values.records) {
+  if (!ReadOnce(name, Way::kChunks, chunks)) return 0;
+  ReadOnce(name, Way::kChunksAhead, ahead);
+  ReadOnce(name, Way::kValues, values);
+  const auto alike = [&values](const ReadOutcome& read) {
+    return read.result == values.result && read.console == values.console && read.counters == values.counters &&
+           read.records == values.records;
+  };
+  if (!alike(chunks) || !alike(ahead)) {
     std::fprintf(stderr,
-                 "loader_fuzz: the chunked read ends with %d, the value-by-value read with %d, or their records, "
-                 "counters or console differ\n",
-                 static_cast<int>(chunks.result), static_cast<int>(values.result));
+                 "loader_fuzz: the chunked read ends with %d, the one fetched ahead with %d, the value-by-value read "
+                 "with %d, or their records, counters or console differ\n",
+                 static_cast<int>(chunks.result), static_cast<int>(ahead.result), static_cast<int>(values.result));
     std::abort();
   }
   return 0;

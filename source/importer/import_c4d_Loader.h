@@ -3,6 +3,7 @@
 #include "host/host.h"
 #include "import_c4d_LoaderRecords.h"
 #include "import_c4d_ParamBlock.h"
+#include "import_c4d_ReadAhead.h"
 #include "import_c4d_Settings.h"
 #include "velmar_Owned.h"
 #include "kelvo_symbols.h"
@@ -144,6 +145,13 @@ class cLoader {
   // off, they grow as they fill, as they do anyway where the scan's size does not fit (the tests
   // read both ways).
   bool presizeArrays = true;
+  // Files with at least this many bytes from the first point on have their large sections
+  // fetched, and their fanned sections' counts walked, ahead of the reader on threads of their
+  // own (see import_c4d_ReadAhead.h); below it starting the threads costs more than they save.
+  // The tests set it to 0 to read small files that way.
+  static constexpr host::Int64 kReadAheadFromBytes = host::Int64{8} << 20;
+  host::Int64 readAheadFrom = kReadAheadFromBytes;
+  host::Int64 readAheadPieceBytes = ReadAheadPlan::kPieceBytes;
   // The bytes of one chunk: more than the host file's buffer, so that a fetch reads straight
   // into the chunk instead of copying out of that buffer.
   static constexpr host::Int64 kRecordChunkBytes = 128 * 1024;
@@ -177,8 +185,12 @@ class cLoader {
   bool GrowScratch(host::Int64 bytes) { return bytes <= scratch_.size() || EnlargeScratch(bytes); }
   bool EnlargeScratch(host::Int64 bytes);
   // The records that the Uvw or Polygon section at the file position stores, from its corner
-  // counts (each after before bytes, its corners cornerBytes each); the position stays.
-  host::Int64 ScanFanRecords(host::Int32 sourceCount, host::Int64 before, host::Int64 cornerBytes);
+  // counts (each after before bytes, its corners cornerBytes each); the position stays. The walk
+  // made ahead of the reader answers instead where it began at the same position.
+  host::Int64 ScanFanRecords(cReadAhead::Section section, host::Int32 sourceCount, host::Int64 before,
+                             host::Int64 cornerBytes);
+  // Starts the helpers of the large sections where the file allows them (at the first point).
+  void StartReadAhead();
   // Allocates the array once for stored records at the capacity that growing would reach.
   template <typename T>
   bool Presize(velmar_OwnedArray<T>& items, host::Int32 sourceCount, host::Int64 stored, host::Int32& capacity);
@@ -230,4 +242,6 @@ class cLoader {
   // The record chunk of a large section, and the window of the corner-count walk before it (never
   // both at once). Part of the loader, so that it costs no allocation of its own and no stack.
   unsigned char chunkBytes_[kRecordChunkBytes];
+  // The helpers of the large sections, from the first point to the end of the polygons.
+  std::unique_ptr<cReadAhead> readAhead_;
 };

@@ -55,9 +55,11 @@ host::Int32 cLoader::ReadBody() {
       &cLoader::ReadLights,  &cLoader::ReadCameraSets, &cLoader::ReadCameras};
   for (auto section : sections) {
     result = (this->*section)();
-    if (result != 0) return result;
+    if (result != 0) break;
   }
-  return FileError();
+  // The helpers end with the large sections, also where the reading ended before them.
+  readAhead_.reset();
+  return result != 0 ? result : FileError();
 }
 
 host::Int32 cLoader::ReadBox() {
@@ -296,6 +298,7 @@ host::Int32 cLoader::ReadElements() {
 }
 
 host::Int32 cLoader::ReadLights() {
+  readAhead_.reset();  // the large sections are done: the helpers end here
   if (lightCount > 0 && (!lights.Allocate(lightCount) || !lightMemory_.Allocate(lightCount))) return kOutOfMemory;
   const bool modern = version >= SCENE_VERSION_220;
   // A point index of an old-format light, checked against the points read.

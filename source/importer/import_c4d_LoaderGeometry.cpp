@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <thread>
 #include <utility>
 
 #include "import_c4d_Loader.h"
@@ -65,16 +67,19 @@ constexpr host::Int64 kChunkBytes = cLoader::kRecordChunkBytes;
 constexpr host::Int64 kIntBytes = 4;
 constexpr host::Int64 kPolygonHeadBytes = 3 * kIntBytes;  // shader, element, corner count
 
-// Whole records ahead of the reader. The file stands at the end of the bytes fetched; the reader's
+// Whole records ahead of the reader, fetched from the file or taken from the ring of the bytes
+// fetched ahead. The file stands at the end of the bytes fetched from it (bytes from the ring leave
+// it where it was, and the next fetch from the file goes to its place first); the reader's
 // position is Position(). Detach puts the file back at the reader's position, for records read
 // value by value, and Attach starts fetching again from where the file then stands. A window
 // that goes puts the file back too, so every way out of a section leaves the file where reading
 // value by value would.
 class cRecordChunk {
  public:
-  cRecordChunk(host::File* file, unsigned char (&bytes)[kChunkBytes], bool enabled)
+  cRecordChunk(host::File* file, unsigned char (&bytes)[kChunkBytes], bool enabled, cReadAhead* ahead)
       : file_(file),
         bytes_(bytes),
+        ahead_(ahead),
         // The decoding here is little-endian, as the scene file; another order keeps every read
         // in the file class.
         enabled_(enabled && file->GetByteOrder() == host::BYTEORDER::V_INTEL &&
@@ -116,14 +121,22 @@ class cRecordChunk {
     start_ += next_;
     next_ = 0;
     fill_ = kept;
-    const host::Int64 wanted = std::min(kChunkBytes - kept, file_->GetLength() - (start_ + fill_));
-    // A short fetch marks nothing: the record is then read value by value, which fails as it should.
-    if (wanted > 0) fill_ += file_->ReadBytes(bytes_ + fill_, wanted, /*justTry=*/true);
+    const host::Int64 from = start_ + fill_;
+    const host::Int64 wanted = std::min(kChunkBytes - kept, file_->GetLength() - from);
+    if (wanted > 0 && ahead_ != nullptr && ahead_->Take(from, bytes_ + fill_, wanted, Position())) {
+      fill_ += wanted;
+    } else if (wanted > 0) {
+      // The file stands where its last fetch left it, before the bytes that the ring gave since.
+      if (file_->GetPosition() != from) file_->Seek(from);
+      // A short fetch marks nothing: the record is then read value by value, which fails as it should.
+      fill_ += file_->ReadBytes(bytes_ + fill_, wanted, /*justTry=*/true);
+    }
     return fill_ >= count ? bytes_ : nullptr;
   }
 
   host::File* file_;
   unsigned char* const bytes_;  // the loader's, kChunkBytes of them
+  cReadAhead* const ahead_;     // the bytes fetched ahead, where a helper fetches them
   const bool enabled_;
   bool attached_ = false;
   host::Int64 start_ = 0;  // file position of bytes_[0]
@@ -141,49 +154,42 @@ void DecodeUvCorners(const unsigned char* pair, host::Int32 m, double uScale, do
   }
 }
 
-// Records that one source record of m corners stores: itself for 3 or 4, a fan of m - 2
-// triangles above, nothing below.
-host::Int64 StoredFor(host::Int32 m) { return m < 3 ? 0 : (m <= 4 ? 1 : static_cast<host::Int64>(m) - 2); }
-
 }  // namespace
 
-host::Int64 cLoader::ScanFanRecords(host::Int32 sourceCount, host::Int64 before, host::Int64 cornerBytes) {
+host::Int64 cLoader::ScanFanRecords(cReadAhead::Section section, host::Int32 sourceCount, host::Int64 before,
+                                    host::Int64 cornerBytes) {
   // Walks the section's records by their corner counts alone, through a window of the file, and
   // goes back to where it started; the walk stops where a count is impossible or the file ends,
   // as the read will. Nothing of the file's state changes.
   const host::Int64 start = file->GetPosition();
-  const host::FILEERROR error = file->GetError();
-  const host::Int64 end = file->GetLength();
-  constexpr host::Int64 kWindow = kChunkBytes;
-  unsigned char* const window = chunkBytes_;
-  host::Int64 stored = 0;
-  host::Int64 at = start;  // the next record's first byte
-  host::Int32 i = 0;
-  while (i < sourceCount) {
-    // The window starts at the next record's count.
-    const host::Int64 countAt = at + before;
-    if (countAt + 4 > end || !file->Seek(countAt)) break;
-    const host::Int64 fill = file->ReadBytes(window, std::min(kWindow, end - countAt), /*justTry=*/true);
-    // The records whose counts lie in the window, without a test of the window per value.
-    const host::Int64 lastCountAt = countAt + fill - 4;
-    bool impossible = false;
-    while (i < sourceCount && at + before <= lastCountAt) {
-      const host::Int32 m = Int32At(window + (at + before - countAt));
-      at += before + 4;
-      // m > (end - at) / cornerBytes without the division (at <= end here, and m * cornerBytes fits).
-      if (m < 0 || static_cast<host::Int64>(m) * cornerBytes > end - at) {
-        impossible = true;
-        break;
-      }
-      at += static_cast<host::Int64>(m) * cornerBytes;
-      stored += StoredFor(m);
-      ++i;
-    }
-    if (impossible || fill < 4) break;
+  if (readAhead_ != nullptr) {
+    if (const std::optional<host::Int64> stored = readAhead_->Scanned(section, start)) return *stored;
   }
+  const host::FILEERROR error = file->GetError();
+  const FanScan scan = ScanFanSection(*file, start, sourceCount, before, cornerBytes, chunkBytes_, kChunkBytes);
   file->Seek(start);
   file->SetError(error);
-  return stored;
+  return scan.stored;
+}
+
+void cLoader::StartReadAhead() {
+  readAhead_.reset();
+  // Only where the chunks read the file (the ring gives nothing to records read value by value),
+  // and where the helpers get a processor of their own.
+  if (!bulkReads || file->GetByteOrder() != host::BYTEORDER::V_INTEL || Failed()) return;
+  if (std::thread::hardware_concurrency() == 1) return;
+  const host::Int64 start = file->GetPosition();
+  if (file->GetLength() - start < std::max<host::Int64>(readAheadFrom, 1)) return;
+  const host::Int64 realBytes = doubleReals ? 8 : 4;
+  ReadAheadPlan plan;
+  plan.start = start;
+  plan.pointBytes = static_cast<host::Int64>(pointCount) * 3 * realBytes;
+  plan.uvwCount = uvwCount;
+  plan.uvwPairBytes = 2 * realBytes;
+  plan.normalBytes = static_cast<host::Int64>(normalCount) * 3 * realBytes;
+  plan.polygonCount = polygonCount;
+  plan.pieceBytes = readAheadPieceBytes;
+  readAhead_ = cReadAhead::Start(file->GetName(), plan);
 }
 
 template <typename T>
@@ -244,6 +250,7 @@ void cLoader::CountPolygonRun() {
 }
 
 host::Int32 cLoader::ReadPoints() {
+  StartReadAhead();
   if (pointCount > 0 && !points.Allocate(pointCount)) return kOutOfMemory;
   return ReadVectors(points, pointCount, pointRead, scale_, "Point");
 }
@@ -253,7 +260,7 @@ host::Int32 cLoader::ReadVectors(velmar_OwnedArray<host::Vector>& items, host::I
   const bool wide = doubleReals;
   const host::Int64 realBytes = wide ? 8 : 4;
   const host::Int64 recordBytes = 3 * realBytes;
-  cRecordChunk chunk(file, chunkBytes_, bulkReads);
+  cRecordChunk chunk(file, chunkBytes_, bulkReads, readAhead_.get());
   for (host::Int32 i = 0; i < count;) {
     if (read % kCheckEvery == 0) {
       const host::Int32 result = CheckProgressAt(chunk.Position());
@@ -289,7 +296,9 @@ host::Int32 cLoader::ReadUvws() {
   const host::Int64 pairBytes = doubleReals ? 16 : 8;
   // The array is sized once for the records the section stores, so that it never grows while
   // reading; the capacity it reports is the one that growing in steps would have reached.
-  if (!Presize(uvws, uvwCount, ScanFanRecords(uvwCount, 0, pairBytes), uvwCapacity)) return kOutOfMemory;
+  if (!Presize(uvws, uvwCount, ScanFanRecords(cReadAhead::Section::kUvws, uvwCount, 0, pairBytes), uvwCapacity)) {
+    return kOutOfMemory;
+  }
   const host::Int32 result = ReadUvwRecords(pairBytes);
   uvwCapacity = static_cast<host::Int32>(std::min<host::Int64>(
       GrownCapacity(uvwCount, uvwStored), uvws != nullptr ? uvws.size() : uvwCount));
@@ -302,7 +311,7 @@ host::Int32 cLoader::ReadUvwRecords(host::Int64 pairBytes) {
   const double vScale = -textureScale_;
   const bool wide = doubleReals;
   const host::Int64 realBytes = pairBytes / 2;
-  cRecordChunk chunk(file, chunkBytes_, bulkReads);
+  cRecordChunk chunk(file, chunkBytes_, bulkReads, readAhead_.get());
   for (host::Int32 i = 0; i < uvwCount; ++i) {
     if (uvwStored % kCheckEvery == 0) {
       const host::Int32 result = CheckProgressAt(chunk.Position());
@@ -392,7 +401,8 @@ host::Int32 cLoader::ReadPolygons() {
   polygonCapacity = polygonCount;
   constexpr host::Int64 kIndexBytes = 4;
   constexpr host::Int64 kShaderAndElementBytes = 8;
-  if (!Presize(polygons, polygonCount, ScanFanRecords(polygonCount, kShaderAndElementBytes, kIndexBytes),
+  if (!Presize(polygons, polygonCount,
+               ScanFanRecords(cReadAhead::Section::kPolygons, polygonCount, kShaderAndElementBytes, kIndexBytes),
                polygonCapacity)) {
     return kOutOfMemory;
   }
@@ -405,7 +415,7 @@ host::Int32 cLoader::ReadPolygons() {
 }
 
 host::Int32 cLoader::ReadPolygonRecords() {
-  cRecordChunk chunk(file, chunkBytes_, bulkReads);
+  cRecordChunk chunk(file, chunkBytes_, bulkReads, readAhead_.get());
   for (host::Int32 i = 0; i < polygonCount; ++i) {
     if (polygonStored % kCheckEvery == 0) {
       const host::Int32 result = CheckProgressAt(chunk.Position());

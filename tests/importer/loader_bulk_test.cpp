@@ -1,8 +1,10 @@
-// The reader's chunked reads of points, normals, texture coordinates and polygons against reading
-// every value on its own: on sound, cut, damaged and cancelled files both ways end with the same
-// code, console and status lines, records, counters, capacities and file state. The sections are
-// larger than a chunk, so records straddle chunk boundaries, and some records are larger than a
-// chunk, so sound records are read value by value in the middle of a section too.
+// The reader's chunked reads of points, normals, texture coordinates and polygons, with and without
+// the helpers that fetch the bytes and walk the fanned sections ahead, against reading every value
+// on its own: on sound, cut, damaged and cancelled files every way ends with the same code, console
+// and status lines, records, counters, capacities and file state. The sections are larger than a
+// chunk, so records straddle chunk boundaries, and some records are larger than a chunk, so sound
+// records are read value by value in the middle of a section too; the helpers' ring is made small,
+// so that it comes round many times in one file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,8 @@ constexpr int kPolygons = 2600 * kPerChunk;
 constexpr int kLargeRecord = 1700 * kPerChunk;
 constexpr int kLargeCorners = 9000 * kPerChunk;  // more corners than a chunk holds
 constexpr double kScale = 0.01;        // import scales other than 1, so that scaling is compared too
+// The helpers' ring: the fewest pieces of the fewest bytes that still hold two chunks.
+constexpr host::Int64 kAheadPieceBytes = 2 * kChunk / ReadAheadPlan::kRingPieces;
 constexpr double kTextureScale = 2.5;
 
 // Numbers in the scene whose float32 and float64 forms differ.
@@ -73,6 +78,21 @@ SceneDesc BulkScene(int32_t version, bool doubleReals) {
 // Everything the reader leaves behind: reals by their bits, so that two reads compare exactly.
 uint64_t Bits(double v) { return std::bit_cast<uint64_t>(v); }
 
+// The ways of reading that are compared: the chunks alone and with the helpers, to every value on its own.
+enum class Way { kValues, kChunks, kChunksAhead };
+
+const char* WayName(Way way) {
+  switch (way) {
+    case Way::kValues:
+      return "value by value";
+    case Way::kChunks:
+      return "in chunks";
+    case Way::kChunksAhead:
+      return "in chunks fetched ahead";
+  }
+  return "";
+}
+
 struct Outcome {
   host::Int32 result = 0;
   std::vector<std::string> console;
@@ -83,16 +103,19 @@ struct Outcome {
 
 class LoaderBulkReads : public SceneFileTest {
  protected:
-  // One whole read (ReadInfo, then ReadScene) of the bytes, in chunks or value by value. keys
-  // are pressed before the read; a cancel key is answered with yes.
+  // One whole read (ReadInfo, then ReadScene) of the bytes, one way. keys are pressed before the
+  // read; a cancel key is answered with yes.
   // The outcome's buffers are reused from read to read: the files are large, and fresh memory for
   // every read would cost the tests most of their time.
-  void Read(const std::vector<uint8_t>& bytes, bool bulk, const std::vector<host::Int32>& keys, Outcome& o) {
+  void Read(const std::vector<uint8_t>& bytes, Way way, const std::vector<host::Int32>& keys, Outcome& o) {
     host::test::Reset();
     settings.scale = kScale;
     settings.textureScale = kTextureScale;
     OpenBytes(bytes);
-    loader->bulkReads = bulk;
+    loader->bulkReads = way != Way::kValues;
+    loader->readAheadFrom = way == Way::kChunksAhead ? 0 : std::numeric_limits<host::Int64>::max();
+    loader->readAheadPieceBytes = kAheadPieceBytes;
+    if (refuseSecondOpen_) host::test::FailNextFileOpen(host::FILEERROR::OPEN);
     for (host::Int32 key : keys) host::test::PressKey(key);
     if (!keys.empty()) host::test::QueueMessageAnswer(host::GEMB_R::V_YES);
     o.result = LoadOpened();
@@ -127,33 +150,40 @@ class LoaderBulkReads : public SceneFileTest {
     for (host::Int32 i = 0; i < l.shaderRead; ++i) o.counters.push_back(l.shaders[i].polygonCount);
   }
 
-  // Reads the bytes both ways; false (with the difference reported) when they part.
-  bool BothWaysAlike(const std::vector<uint8_t>& bytes, const std::string& what,
+  // Reads the bytes every way; false (with the differences reported) when they part.
+  bool EveryWayAlike(const std::vector<uint8_t>& bytes, const std::string& what,
                      const std::vector<host::Int32>& keys = {}, Outcome* out = nullptr) {
-    Read(bytes, false, keys, values_);
-    Read(bytes, true, keys, chunks_);
-    const Outcome& values = values_;
-    const Outcome& chunks = chunks_;
-    EXPECT_EQ(chunks.result, values.result) << what;
-    EXPECT_EQ(chunks.console, values.console) << what;
-    EXPECT_EQ(chunks.status, values.status) << what;
-    EXPECT_EQ(chunks.counters, values.counters) << what;
-    // The first field that differs, not all of them.
-    const auto differ = std::mismatch(chunks.records.begin(), chunks.records.end(), values.records.begin(),
-                                      values.records.end());
-    EXPECT_TRUE(differ.first == chunks.records.end() && differ.second == values.records.end())
-        << what << ": the records differ from field " << (differ.first - chunks.records.begin()) << " of "
-        << chunks.records.size() << " (value by value " << values.records.size() << ")";
-    const bool same = chunks.result == values.result && chunks.console == values.console &&
-                      chunks.status == values.status && chunks.counters == values.counters &&
-                      chunks.records == values.records;
-    if (out != nullptr) *out = chunks;
+    Read(bytes, Way::kValues, keys, values_);
+    bool same = true;
+    for (const Way way : {Way::kChunks, Way::kChunksAhead}) {
+      Read(bytes, way, keys, other_);
+      same = Alike(other_, values_, what + ", " + WayName(way)) && same;
+      if (out != nullptr) *out = other_;
+    }
     return same;
   }
 
  private:
+  static bool Alike(const Outcome& read, const Outcome& values, const std::string& what) {
+    EXPECT_EQ(read.result, values.result) << what;
+    EXPECT_EQ(read.console, values.console) << what;
+    EXPECT_EQ(read.status, values.status) << what;
+    EXPECT_EQ(read.counters, values.counters) << what;
+    // The first field that differs, not all of them.
+    const auto differ = std::mismatch(read.records.begin(), read.records.end(), values.records.begin(),
+                                      values.records.end());
+    EXPECT_TRUE(differ.first == read.records.end() && differ.second == values.records.end())
+        << what << ": the records differ from field " << (differ.first - read.records.begin()) << " of "
+        << read.records.size() << " (value by value " << values.records.size() << ")";
+    return read.result == values.result && read.console == values.console && read.status == values.status &&
+           read.counters == values.counters && read.records == values.records;
+  }
+
   Outcome values_;
-  Outcome chunks_;
+  Outcome other_;
+
+ protected:
+  bool refuseSecondOpen_ = false;  // the host refuses the next open after the file's own
 };
 
 struct WidthCase {
@@ -175,7 +205,7 @@ TEST_P(LoaderBulkFiles, ASoundFileGivesTheWrittenRecords) {
   const WidthCase c = GetParam();
   const SceneDesc s = BulkScene(c.version, c.doubleReals);
   Outcome o;
-  ASSERT_TRUE(BothWaysAlike(WriteScene(s), "sound file", {}, &o));
+  ASSERT_TRUE(EveryWayAlike(WriteScene(s), "sound file", {}, &o));
   ASSERT_EQ(o.result, 0);
   // The writer's values, as the file's width holds them, times the import scale.
   const auto stored = [&c](double v) { return c.doubleReals ? v : static_cast<double>(static_cast<float>(v)); };
@@ -200,6 +230,14 @@ TEST_P(LoaderBulkFiles, ASoundFileGivesTheWrittenRecords) {
   }
   EXPECT_EQ(loader->polygonStored, polygon);
   EXPECT_EQ(loader->uvwStored, uvw);
+}
+
+TEST_P(LoaderBulkFiles, AFileThatDoesNotOpenASecondTimeIsReadAloneAlike) {
+  const WidthCase c = GetParam();
+  refuseSecondOpen_ = true;
+  Outcome o;
+  EXPECT_TRUE(EveryWayAlike(WriteScene(BulkScene(c.version, c.doubleReals)), "second open refused", {}, &o));
+  EXPECT_EQ(o.result, 0);
 }
 
 // One large section of one width: the cuts of every section in one test took minutes under the
@@ -245,7 +283,7 @@ TEST_P(LoaderBulkCuts, EveryCutInsideTheSectionEndsAsValueByValue) {
       bytes.assign(whole.bytes.begin(), whole.bytes.begin() + static_cast<std::ptrdiff_t>(at));
       bytes.insert(bytes.end(), countBlock.begin(), countBlock.end());
       const std::string what = std::string(SectionName(c.section)).append(" cut at ").append(std::to_string(at));
-      if (!BothWaysAlike(bytes, what)) return;
+      if (!EveryWayAlike(bytes, what)) return;
     }
   }
 }
@@ -295,7 +333,7 @@ TEST_P(LoaderBulkFiles, DamagedRecordsPastTheFirstChunkEndAsValueByValue) {
     Damage damage;
     damage.Set(d.section, d.record, d.field, d.value, d.occurrence);
     Outcome o;
-    BothWaysAlike(WriteScene(s, damage), d.what, {}, &o);
+    EveryWayAlike(WriteScene(s, damage), d.what, {}, &o);
     if (d.refusal.empty()) {
       EXPECT_EQ(o.result, 0) << d.what;
     } else {
@@ -305,7 +343,7 @@ TEST_P(LoaderBulkFiles, DamagedRecordsPastTheFirstChunkEndAsValueByValue) {
   }
 }
 
-// A cancel at every progress check of the read: both ways stop at the same record.
+// A cancel at every progress check of the read: every way stops at the same record.
 TEST_P(LoaderBulkFiles, ACancelAtAnyCheckStopsAtTheSameRecord) {
   const WidthCase c = GetParam();
   const std::vector<uint8_t> bytes = WriteScene(BulkScene(c.version, c.doubleReals));
@@ -314,7 +352,7 @@ TEST_P(LoaderBulkFiles, ACancelAtAnyCheckStopsAtTheSameRecord) {
     std::vector<host::Int32> script = keys;
     script.push_back(host::KEY_ESC);
     Outcome o;
-    if (!BothWaysAlike(bytes, std::string("cancel at check ").append(std::to_string(checks)), script, &o)) return;
+    if (!EveryWayAlike(bytes, std::string("cancel at check ").append(std::to_string(checks)), script, &o)) return;
     if (o.result != kUserBreak) {
       EXPECT_GT(checks, 20);  // every section's checks were reached first
       break;
