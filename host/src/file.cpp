@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "host/memory.h"
 #include "host/testing.h"
@@ -23,6 +24,8 @@ bool g_failNextOpen = false;
 FILEERROR g_failNextOpenError = FILEERROR::OPEN;
 // Bytes that writes may still put out before they fail (a full disk); -1 for no limit.
 Int64 g_writeBudget = -1;
+// The byte past which the next file opened for reading reads nothing; -1 for none.
+Int64 g_nextReadCut = -1;
 
 bool NeedsSwap(BYTEORDER order) {
   return (order == BYTEORDER::V_BIG) == (std::endian::native == std::endian::little);
@@ -109,6 +112,10 @@ bool File::Opened(const FileName& name, FILEOPEN mode, BYTEORDER order, std::FIL
     }
   }
   buffer_.assign(static_cast<size_t>(kBufferSize), 0);
+  readEnd_ = INT64_MAX;
+  if (mode == FILEOPEN::READ && g_nextReadCut >= 0) {
+    readEnd_ = std::exchange(g_nextReadCut, -1);
+  }
   plainRead_ = mode == FILEOPEN::READ && !NeedsSwap(order);
   error_ = FILEERROR::NONE;
   return true;
@@ -193,7 +200,8 @@ bool File::Seek(Int64 position, FILESEEK mode) {
 bool File::Fill() {
   bufferStart_ += bufferFill_;
   bufferPos_ = 0;
-  bufferFill_ = static_cast<Int64>(std::fread(buffer_.data(), 1, buffer_.size(), stream_));
+  const Int64 room = std::min(static_cast<Int64>(buffer_.size()), std::max<Int64>(readEnd_ - bufferStart_, 0));
+  bufferFill_ = static_cast<Int64>(std::fread(buffer_.data(), 1, static_cast<size_t>(room), stream_));
   return bufferFill_ > 0;
 }
 
@@ -218,7 +226,8 @@ Int64 File::ReadBytes(void* data, Int64 count, bool justTry) {
       // Large blocks go straight into the caller's memory.
       bufferStart_ += bufferFill_;
       bufferFill_ = bufferPos_ = 0;
-      const auto n = static_cast<Int64>(std::fread(out + done, 1, static_cast<size_t>(rest), stream_));
+      const Int64 room = std::min(rest, std::max<Int64>(readEnd_ - bufferStart_, 0));
+      const auto n = static_cast<Int64>(std::fread(out + done, 1, static_cast<size_t>(room), stream_));
       bufferStart_ += n;
       done += n;
       if (n < rest) break;
@@ -324,6 +333,7 @@ namespace internal {
 void ResetFiles() {
   g_failNextOpen = false;
   g_writeBudget = -1;
+  g_nextReadCut = -1;
 }
 }  // namespace internal
 
@@ -334,6 +344,8 @@ void FailNextFileOpen(FILEERROR error) {
 }
 
 void FailFileWritesAfter(Int64 bytes) { g_writeBudget = bytes < 0 ? -1 : bytes; }
+
+void CutNextFileReadAt(Int64 bytes) { g_nextReadCut = bytes < 0 ? -1 : bytes; }
 }  // namespace test
 
 }  // namespace host

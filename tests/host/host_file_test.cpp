@@ -424,6 +424,36 @@ TEST_F(HostFile, LargeReadsStayCorrectAcrossBufferBoundaries) {
   }
 }
 
+// A test's cut of the next file opened for reading: that reading ends at the byte, through the
+// buffer and past it alike, and keeps the file's length; a file opened after it reads whole.
+TEST_F(HostFile, ACutReadEndsAtItsByteForTheNextOpenOnly) {
+  constexpr Int64 kBytes = 200000;  // several buffers
+  constexpr Int64 kCut = 70001;
+  {
+    host::File f;
+    ASSERT_TRUE(f.Open(Path("cut"), FILEOPEN::WRITE));
+    for (Int64 i = 0; i < kBytes; ++i) ASSERT_TRUE(f.WriteUChar(static_cast<unsigned char>(i % 253)));
+    ASSERT_TRUE(f.Close());
+  }
+  std::vector<unsigned char> block(static_cast<size_t>(kBytes));
+  host::test::CutNextFileReadAt(kCut);
+  host::File cut;
+  ASSERT_TRUE(cut.Open(Path("cut"), FILEOPEN::READ));
+  EXPECT_EQ(cut.GetLength(), kBytes);
+  // Fields through the buffer, then a block past the cut: the block stops at it.
+  unsigned char first = 0;
+  ASSERT_TRUE(cut.ReadUChar(&first));
+  EXPECT_EQ(cut.ReadBytes(block.data(), kBytes, /*justTry=*/true), kCut - 1);
+  EXPECT_EQ(block[static_cast<size_t>(kCut - 2)], static_cast<unsigned char>((kCut - 1) % 253));
+  EXPECT_EQ(cut.GetError(), FILEERROR::NONE);
+  ASSERT_TRUE(cut.Seek(kCut - 3));
+  Int32 across = 0;
+  EXPECT_FALSE(cut.ReadInt32(&across));
+  host::File whole;
+  ASSERT_TRUE(whole.Open(Path("cut"), FILEOPEN::READ));
+  EXPECT_EQ(whole.ReadBytes(block.data(), kBytes), kBytes);
+}
+
 TEST_F(HostFile, WritesMixBlocksAndFieldsAndCanGoBack) {
   std::vector<unsigned char> big(200000);
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<unsigned char>(i * 31);

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/host.h"
@@ -116,6 +117,8 @@ class LoaderBulkReads : public SceneFileTest {
     loader->readAheadFrom = way == Way::kChunksAhead ? 0 : std::numeric_limits<host::Int64>::max();
     loader->readAheadPieceBytes = kAheadPieceBytes;
     if (refuseSecondOpen_) host::test::FailNextFileOpen(host::FILEERROR::OPEN);
+    // The helpers open the file for the fetch first, then for the walks.
+    if (way == Way::kChunksAhead && cutFetchAt_ >= 0) host::test::CutNextFileReadAt(cutFetchAt_);
     for (host::Int32 key : keys) host::test::PressKey(key);
     if (!keys.empty()) host::test::QueueMessageAnswer(host::GEMB_R::V_YES);
     o.result = LoadOpened();
@@ -184,6 +187,7 @@ class LoaderBulkReads : public SceneFileTest {
 
  protected:
   bool refuseSecondOpen_ = false;  // the host refuses the next open after the file's own
+  int64_t cutFetchAt_ = -1;        // the fetch ahead reads nothing past this byte
 };
 
 struct WidthCase {
@@ -238,6 +242,26 @@ TEST_P(LoaderBulkFiles, AFileThatDoesNotOpenASecondTimeIsReadAloneAlike) {
   Outcome o;
   EXPECT_TRUE(EveryWayAlike(WriteScene(BulkScene(c.version, c.doubleReals)), "second open refused", {}, &o));
   EXPECT_EQ(o.result, 0);
+}
+
+// The fetch ahead ends early (its reading of the file cut short, as a file that shrinks under it):
+// what it fetched is taken, and the reader reads the rest from its own place in the file.
+TEST_P(LoaderBulkFiles, AFetchAheadThatEndsEarlyLeavesTheRestToTheFile) {
+  const WidthCase c = GetParam();
+  const WrittenScene whole = WriteSceneWithLayout(BulkScene(c.version, c.doubleReals));
+  const auto start = [&whole](Section section) { return whole.layout.sectionStart[static_cast<size_t>(section)]; };
+  const std::pair<const char*, int64_t> cuts[] = {
+      {"inside the points", start(Section::Point) + kChunk + 1000},
+      {"inside the texture coordinates", start(Section::Uvw) + 3 * kChunk + 7},
+      {"at the polygons' start", start(Section::Polygon)},
+      {"inside the polygons", start(Section::Polygon) + kChunk / 2},
+  };
+  for (const auto& [where, at] : cuts) {
+    cutFetchAt_ = at;
+    Outcome o;
+    EXPECT_TRUE(EveryWayAlike(whole.bytes, std::string("fetch ahead cut ").append(where), {}, &o));
+    EXPECT_EQ(o.result, 0) << where;
+  }
 }
 
 // One large section of one width: the cuts of every section in one test took minutes under the

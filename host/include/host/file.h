@@ -1,5 +1,6 @@
 // The host file: buffered, with byte order, typed reads and writes and a sticky error value.
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -89,6 +90,7 @@ class File {
   FILEERROR error_ = FILEERROR::NONE;
   bool plainRead_ = false;  // open for reading in the machine's own byte order
   Int64 length_ = 0;
+  Int64 readEnd_ = INT64_MAX;  // no byte past it is read (a test's file cut short)
   Int64 bufferStart_ = 0;  // file position of buffer_[0]
   Int64 bufferFill_ = 0;   // valid bytes in buffer_
   Int64 bufferPos_ = 0;    // next byte in buffer_

@@ -91,6 +91,9 @@ void FailNextFileOpen(FILEERROR error);
 // Files: writes fail once this many more bytes have been written (the part that fits is written
 // first, as on a full disk); -1 lifts the limit.
 void FailFileWritesAfter(Int64 bytes);
+// Files: the next file opened for reading reads nothing past this many bytes, as a file cut short
+// after it was opened (its length stays what it was); -1 lifts it.
+void CutNextFileReadAt(Int64 bytes);
 
 // Folders: the host folder of the id (folders.h) becomes folder; an empty folder restores the
 // host's own choice.
