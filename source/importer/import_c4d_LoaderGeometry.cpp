@@ -15,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "import_c4d_FileWords.h"
 #include "import_c4d_Loader.h"
 
 namespace {
@@ -50,12 +51,6 @@ host::Int64 GrownCapacity(host::Int32 sourceCount, host::Int64 stored) {
   return capacity;
 }
 
-// Little-endian values from the bytes of the file.
-std::uint32_t UInt32At(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-host::Int32 Int32At(const unsigned char* p) { return static_cast<host::Int32>(UInt32At(p)); }
 // A real of the file's width, widened as the value-by-value read widens it.
 double RealAt(const unsigned char* p, bool wide) {
   if (!wide) return static_cast<double>(std::bit_cast<float>(UInt32At(p)));

@@ -5,15 +5,12 @@
 #include <new>
 #include <system_error>
 
+#include "import_c4d_FileWords.h"
+
 namespace {
 
 // The window of the walks: as the reader's own.
 constexpr host::Int64 kWindowBytes = 128 * 1024;
-
-host::Int32 CountAt(const unsigned char* p) {
-  return static_cast<host::Int32>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                                  static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 // Records that one source record of m corners stores: itself for 3 or 4, a fan of m - 2
 // triangles above, nothing below.
@@ -38,7 +35,7 @@ FanScan ScanFanSection(host::File& file, host::Int64 start, host::Int32 sourceCo
     const host::Int64 lastCountAt = countAt + fill - 4;
     bool impossible = false;
     while (i < sourceCount && at + before <= lastCountAt) {
-      const host::Int32 m = CountAt(window + (at + before - countAt));
+      const host::Int32 m = Int32At(window + (at + before - countAt));
       at += before + 4;
       // m > (end - at) / cornerBytes without the division (at <= end here, and m * cornerBytes fits).
       if (m < 0 || static_cast<host::Int64>(m) * cornerBytes > end - at) {
@@ -166,7 +163,7 @@ void cReadAhead::Publish(Section section, host::Int64 start, const FanScan& scan
     Walk& walk = walks_[static_cast<int>(section)];
     walk.done = true;
     walk.start = start;
-    walk.scan = scan;
+    walk.stored = scan.stored;
   }
   changed_.notify_all();
 }
@@ -176,5 +173,5 @@ std::optional<host::Int64> cReadAhead::Scanned(Section section, host::Int64 star
   const Walk& walk = walks_[static_cast<int>(section)];
   changed_.wait(lock, [&] { return walk.done; });
   if (walk.start < 0 || walk.start != start) return std::nullopt;
-  return walk.scan.stored;
+  return walk.stored;
 }

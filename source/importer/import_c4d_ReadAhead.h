@@ -85,8 +85,8 @@ class cReadAhead {
 
   struct Walk {
     bool done = false;
-    host::Int64 start = -1;
-    FanScan scan;
+    host::Int64 start = -1;   // where it began; -1 where it did not reach the section
+    host::Int64 stored = 0;   // the records the reader stores for the section
   };
 
   host::Int64 start_ = 0;  // file position of the stream's first byte
