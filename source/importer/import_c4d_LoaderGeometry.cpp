@@ -139,13 +139,13 @@ class cRecordChunk {
   host::Int64 fill_ = 0;   // bytes fetched into bytes_
 };
 
-// The (u, v) pairs of a record's corners, each real of the file's width, scaled, with w 0; the
-// width is fixed per instance so that the loop decodes without a test per value.
+// The (u, v) pairs of a record's corners, each real of the file's width, scaled; the width is
+// fixed per instance so that the loop decodes without a test per value.
 template <bool kWide>
-void DecodeUvCorners(const unsigned char* pair, host::Int32 m, double uScale, double vScale, host::Vector* corners) {
+void DecodeUvCorners(const unsigned char* pair, host::Int32 m, double uScale, double vScale, AcUv* corners) {
   constexpr host::Int64 realBytes = kWide ? 8 : 4;
   for (host::Int32 k = 0; k < m; ++k, pair += 2 * realBytes) {
-    corners[k] = {RealAt(pair, kWide) * uScale, RealAt(pair + realBytes, kWide) * vScale, 0.0};
+    corners[k] = {RealAt(pair, kWide) * uScale, RealAt(pair + realBytes, kWide) * vScale};
   }
 }
 
@@ -352,15 +352,15 @@ host::Int32 cLoader::ReadUvwRecords(host::Int64 pairBytes) {
     if (m == 3 || m == 4) {
       AcUvw* record = StoreUvw(m);
       if (record == nullptr) return kOutOfMemory;
-      for (host::Int32 k = 0; k < m; ++k) record->corners[k] = {uv[2 * k], uv[2 * k + 1], 0.0};
+      for (host::Int32 k = 0; k < m; ++k) record->corners[k] = {uv[2 * k], uv[2 * k + 1]};
       if (m == 3) record->corners[3] = {};
     } else if (m > 4) {
       for (host::Int32 k = 2; k < m; ++k) {
         AcUvw* record = StoreUvw(3);
         if (record == nullptr) return kOutOfMemory;
-        record->corners[0] = {uv[0], uv[1], 0.0};
-        record->corners[1] = {uv[2 * (k - 1)], uv[2 * (k - 1) + 1], 0.0};
-        record->corners[2] = {uv[2 * k], uv[2 * k + 1], 0.0};
+        record->corners[0] = {uv[0], uv[1]};
+        record->corners[1] = {uv[2 * (k - 1)], uv[2 * (k - 1) + 1]};
+        record->corners[2] = {uv[2 * k], uv[2 * k + 1]};
         record->corners[3] = {};
       }
     }

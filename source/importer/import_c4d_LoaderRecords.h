@@ -108,9 +108,19 @@ struct AcElement {
   double baseSizeY{};
 };
 
+// A corner's texture coordinates as the file gives them: the host's third coordinate is always 0
+// here, and a record of a million-polygon building is a third smaller without it.
+struct AcUv {
+  double u{};
+  double v{};
+};
+
 struct AcUvw {
   host::Int32 cornerCount{};  // 3 or 4
-  host::Vector corners[4];    // (u, v, w) with w 0; the fourth is meaningless for a triangle
+  AcUv corners[4];            // the fourth is meaningless for a triangle (zero)
+
+  // The corner as the host's texture coordinates (u, v, 0).
+  host::Vector Corner(host::Int32 k) const { return host::Vector{corners[k].u, corners[k].v, 0.0}; }
 };
 
 struct AcPolygon {

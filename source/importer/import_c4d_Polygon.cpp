@@ -451,10 +451,10 @@ host::Int32 cPolygon::CreateUVWTag(host::Object* object) {
       host::UVWStruct& uvw = out[j];
       if (entry.polygonIndex < uvwStored) {
         const AcUvw& source = uvws[entry.polygonIndex];
-        uvw.a = source.corners[0];
-        uvw.b = source.corners[1];
-        uvw.c = source.corners[2];
-        if (entry.cornerCount != 3) uvw.d = source.corners[3];
+        uvw.a = source.Corner(0);
+        uvw.b = source.Corner(1);
+        uvw.c = source.Corner(2);
+        if (entry.cornerCount != 3) uvw.d = source.Corner(3);
       }
       const ShaderTurn& turn = turnOf(entry.shaderIndex);
       if (turn.rotate) uvw = Turned(uvw, turn.cosine, turn.sine, entry.cornerCount);

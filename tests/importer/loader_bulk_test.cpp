@@ -135,7 +135,7 @@ class LoaderBulkReads : public SceneFileTest {
     r.push_back(static_cast<uint64_t>(l.uvwStored));
     for (host::Int32 i = 0; i < l.uvwStored; ++i) {
       r.push_back(static_cast<uint64_t>(l.uvws[i].cornerCount));
-      for (int k = 0; k < l.uvws[i].cornerCount; ++k) vector(l.uvws[i].corners[k]);
+      for (int k = 0; k < l.uvws[i].cornerCount; ++k) vector(l.uvws[i].Corner(k));
     }
     r.push_back(static_cast<uint64_t>(l.polygonStored));
     for (host::Int32 i = 0; i < l.polygonStored; ++i) {
@@ -230,7 +230,7 @@ TEST_P(LoaderBulkFiles, ASoundFileGivesTheWrittenRecords) {
     const AcPolygon& p = loader->polygons[polygon - 1];
     ASSERT_EQ(p.pointIndex[p.cornerCount - 1], corners.back()) << "polygon " << i;
     const AcUvw& u = loader->uvws[uvw - 1];
-    ASSERT_EQ(u.corners[u.cornerCount - 1].y, stored(s.uvws[i].back().v) * -kTextureScale) << "uvw " << i;
+    ASSERT_EQ(u.corners[u.cornerCount - 1].v, stored(s.uvws[i].back().v) * -kTextureScale) << "uvw " << i;
   }
   EXPECT_EQ(loader->polygonStored, polygon);
   EXPECT_EQ(loader->uvwStored, uvw);

@@ -419,7 +419,7 @@ TEST_P(LoaderRoundTrip, EveryFieldReadsBackWithTheVersionDefaults) {
       for (size_t k = 0; k < r.size(); ++k) {
         EXPECT_EQ(poly.pointIndex[k], p.points[static_cast<size_t>(r[k])]) << at;
         const Uv& w = uv[static_cast<size_t>(r[k])];
-        ExpectVector(uvw.corners[k], Stored(s, w.u) * kTextureScale, Stored(s, w.v) * -kTextureScale, 0, at);
+        ExpectVector(uvw.Corner(static_cast<host::Int32>(k)), Stored(s, w.u) * kTextureScale, Stored(s, w.v) * -kTextureScale, 0, at);
       }
       ++j;
     }
@@ -1217,9 +1217,8 @@ TEST_P(LoaderFans, RecordsSplitIntoTrianglesAroundTheFirstCorner) {
     }
     for (int k = 0; k < recordCorners; ++k) {
       EXPECT_EQ(poly.pointIndex[k], 11 - corners[static_cast<size_t>(k)]) << "record " << r;
-      EXPECT_DOUBLE_EQ(uvw.corners[k].x, corners[static_cast<size_t>(k)]) << "record " << r;
-      EXPECT_DOUBLE_EQ(uvw.corners[k].y, -corners[static_cast<size_t>(k)] / 10.0) << "record " << r;
-      EXPECT_EQ(uvw.corners[k].z, 0.0);
+      EXPECT_DOUBLE_EQ(uvw.corners[k].u, corners[static_cast<size_t>(k)]) << "record " << r;
+      EXPECT_DOUBLE_EQ(uvw.corners[k].v, -corners[static_cast<size_t>(k)] / 10.0) << "record " << r;
     }
   }
   EXPECT_EQ(loader->polygons[c.stored].pointIndex[2], 2);
@@ -1376,7 +1375,7 @@ TEST_F(LoaderFans, ArraysGrowByOneHundredThousandAndKeepTheirRecords) {
       EXPECT_EQ(loader->polygons[r].pointIndex[0], 0) << r;
       EXPECT_EQ(loader->polygons[r].pointIndex[1], (r + 1) % 7) << r;
       EXPECT_EQ(loader->polygons[r].pointIndex[2], (r + 2) % 7) << r;
-      EXPECT_DOUBLE_EQ(loader->uvws[r].corners[2].x, (r + 2) % 1000) << r;
+      EXPECT_DOUBLE_EQ(loader->uvws[r].corners[2].u, (r + 2) % 1000) << r;
     }
     EXPECT_EQ(loader->elements[0].cornerCount, 3 * (m - 2));
   }

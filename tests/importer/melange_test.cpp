@@ -613,8 +613,8 @@ TEST_P(MaterialFileUvwCaseTest, ObjectsOfAShaderTurnTheirUvwsAsItsMaterialIsMade
     const auto* tag = static_cast<const host::UVWTag*>(poly->GetTag(host::Tuvw));
     ASSERT_NE(tag, nullptr);
     const host::Vector b = tag->Get(0).b;
-    const host::Vector want{source.corners[1].x * std::cos(angle) - source.corners[1].y * std::sin(angle),
-                            source.corners[1].x * std::sin(angle) + source.corners[1].y * std::cos(angle), 0};
+    const host::Vector want{source.corners[1].u * std::cos(angle) - source.corners[1].v * std::sin(angle),
+                            source.corners[1].u * std::sin(angle) + source.corners[1].v * std::cos(angle), 0};
     EXPECT_NEAR(b.x, want.x, 1e-12);
     EXPECT_NEAR(b.y, want.y, 1e-12);
     EXPECT_EQ(poly->GetTag(host::Tgrass) != nullptr, c.fromFile);

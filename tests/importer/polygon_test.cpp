@@ -199,10 +199,10 @@ TEST_F(PolygonBuild, UvwEntriesComeFromTheUvwRecords) {
   for (host::Int32 j = 0; j < 5; ++j) {
     const AcUvw& source = loader->uvws[j];
     const host::UVWStruct uvw = tag->Get(j);
-    EXPECT_EQ(uvw.a, source.corners[0]) << "polygon " << j;
-    EXPECT_EQ(uvw.b, source.corners[1]) << "polygon " << j;
-    EXPECT_EQ(uvw.c, source.corners[2]) << "polygon " << j;
-    EXPECT_EQ(uvw.d, source.cornerCount == 4 ? source.corners[3] : host::Vector{}) << "polygon " << j;
+    EXPECT_EQ(uvw.a, source.Corner(0)) << "polygon " << j;
+    EXPECT_EQ(uvw.b, source.Corner(1)) << "polygon " << j;
+    EXPECT_EQ(uvw.c, source.Corner(2)) << "polygon " << j;
+    EXPECT_EQ(uvw.d, source.cornerCount == 4 ? source.Corner(3) : host::Vector{}) << "polygon " << j;
     for (const host::Vector& corner : {uvw.a, uvw.b, uvw.c, uvw.d}) EXPECT_EQ(corner.z, 0.0);
   }
   EXPECT_EQ(tag->Get(0).c, (host::Vector{1, -1, 0})) << "v is turned by the reader";
@@ -302,15 +302,15 @@ TEST_F(PolygonBuild, TextureRotationTurnsTheUvwOfItsShaderOnly) {
     const AcUvw& source = loader->uvws[j];
     const bool brick = loader->polygons[j].shaderIndex == 0;
     const host::UVWStruct uvw = tag->Get(j);
-    const host::Vector want = brick ? turned(source.corners[1]) : source.corners[1];
+    const host::Vector want = brick ? turned(source.Corner(1)) : source.Corner(1);
     EXPECT_NEAR(uvw.b.x, want.x, 1e-12) << "polygon " << j;
     EXPECT_NEAR(uvw.b.y, want.y, 1e-12) << "polygon " << j;
     if (source.cornerCount == 3) {
       EXPECT_EQ(uvw.d, host::Vector{}) << "polygon " << j;
     }
     // Exactly the turn that RotateUVW gives, to the last bit.
-    host::UVWStruct read{source.corners[0], source.corners[1], source.corners[2], host::Vector{}};
-    if (source.cornerCount != 3) read.d = source.corners[3];
+    host::UVWStruct read{source.Corner(0), source.Corner(1), source.Corner(2), host::Vector{}};
+    if (source.cornerCount != 3) read.d = source.Corner(3);
     EXPECT_EQ(uvw, brick ? cPolygon::RotateUVW(read, angle, source.cornerCount) : read) << "polygon " << j;
   }
 }
@@ -368,8 +368,8 @@ TEST_F(PolygonBuild, ALargeObjectIsFilledInPartsExactlyAsPolygonByPolygon) {
     }
     if (source.cornerCount == 3 && p.d != p.c) ++wrongPoints;
     const AcUvw& uvw = loader->uvws[j];
-    host::UVWStruct read{uvw.corners[0], uvw.corners[1], uvw.corners[2], host::Vector{}};
-    if (source.cornerCount != 3) read.d = uvw.corners[3];
+    host::UVWStruct read{uvw.Corner(0), uvw.Corner(1), uvw.Corner(2), host::Vector{}};
+    if (source.cornerCount != 3) read.d = uvw.Corner(3);
     const host::Int32 shader = source.shaderIndex;
     const host::UVWStruct want =
         shader == 1 ? read : cPolygon::RotateUVW(read, loader->shaderInternals[shader].textureRotation, source.cornerCount);
@@ -393,8 +393,8 @@ TEST_F(PolygonBuild, ATextureRotationThatIsNotANumberTurnsNoUvw) {
   ASSERT_NE(tag, nullptr);
   for (host::Int32 j = 0; j < 5; ++j) {
     const AcUvw& source = loader->uvws[j];
-    host::UVWStruct read{source.corners[0], source.corners[1], source.corners[2], host::Vector{}};
-    if (source.cornerCount != 3) read.d = source.corners[3];
+    host::UVWStruct read{source.Corner(0), source.Corner(1), source.Corner(2), host::Vector{}};
+    if (source.cornerCount != 3) read.d = source.Corner(3);
     EXPECT_EQ(tag->Get(j), read) << "polygon " << j;
   }
 }
@@ -407,7 +407,7 @@ TEST_F(PolygonBuild, AShaderWithoutItsInternalRecordIsNotTurned) {
   host::PolygonObject* poly = BuildSingle({}, desc, MaterialMode::kInternal);
   ASSERT_NE(poly, nullptr);
   const auto* tag = static_cast<const host::UVWTag*>(poly->GetTag(host::Tuvw));
-  EXPECT_EQ(tag->Get(0).b, loader->uvws[0].corners[1]);
+  EXPECT_EQ(tag->Get(0).b, loader->uvws[0].Corner(1));
 }
 
 // ---------------------------------------------------------------- failures
