@@ -41,8 +41,11 @@ struct cPolygonList {
 
 // How many entries ahead the loops that walk a list of polygon indices ask for the record they
 // will read: a group's polygons lie anywhere in the scene's arrays (every 500th one, where each
-// polygon has a material of its own), so each read would otherwise wait for memory.
-constexpr host::Int32 kGatherAhead = 8;
+// polygon has a material of its own), so each read would otherwise wait for memory. Far enough
+// ahead that many of those waits overlap: a building whose materials are given polygon by polygon
+// built its objects a tenth faster asking 24 ahead than 8 (16 was no faster than 8, 40 no faster
+// than 24), and one whose groups lie together as fast.
+constexpr host::Int32 kGatherAhead = 24;
 
 // Lists of int32 per owner (element, shader), or the rows of a count table.
 using cInt32Lists = velmar_OwnedArray<velmar_OwnedArray<host::Int32>>;
