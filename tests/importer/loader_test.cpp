@@ -419,7 +419,8 @@ TEST_P(LoaderRoundTrip, EveryFieldReadsBackWithTheVersionDefaults) {
       for (size_t k = 0; k < r.size(); ++k) {
         EXPECT_EQ(poly.pointIndex[k], p.points[static_cast<size_t>(r[k])]) << at;
         const Uv& w = uv[static_cast<size_t>(r[k])];
-        ExpectVector(uvw.Corner(static_cast<host::Int32>(k)), Stored(s, w.u) * kTextureScale, Stored(s, w.v) * -kTextureScale, 0, at);
+        ExpectVector(uvw.Corner(static_cast<host::Int32>(k)), Stored(s, w.u) * kTextureScale,
+                     Stored(s, w.v) * -kTextureScale, 0, at);
       }
       ++j;
     }

@@ -25,6 +25,14 @@ namespace {
 using kelvo_test::BuildFixture;
 using Lines = std::vector<std::string>;
 
+// A polygon's UVW entry as the reader's record gives it, before any texture turn: the fourth
+// corner only for a quad.
+host::UVWStruct AsRead(const AcUvw& uvw, host::Int32 cornerCount) {
+  host::UVWStruct read{uvw.Corner(0), uvw.Corner(1), uvw.Corner(2), host::Vector{}};
+  if (cornerCount != 3) read.d = uvw.Corner(3);
+  return read;
+}
+
 // One element of one shader: a quad, a triangle sharing an edge with it and a pentagon that the
 // reader splits into a fan of three triangles.
 testscene::SceneDesc PolygonScene() {
@@ -309,8 +317,7 @@ TEST_F(PolygonBuild, TextureRotationTurnsTheUvwOfItsShaderOnly) {
       EXPECT_EQ(uvw.d, host::Vector{}) << "polygon " << j;
     }
     // Exactly the turn that RotateUVW gives, to the last bit.
-    host::UVWStruct read{source.Corner(0), source.Corner(1), source.Corner(2), host::Vector{}};
-    if (source.cornerCount != 3) read.d = source.Corner(3);
+    const host::UVWStruct read = AsRead(source, source.cornerCount);
     EXPECT_EQ(uvw, brick ? cPolygon::RotateUVW(read, angle, source.cornerCount) : read) << "polygon " << j;
   }
 }
@@ -368,8 +375,7 @@ TEST_F(PolygonBuild, ALargeObjectIsFilledInPartsExactlyAsPolygonByPolygon) {
     }
     if (source.cornerCount == 3 && p.d != p.c) ++wrongPoints;
     const AcUvw& uvw = loader->uvws[j];
-    host::UVWStruct read{uvw.Corner(0), uvw.Corner(1), uvw.Corner(2), host::Vector{}};
-    if (source.cornerCount != 3) read.d = uvw.Corner(3);
+    const host::UVWStruct read = AsRead(uvw, source.cornerCount);
     const host::Int32 shader = source.shaderIndex;
     const host::UVWStruct want =
         shader == 1 ? read : cPolygon::RotateUVW(read, loader->shaderInternals[shader].textureRotation, source.cornerCount);
@@ -393,9 +399,7 @@ TEST_F(PolygonBuild, ATextureRotationThatIsNotANumberTurnsNoUvw) {
   ASSERT_NE(tag, nullptr);
   for (host::Int32 j = 0; j < 5; ++j) {
     const AcUvw& source = loader->uvws[j];
-    host::UVWStruct read{source.Corner(0), source.Corner(1), source.Corner(2), host::Vector{}};
-    if (source.cornerCount != 3) read.d = source.Corner(3);
-    EXPECT_EQ(tag->Get(j), read) << "polygon " << j;
+    EXPECT_EQ(tag->Get(j), AsRead(source, source.cornerCount)) << "polygon " << j;
   }
 }
 
