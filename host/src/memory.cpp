@@ -127,7 +127,8 @@ bool HeapOnHugePages() { return Tuned(kHeapHugePages); }
 // Released large mappings, for reuse by a request they fit without wasting more than half.
 class KeptMappings {
  public:
-  void* Take(std::size_t mapped) {
+  // A kept mapping that fits, and its size in keptBytes (its header went with its pages).
+  void* Take(std::size_t mapped, std::size_t& keptBytes) {
     std::lock_guard<std::mutex> lock(mutex_);
     std::size_t best = kept_.size();
     for (std::size_t i = 0; i < kept_.size(); ++i) {
@@ -136,7 +137,8 @@ class KeptMappings {
     }
     if (best == kept_.size()) return nullptr;
     void* block = kept_[best].first;
-    bytes_ -= kept_[best].second;
+    keptBytes = kept_[best].second;
+    bytes_ -= keptBytes;
     kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(best));
     return block;
   }
@@ -162,8 +164,13 @@ KeptMappings& Kept() {
 
 void* LargeBlock(std::size_t size) {
   const std::size_t mapped = (size + kHeader + kHugePage - 1) / kHugePage * kHugePage;
-  void* block = Kept().Take(mapped);
-  if (block == nullptr) {
+  std::size_t keptBytes = 0;
+  void* block = Kept().Take(mapped, keptBytes);
+  if (block != nullptr) {
+    // A kept mapping up to twice the size serves; what the block does not need goes back, as its
+    // release gives back only the block's own mapping.
+    if (keptBytes > mapped) munmap(static_cast<unsigned char*>(block) + mapped, keptBytes - mapped);
+  } else {
     block = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED) return nullptr;
     madvise(block, mapped, MADV_HUGEPAGE);  // a hint: where huge pages are off, plain pages serve

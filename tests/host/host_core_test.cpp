@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,34 @@ TEST_F(HostMemory, BlocksAreZeroFilledAlsoWhereAFreedBlockComesBack) {
   host::MemFree(empty);
   host::MemFree(nullptr);
   EXPECT_EQ(host::test::OutOfMemoryReports(), 0);
+}
+
+// The process's address space in bytes, as the system counts it (0 where it does not say).
+std::size_t AddressSpace() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmSize:", 0) == 0) return static_cast<std::size_t>(std::stoull(line.substr(7))) * 1024;
+  }
+  return 0;
+}
+
+TEST_F(HostMemory, AReleasedLargeBlockServingASmallerOneKeepsNoMoreAddressSpaceThanItNeeds) {
+  if (std::string(host::test::MemoryPolicy()).rfind("managed", 0) != 0) {
+    GTEST_SKIP() << "every block comes from the C library under this policy";
+  }
+  constexpr std::size_t kMB = std::size_t{1} << 20;
+  void* large = host::MemAlloc(400 * kMB);
+  ASSERT_NE(large, nullptr);
+  const std::size_t withLarge = AddressSpace();
+  ASSERT_GT(withLarge, 0u);
+  host::MemFree(large);
+  // Whether the released mapping is kept and serves this block or a fresh one does, the process
+  // holds the smaller block's mapping in place of the larger one.
+  void* half = host::MemAlloc(201 * kMB);
+  ASSERT_NE(half, nullptr);
+  EXPECT_LE(AddressSpace() + 150 * kMB, withLarge);
+  host::MemFree(half);
 }
 
 TEST_F(HostMemory, InjectedFailuresHitTheChosenAllocations) {
