@@ -1,6 +1,7 @@
 #include "host/file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -103,7 +104,11 @@ bool File::Opened(const FileName& name, FILEOPEN mode, BYTEORDER order, std::FIL
     return false;
   }
   if (mode == FILEOPEN::READ) {
-    if (fseeko(stream_, 0, SEEK_END) != 0 || (length_ = ftello(stream_)) < 0 || fseeko(stream_, 0, SEEK_SET) != 0) {
+    // The system opens a folder for reading too (its length then reads as the largest offset); a
+    // folder is no file to read.
+    struct stat kind {};
+    if (::fstat(::fileno(stream_), &kind) != 0 || S_ISDIR(kind.st_mode) || fseeko(stream_, 0, SEEK_END) != 0 ||
+        (length_ = ftello(stream_)) < 0 || fseeko(stream_, 0, SEEK_SET) != 0) {
       std::fclose(stream_);
       stream_ = nullptr;
       length_ = 0;

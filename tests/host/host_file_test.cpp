@@ -350,6 +350,12 @@ TEST_F(HostFile, OpenFailuresAndWrongDirection) {
   EXPECT_FALSE(f.Open(Path("no/such/folder/file"), FILEOPEN::WRITE));
   EXPECT_EQ(f.GetError(), FILEERROR::OPEN);
   EXPECT_FALSE(f.Open(FileName()));
+  // A folder is no file to read, though the system lets one be opened for reading.
+  fs::create_directory(dir_ / "folder");
+  EXPECT_FALSE(f.Open(Path("folder")));
+  EXPECT_EQ(f.GetError(), FILEERROR::OPEN);
+  EXPECT_FALSE(f.IsOpen());
+  EXPECT_EQ(f.GetLength(), 0);
 
   ASSERT_TRUE(f.Open(Path("out"), FILEOPEN::WRITE));
   EXPECT_EQ(f.GetError(), FILEERROR::NONE);  // a new open starts clean

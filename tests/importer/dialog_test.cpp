@@ -362,6 +362,20 @@ TEST_F(OptionsDialog, HelpOpensTheManualBesideTheModuleEachTimeOrSaysItIsMissing
   EXPECT_EQ(host::test::MessageBoxes()[0].flags, host::GEMB::OK | host::GEMB::ICONEXCLAMATION);
 }
 
+TEST_F(OptionsDialog, HelpSaysTheManualIsMissingWhenAFolderStandsInItsPlace) {
+  host::test::Reset();
+  kelvo_test::UnloadPlugin();
+  kelvo_test::TempPluginFolder folder(KELVO_PLUGIN_DIR);
+  folder.RemoveFile(kManualFile);
+  ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::path(folder.Path()) / kManualFile));
+  ASSERT_EQ(kelvo_test::StartPlugin(folder.Path()), host::ENTRY_OK);
+  doc = ShownDocument("Untitled 1");
+  EXPECT_TRUE(Open({{{IDC_HELP, Value()}}, host::DIALOG_OK}));
+  EXPECT_TRUE(host::test::ExecutedFiles().empty());
+  ASSERT_EQ(host::test::MessageBoxes().size(), 1u);
+  EXPECT_EQ(host::test::MessageBoxes()[0].text, Text(IDS_NOMANUAL));
+}
+
 // ---------------------------------------------------------------- presets
 
 TEST_F(OptionsDialog, UserPresetsAreMadeRenamedOverwrittenAndDeleted) {
