@@ -67,7 +67,9 @@ host::Int32 cHierarchy::CreateInstances() {
     }
     if (code != 0) return code;
   }
+  // Both of the host's resets, as the reader ends its stages.
   host::StatusClear();
+  host::StatusNetClear();
   return 0;
 }
 

@@ -421,7 +421,38 @@ TEST_F(InstanceBuilder, TheConsoleNamesEveryCopySourceAndInstance) {
                                             "Create Instace: Window 120x150 :: 0",
                                             "Create Object: Lamp :: 0  Isbase: 0  Element index 4",
                                             "Create Light: Lamp :: 0 :: Light  Isbase: 0  Element index 0"}));
-  EXPECT_EQ(host::test::StatusLog().back(), "clear");
+}
+
+// The status bar: the pass names itself while it builds, and a pass that ends well resets the bar
+// with both of the host's resets, as the reader does; one that fails leaves its text for the driver.
+TEST_F(InstanceBuilder, ThePassShowsItsStatusAndResetsTheBarTwiceOnlyWhenItEnds) {
+  struct Case {
+    std::string name;
+    std::function<void()> arrange;
+    Int32 code;
+    std::vector<std::string> tail;  // the last entries of the status log
+  };
+  const std::vector<Case> cases{
+      {"built", [] {}, 0, {"clear", "netclear"}},
+      {"failed", [] { host::test::BlankString(IDS_NAME_SOURCES); }, IDS_ERR_MISSINGTEXT,
+       {"text:Building instances"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host::test::Reset();
+    SetUp();
+    ASSERT_EQ(Prepare(Scene()), 0);
+    ASSERT_EQ(Choose({{"Window 120x150", kInstances}, {"Lamp", kCopies}}), 0);
+    c.arrange();
+    const size_t before = host::test::StatusLog().size();
+    EXPECT_EQ(RunPass(), c.code);
+    const std::vector<std::string> log(host::test::StatusLog().begin() + static_cast<std::ptrdiff_t>(before),
+                                       host::test::StatusLog().end());
+    ASSERT_GE(log.size(), c.tail.size());
+    EXPECT_EQ(log.front(), "text:Building instances");
+    EXPECT_EQ(std::vector<std::string>(log.end() - static_cast<std::ptrdiff_t>(c.tail.size()), log.end()), c.tail);
+    TearDown();
+  }
 }
 
 // Update mode: a source's part null gets the UpdateTag when its group asks for it; when the
