@@ -10,7 +10,7 @@ class Container;
 
 namespace host::internal {
 
-void ResetMemory();     // memory.cpp: failure injection, report count
+void ResetMemory();     // memory.cpp: failure injection, report count, kept large mappings
 // memory.cpp: the block fitted to its first size bytes, which stay; it may move (the address
 // comes back), a heap block that loses a quarter or less stays as it is, and where memory fails it
 // stays as it was, still valid for those bytes.

@@ -150,6 +150,13 @@ class KeptMappings {
     bytes_ += mapped;
     return true;
   }
+  // Unmaps every kept mapping.
+  void Release() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& [block, mapped] : kept_) munmap(block, mapped);
+    kept_.clear();
+    bytes_ = 0;
+  }
 
  private:
   std::mutex mutex_;
@@ -305,6 +312,9 @@ void ResetMemory() {
   g_injection = Injection{};
   g_reports = 0;
   g_largest.store(0, std::memory_order_relaxed);
+  // A test starts with no released mapping waiting, as a fresh process does: which mapping serves
+  // a block must not depend on the tests before.
+  Kept().Release();
 }
 }  // namespace internal
 
