@@ -285,6 +285,9 @@ class ImportDigest : public ImportFixture {
     EXPECT_EQ(kelvo_test::StartPlugin(KELVO_PLUGIN_DIR), host::ENTRY_OK);
     host::AddModuleEntry(c4d_main);
     host::test::ClearConsole();
+    // The reset gave the host its own per-user folder back: the material files go into this
+    // test's folder again, not into the user's, where another run writes the same names.
+    host::test::SetHostFolder(host::HOSTFOLDER_USERDATA, host::FileName(host::String(UserFolder())));
     host::Document* shown = ShownDocument("Untitled 1", folder);
 
     cController controller;
