@@ -280,14 +280,10 @@ class ImportDigest : public ImportFixture {
     const std::string path = folder + "/building.KELVO";
     EXPECT_TRUE(testscene::SaveBytes(path, bytes));
 
-    host::test::Reset();
-    kelvo_test::UnloadPlugin();
-    EXPECT_EQ(kelvo_test::StartPlugin(KELVO_PLUGIN_DIR), host::ENTRY_OK);
-    host::AddModuleEntry(c4d_main);
-    host::test::ClearConsole();
-    // The reset gave the host its own per-user folder back: the material files go into this
-    // test's folder again, not into the user's, where another run writes the same names.
-    host::test::SetHostFolder(host::HOSTFOLDER_USERDATA, host::FileName(host::String(UserFolder())));
+    // Each import starts over as the fixture starts a test: the host reset, the plug-in started
+    // again, and the material files in a folder of the test's own, not the user's, where another
+    // run writes the same names.
+    SetUp();
     host::Document* shown = ShownDocument("Untitled 1", folder);
 
     cController controller;
