@@ -346,11 +346,13 @@ host::Int32 cLoader::ReadLights() {
       pointAt("position", light.position);
       host::Vector colour;
       pointAt("colour", colour);
-      // The colour point was scaled with the points; the light takes its stored value.
-      const double unscale = scale_ != 0.0 ? 1.0 / scale_ : 0.0;
-      light.colour[0] = colour.x * unscale;
-      light.colour[1] = colour.y * unscale;
-      light.colour[2] = colour.z * unscale;
+      // The colour point was scaled with the points; the light takes its stored value, the scale
+      // divided out again (a product with its reciprocal leaves white a hair below 1 at most scales).
+      if (scale_ != 0.0) {
+        light.colour[0] = colour.x / scale_;
+        light.colour[1] = colour.y / scale_;
+        light.colour[2] = colour.z / scale_;
+      }
     }
     ReadInt(light.shadowType);
     ReadReal(light.brightness);

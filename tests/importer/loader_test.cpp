@@ -637,6 +637,52 @@ TEST_F(LoaderInfo, EveryNegativeNoneIndexIsReadAsMinusOne) {
   }
 }
 
+// ------------------------------------------------------------------- old lights' colour points
+
+// A light of a file before 2.20 takes its colour from a point, which the reader has scaled with
+// the others: the scale is divided out again, so the light keeps the stored colour, white as white.
+struct OldLightColourCase {
+  const char* what;
+  double scale;
+};
+
+class LoaderOldLightColour : public SceneFileTest, public ::testing::WithParamInterface<OldLightColourCase> {};
+
+TEST_P(LoaderOldLightColour, IsTheStoredValueOfItsColourPoint) {
+  const OldLightColourCase& c = GetParam();
+  for (const int32_t version : {kV210, kV213}) {
+    for (const bool doubleReals : {true, false}) {
+      SceneDesc s = SmallScene(version, doubleReals);
+      s.points.push_back({1.0, 0.5, 0.25});
+      for (Light& light : s.lights) light.colourPoint = static_cast<int32_t>(s.points.size()) - 1;
+      settings.scale = c.scale;
+      ASSERT_EQ(Load(s), 0) << c.what;
+      for (host::Int32 i = 0; i < loader->lightRead; ++i) {
+        const AcLight& light = loader->lights[i];
+        const std::string at = std::string(c.what) + ", version " + std::to_string(version) +
+                               (doubleReals ? ", float64" : ", float32") + ", light " + std::to_string(i);
+        EXPECT_EQ(light.colour[0], 1.0) << at;
+        EXPECT_EQ(light.colour[1], 0.5) << at;
+        EXPECT_EQ(light.colour[2], 0.25) << at;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, LoaderOldLightColour,
+                         ::testing::Values(OldLightColourCase{"unit", 1.0}, OldLightColourCase{"double", 2.0},
+                                           OldLightColourCase{"centimetres", 0.01},
+                                           OldLightColourCase{"inches", 1.0 / 2.54},
+                                           OldLightColourCase{"feet", 1.0 / 0.3048},
+                                           OldLightColourCase{"inches to centimetres", 2.54}),
+                         [](const ::testing::TestParamInfo<OldLightColourCase>& param_info) {
+                           std::string n = param_info.param.what;
+                           for (char& ch : n) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return n;
+                         });
+
 // ------------------------------------------------------------------------------- file test
 
 struct SceneFileCase {
