@@ -70,11 +70,12 @@ bool RunOnMainThread(host::Document* loadingDoc) {
 
 void RunDirectImport(host::Document* loadingDoc) {
   host::Document* target = PickTargetDocument(/*closeLoading=*/false);
-  if (target == nullptr) return;
+  // Without a target (a new one could not be made) the import still runs: it shows why it could
+  // not import, and the loading document is closed as after any other failed import.
   host::CallCommand(ID_LOADER_HIDDEN, target);
   if (target != loadingDoc) {
     host::SpecialEventAdd(ID_RECEIVE_MESSAGE, 0, 0);
-    host::SetActiveDocument(target);
+    if (target != nullptr) host::SetActiveDocument(target);
   }
 }
 

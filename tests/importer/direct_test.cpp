@@ -219,6 +219,25 @@ TEST_F(DirectLoader, AFailedImportIsShownAndTheLoadStillSucceeds) {
   host::Document::Free(loading);
 }
 
+// No document is active, and the new document to import into cannot be made: the import still
+// runs and says what failed, and the document the host loaded into is closed, instead of the host
+// showing it empty as the loaded file without a word.
+TEST_F(DirectLoader, ANewTargetThatCannotBeMadeIsShownAndTheLoadingDocumentClosed) {
+  host::Document* loading = host::Document::Alloc();
+  const host::Int64 reports = host::test::OutOfMemoryReports();
+  host::test::FailAllocations(0, 1);  // the new document to import into
+  cDirectMethod loader;
+  EXPECT_EQ(loader.LoadFile(nullptr, host::FileName(host::String(path)), loading, 0, nullptr), host::FILEERROR::NONE);
+  host::test::FailAllocations(0, 0);
+  ASSERT_EQ(host::test::OutOfMemoryReports(), reports + 1);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{host::GetResString(IDS_ERR_NEWDOCUMENT).Utf8()});
+
+  ShowLoaded(loading);
+  host::ProcessEvents();
+  EXPECT_FALSE(host::IsDocumentOpen(loading));
+  EXPECT_TRUE(host::GetDocuments().empty());
+}
+
 // ---------------------------------------------------------------- the hand-over record
 
 TEST_F(DirectLoader, TheHandOverRecordKeepsWeakLinks) {
