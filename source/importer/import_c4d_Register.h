@@ -1,6 +1,6 @@
 // Shared steps of the plug-in's registrations: bitmaps of the "res" folder and the command
-// registration with its string checks. Plug-in objects come from the host's allocator through
-// their base classes, so a failed allocation reads as nullptr.
+// registration with its string checks. Plug-in objects are allocated without exceptions, so a
+// failed allocation reads as nullptr.
 #pragma once
 #include <new>
 
@@ -49,7 +49,7 @@ bool RegisterCommandRow(const CommandRow& row) {
   host::String name;
   host::String help;
   if (!LoadCommandStrings(row, name, help)) return false;
-  return RegisterCommand(row, name, help, new T());
+  return RegisterCommand(row, name, help, new (std::nothrow) T());
 }
 
 // The host's allocation callback for a node data class.

@@ -2,20 +2,46 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "host/host.h"
 #include "host/testing.h"
+#include "import_c4d_Cleaner.h"
+#include "import_c4d_Command.h"
 #include "import_c4d_Ids.h"
 #include "import_c4d_Main.h"
 #include "import_c4d_Plugin.h"
+#include "import_c4d_Sort.h"
+#include "import_c4d_Updater.h"
 #include "kelvo_symbols.h"
 #include "plugin_folder.h"
+
+// The plain allocation of the test program, able to fail once: the next allocation of the armed
+// size throws as an exhausted heap does. Unarmed (size 0) it is malloc and free.
+namespace {
+std::atomic<std::size_t> gFailNewOfSize{0};
+}  // namespace
+
+// GCC pairs free with the replaced new where it inlines the two; they are malloc's own pair.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  std::size_t armed = size;
+  if (size != 0 && gFailNewOfSize.compare_exchange_strong(armed, 0)) throw std::bad_alloc();
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t /*size*/) noexcept { std::free(block); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -464,6 +490,40 @@ INSTANTIATE_TEST_SUITE_P(Files, MissingIconTest,
                            std::string name = p.param.file;
                            return name.substr(0, name.find('.'));
                          });
+
+// A command whose object cannot be allocated is not registered: the registration fails as a
+// refused one does, and no exception leaves the start.
+struct CommandMemoryCase {
+  const char* what;
+  bool (*registration)();
+  std::size_t objectSize;
+  host::Int32 id;
+};
+void PrintTo(const CommandMemoryCase& c, std::ostream* out) { *out << c.what; }
+
+class CommandObjectMemoryTest : public EntryTest, public ::testing::WithParamInterface<CommandMemoryCase> {};
+
+TEST_P(CommandObjectMemoryTest, FailsTheRegistrationWhenTheCommandCannotBeAllocated) {
+  const CommandMemoryCase& c = GetParam();
+  ASSERT_EQ(InitPlugin(kPluginDir), host::ENTRY_OK);
+  ASSERT_EQ(SendPluginMessage(host::MSG_INIT_RESOURCE, nullptr), 1);
+  gFailNewOfSize = c.objectSize;
+  bool registered = true;
+  EXPECT_NO_THROW(registered = c.registration());
+  const bool failed = gFailNewOfSize.exchange(0) == 0;
+  ASSERT_TRUE(failed) << "no allocation of the command's size was made";
+  EXPECT_FALSE(registered);
+  EXPECT_FALSE(Registered(c.id));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CommandObjectMemoryTest,
+    ::testing::Values(
+        CommandMemoryCase{"loader_command", RegisterLoaderCommand, sizeof(cCommandPluginKELVO), ID_LOADER_COMMAND},
+        CommandMemoryCase{"sorter", RegisterSorter, sizeof(cCommandSorter), ID_SORTER},
+        CommandMemoryCase{"cleaner", RegisterCleaner, sizeof(cCommandCleaner), ID_CLEANER},
+        CommandMemoryCase{"updater", RegisterUpdater, sizeof(cCommandUpdater), ID_UPDATER}),
+    [](const ::testing::TestParamInfo<CommandMemoryCase>& p) { return std::string(p.param.what); });
 
 TEST_F(EntryTest, MissingTypeImageStopsTheStartBeforeTheCommands) {
   TempPluginFolder folder(kPluginDir);
