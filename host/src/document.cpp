@@ -25,15 +25,26 @@ bool Contains(const Int32 (&types)[N], Int32 type) {
 struct OpenDocuments {
   std::vector<Document*> docs;
   Document* active = nullptr;
+  std::vector<Document*> byActivation;  // the open documents, the one active last at the end
 };
 OpenDocuments g_open;
 
+void Activate(Document* doc) {
+  auto& order = g_open.byActivation;
+  order.erase(std::remove(order.begin(), order.end(), doc), order.end());
+  order.push_back(doc);
+  g_open.active = doc;
+}
+
+// A closed active document hands over to the one that was active before it.
 void DropFromOpenList(const Document* doc) {
   auto& docs = g_open.docs;
   const auto it = std::find(docs.begin(), docs.end(), doc);
   if (it == docs.end()) return;
   docs.erase(it);
-  if (g_open.active == doc) g_open.active = docs.empty() ? nullptr : docs.back();
+  auto& order = g_open.byActivation;
+  order.erase(std::remove(order.begin(), order.end(), doc), order.end());
+  if (g_open.active == doc) g_open.active = order.empty() ? nullptr : order.back();
 }
 
 }  // namespace
@@ -337,13 +348,13 @@ Node* AtomArray::GetIndex(Int32 index) const {
 void InsertDocument(Document* doc) {
   if (doc == nullptr) return;
   if (!IsDocumentOpen(doc)) g_open.docs.push_back(doc);
-  g_open.active = doc;
+  Activate(doc);
 }
 
 Document* GetActiveDocument() { return g_open.active; }
 
 void SetActiveDocument(Document* doc) {
-  if (IsDocumentOpen(doc)) g_open.active = doc;
+  if (IsDocumentOpen(doc)) Activate(doc);
 }
 
 bool IsDocumentOpen(const Document* doc) {

@@ -312,4 +312,23 @@ TEST_F(HostDocuments, TheHostKeepsOpenDocumentsAndAnActiveOne) {
   EXPECT_EQ(host::GetActiveDocument(), nullptr);
 }
 
+TEST_F(HostDocuments, ClosingTheActiveDocumentActivatesTheOneActiveBeforeIt) {
+  Document* a = Document::Alloc();
+  Document* b = Document::Alloc();
+  Document* c = Document::Alloc();
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(c, nullptr);
+  host::InsertDocument(a);
+  host::InsertDocument(b);
+  host::SetActiveDocument(a);
+  host::InsertDocument(c);  // shown after a load: active, the last in the list
+  EXPECT_TRUE(host::KillDocument(c));
+  EXPECT_EQ(host::GetActiveDocument(), a) << "not b, which stands last in the list";
+  EXPECT_TRUE(host::KillDocument(a));
+  EXPECT_EQ(host::GetActiveDocument(), b);
+  EXPECT_TRUE(host::KillDocument(b));
+  EXPECT_EQ(host::GetActiveDocument(), nullptr);
+}
+
 }  // namespace

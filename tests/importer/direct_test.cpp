@@ -208,6 +208,17 @@ TEST_F(DirectLoader, TheHostsFileOpenRunsTheWholeChain) {
   EXPECT_EQ(host::test::PluginMessages(), std::vector<host::Int32>{ID_CLOSE_DOCUMENT_MESSAGE});
 }
 
+TEST_F(DirectLoader, FileOpenLeavesTheImportedDocumentActiveWhenAnotherWasOpenedAfterIt) {
+  host::Document* active = ShownDocument("project.c4d", "/work/project");
+  host::Document* other = ShownDocument("other.c4d", "/work/other");
+  host::SetActiveDocument(active);
+  ASSERT_EQ(host::OpenSceneFile(host::FileName(host::String(path)), 0, true), host::FILEERROR::NONE);
+  host::ProcessEvents();
+  EXPECT_EQ(host::GetDocuments(), (std::vector<host::Document*>{active, other}));
+  EXPECT_EQ(ImportRoots(active), 1);
+  EXPECT_EQ(host::GetActiveDocument(), active) << "the scene imported into is active again, not the one opened last";
+}
+
 TEST_F(DirectLoader, AFailedImportIsShownAndTheLoadStillSucceeds) {
   ShownDocument("project.c4d", "/work/project");
   const std::vector<uint8_t> bytes = {'K', 'L', 'V', 'O', 'B', 'I', 'N'};

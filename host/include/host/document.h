@@ -252,7 +252,8 @@ Document* GetActiveDocument();
 void SetActiveDocument(Document* doc);  // ignored unless the host keeps doc
 bool IsDocumentOpen(const Document* doc);
 std::vector<Document*> GetDocuments();  // in the order they were inserted
-// Closes and frees a kept document; the next one (or none) becomes active. False when not kept.
+// Closes and frees a kept document; when it was the active one, the document active before it (or
+// none) becomes active. False when not kept.
 bool KillDocument(Document* doc);
 // Closes every kept document (the host program does this before it unloads the plug-ins).
 void CloseAllDocuments();
