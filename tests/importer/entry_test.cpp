@@ -25,11 +25,24 @@
 #include "plugin_folder.h"
 
 // The plain allocation of the test program, able to fail once: the next allocation of the armed
-// size throws as an exhausted heap does. Unarmed (size 0) it is malloc and free.
+// size throws as an exhausted heap does. Unarmed (size 0) it is malloc and free. Not in a
+// sanitizer build: there the sanitizer's own new and delete stay, which check every pair.
+#if defined(__SANITIZE_ADDRESS__)
+#define KELVO_TEST_NEW_CAN_FAIL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
+#define KELVO_TEST_NEW_CAN_FAIL 0
+#endif
+#endif
+#ifndef KELVO_TEST_NEW_CAN_FAIL
+#define KELVO_TEST_NEW_CAN_FAIL 1
+#endif
+
 namespace {
 std::atomic<std::size_t> gFailNewOfSize{0};
 }  // namespace
 
+#if KELVO_TEST_NEW_CAN_FAIL
 // GCC pairs free with the replaced new where it inlines the two; they are malloc's own pair.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -42,6 +55,7 @@ void* operator new(std::size_t size) {
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t /*size*/) noexcept { std::free(block); }
 #pragma GCC diagnostic pop
+#endif
 
 namespace {
 
@@ -504,6 +518,7 @@ void PrintTo(const CommandMemoryCase& c, std::ostream* out) { *out << c.what; }
 class CommandObjectMemoryTest : public EntryTest, public ::testing::WithParamInterface<CommandMemoryCase> {};
 
 TEST_P(CommandObjectMemoryTest, FailsTheRegistrationWhenTheCommandCannotBeAllocated) {
+  if (!KELVO_TEST_NEW_CAN_FAIL) GTEST_SKIP() << "the sanitizer's new cannot be made to fail";
   const CommandMemoryCase& c = GetParam();
   ASSERT_EQ(InitPlugin(kPluginDir), host::ENTRY_OK);
   ASSERT_EQ(SendPluginMessage(host::MSG_INIT_RESOURCE, nullptr), 1);
