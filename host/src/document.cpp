@@ -24,8 +24,7 @@ bool Contains(const Int32 (&types)[N], Int32 type) {
 
 struct OpenDocuments {
   std::vector<Document*> docs;
-  Document* active = nullptr;
-  std::vector<Document*> byActivation;  // the open documents, the one active last at the end
+  std::vector<Document*> byActivation;  // the open documents, the active one (made active last) at the end
 };
 OpenDocuments g_open;
 
@@ -33,7 +32,6 @@ void Activate(Document* doc) {
   auto& order = g_open.byActivation;
   order.erase(std::remove(order.begin(), order.end(), doc), order.end());
   order.push_back(doc);
-  g_open.active = doc;
 }
 
 // A closed active document hands over to the one that was active before it.
@@ -44,7 +42,6 @@ void DropFromOpenList(const Document* doc) {
   docs.erase(it);
   auto& order = g_open.byActivation;
   order.erase(std::remove(order.begin(), order.end(), doc), order.end());
-  if (g_open.active == doc) g_open.active = order.empty() ? nullptr : order.back();
 }
 
 }  // namespace
@@ -351,7 +348,7 @@ void InsertDocument(Document* doc) {
   Activate(doc);
 }
 
-Document* GetActiveDocument() { return g_open.active; }
+Document* GetActiveDocument() { return g_open.byActivation.empty() ? nullptr : g_open.byActivation.back(); }
 
 void SetActiveDocument(Document* doc) {
   if (IsDocumentOpen(doc)) Activate(doc);

@@ -674,14 +674,8 @@ INSTANTIATE_TEST_SUITE_P(Scales, LoaderOldLightColour,
                                            OldLightColourCase{"centimetres", 0.01},
                                            OldLightColourCase{"inches", 1.0 / 2.54},
                                            OldLightColourCase{"feet", 1.0 / 0.3048},
-                                           OldLightColourCase{"inches to centimetres", 2.54}),
-                         [](const ::testing::TestParamInfo<OldLightColourCase>& param_info) {
-                           std::string n = param_info.param.what;
-                           for (char& ch : n) {
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return n;
-                         });
+                                           OldLightColourCase{"inches_to_centimetres", 2.54}),
+                         [](const ::testing::TestParamInfo<OldLightColourCase>& p) { return std::string(p.param.what); });
 
 // ------------------------------------------------------------------------------- file test
 
