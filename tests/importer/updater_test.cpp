@@ -123,6 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
     UpdateCheck, VersionText,
     ::testing::Values(VersionCase{"2.60", true, 260}, VersionCase{"2.6", true, 260}, VersionCase{"2.7", true, 270},
                       VersionCase{"2.59", true, 259}, VersionCase{"3", true, 300}, VersionCase{"2.599", true, 259},
+                      // Their hundredfold falls just short in binary: the reading still gives the whole hundredths.
+                      VersionCase{"2.3", true, 230}, VersionCase{"1.15", true, 115},
                       VersionCase{"0.0", true, 0}, VersionCase{"21474836.46", true, 2147483646},
                       VersionCase{"", false, 0}, VersionCase{"UNKNOWN", false, 0}, VersionCase{"2.", false, 0},
                       VersionCase{".5", false, 0}, VersionCase{"2.6.0", false, 0}, VersionCase{"-2.6", false, 0},
