@@ -261,6 +261,31 @@ TEST_F(OptionsDialog, EachOptionEnablesItsDependentGadgets) {
   }
 }
 
+// The last confirmed options come back with the dialog, and the gadgets that hang on them are set
+// as the user's own changes set them.
+TEST_F(OptionsDialog, TheLastUsedOptionsSetTheirDependentGadgetsAtOpening) {
+  cSettings stored;
+  stored.groupByMaterial = false;
+  stored.materialPlacement = MaterialPlacement::kOnMaterialGroups;
+  stored.uvws = false;
+  stored.sort = false;
+  stored.command227Opt2077 = false;
+  stored.command222Opt2143 = true;
+  stored.command222Opt2121 = false;
+  ASSERT_TRUE(stored.SavePreset(PRESET_LAST_USED, true, "L"));
+  EXPECT_TRUE(Open());
+  EXPECT_FALSE(AtOpen(IDC_GROUPBYMATERIAL).value.GetBool());
+  EXPECT_FALSE(AtOpen(IDC_MATERIALPLACEMENT).enabled);
+  EXPECT_EQ(AtOpen(IDC_MATERIALPLACEMENT).value.GetInt32(), MaterialPlacement::kOnPolygonObjects)
+      << "without material groups the materials go on the polygon objects";
+  EXPECT_TRUE(AtOpen(IDC_CLEANAFTERUPDATE).enabled);
+  EXPECT_FALSE(AtOpen(IDC_TEXTURESCALELABEL).enabled);
+  EXPECT_FALSE(AtOpen(IDC_SORTONLYNEW).enabled);
+  EXPECT_FALSE(AtOpen(IDC_TOLERANCELABEL).enabled);
+  EXPECT_TRUE(AtOpen(IDC_COMMAND222OPT2121).value.GetBool()) << "n-gon edges need convex quads";
+  EXPECT_FALSE(AtOpen(IDC_COMMAND222OPT2121).enabled);
+}
+
 TEST_F(OptionsDialog, NGonEdgesForceConvexQuadsWhichStayOnWhenTurnedOff) {
   EXPECT_TRUE(Open({{{IDC_COMMAND222OPT2121, Value(false)},
                      {IDC_COMMAND222OPT2143, Value(true)},
@@ -442,6 +467,22 @@ TEST_F(OptionsDialog, PresetButtonsStayOffWhereTheTargetsPresetIsDropped) {
   Root("house");  // an earlier import named after the file: the dialog chooses it as the target
   EXPECT_TRUE(Open({{{IDC_MODE_CURRENTDOC, Value(true)}}, host::DIALOG_OK}));
   EXPECT_EQ(ChosenPresetName(AtClose(IDC_PRESET)), "A");
+  for (const Int32 id : {IDC_PRESET_OVERWRITE, IDC_PRESET_RENAME, IDC_PRESET_DELETE}) {
+    EXPECT_FALSE(AtClose(id).enabled) << id;
+  }
+}
+
+// Choosing a target moves the popup onto the target's preset, a built-in one: overwrite, rename and
+// delete go off with it, though the user's preset loaded before had turned them on.
+TEST_F(OptionsDialog, ChoosingATargetTurnsThePresetButtonsOffAgain) {
+  cSettings stored;
+  ASSERT_TRUE(stored.SavePreset(PRESET_DEFAULTS, true, "D"));
+  ASSERT_TRUE(stored.SavePreset(PRESET_LAST_USED, true, "L"));
+  ASSERT_TRUE(stored.SavePreset(1010, true, "A"));
+  Root("earlier");  // an earlier import, not named after the file: not chosen at opening
+  EXPECT_TRUE(Open({{{IDC_PRESET, Value(2)}, {IDC_MODE_UPDATE, Value(true)}}, host::DIALOG_OK}));
+  EXPECT_TRUE(Last().refused.empty()) << Last().refused.front();
+  EXPECT_EQ(ChosenPresetName(AtClose(IDC_PRESET)), Text(IDS_PRESET_UPDATETARGET));
   for (const Int32 id : {IDC_PRESET_OVERWRITE, IDC_PRESET_RENAME, IDC_PRESET_DELETE}) {
     EXPECT_FALSE(AtClose(id).enabled) << id;
   }
