@@ -162,6 +162,11 @@ TEST_F(SettingsTest, CountersFollowTheListedPresets) {
     ExpectCounters(step.count, step.first, step.last);
     ASSERT_NE(Preset(step.id), nullptr);
   }
+  // The options dialog's popup writes the first listed id, the defaults when they were stored
+  // first: a save that raises the last id puts the last used options back as the first.
+  host::GetWorldPluginData(ID_PRESET_STORE)->SetInt32(PRESET_KEY_FIRST, PRESET_DEFAULTS);
+  EXPECT_TRUE(s.SavePreset(1012, true, host::String("p")));
+  ExpectCounters(4, 1002, 1012);
 }
 
 TEST_F(SettingsTest, UnlistedSaveLeavesTheCopiedCountersAlone) {
@@ -191,7 +196,8 @@ TEST_F(SettingsTest, SaveWritesTheHeaderAndTypedOptions) {
     host::DA type;
   };
   const Typed typed[] = {{12405, host::DA::FLOAT},  {12409, host::DA::INT32},  {12101, host::DA::INT32},
-                         {12112, host::DA::STRING}, {12205, host::DA::FILENAME}, {12513, host::DA::FLOAT}};
+                         {12112, host::DA::STRING}, {12205, host::DA::FILENAME}, {12513, host::DA::FLOAT},
+                         {12106, host::DA::INT32},  {12602, host::DA::INT32}};
   for (const Typed& t : typed) {
     ASSERT_NE(p->GetData(t.key), nullptr) << t.key;
     EXPECT_EQ(p->GetData(t.key)->GetType(), t.type) << t.key;
