@@ -398,6 +398,56 @@ TEST_F(UpdateRoot, AnUpdateThatStopsBeforeTheBuildKeepsTheOriginTheRootWasPlaced
   }
 }
 
+// The user's own empty null under an earlier import is not the import's: an update neither removes
+// it with the import's empty groups nor sorts it among the objects the update made.
+TEST_F(UpdateRoot, AnUpdateLeavesTheUsersOwnEmptyNullInFront) {
+  const std::string path = SaveScene(PlainScene(), "site");
+  host::Document* d = ShownDocument("Untitled 1");
+  ASSERT_EQ(RunImport(d, path, [](cController& c) { c.settings->importMode = ImportMode::kCurrentDocument; }).code,
+            0);
+  host::Object* built = d->GetFirstObject();
+  ASSERT_NE(built, nullptr);
+  ASSERT_NE(built->GetDown(), nullptr);
+  host::Object* mine = host::Object::Alloc(host::Onull);
+  ASSERT_NE(mine, nullptr);
+  mine->SetName("zz mine");
+  mine->InsertUnder(built);
+
+  ASSERT_EQ(RunImport(d, path, UpdateOf(built)).code, 0);
+  ASSERT_NE(built->GetDown(), nullptr);
+  EXPECT_EQ(built->GetDown()->GetName().Utf8(), "zz mine");
+  EXPECT_NE(built->GetDown()->GetNext(), nullptr) << "the update builds the building again";
+}
+
+// An update that leaves the move to the origin off and stops before the build leaves the settings
+// tag as the earlier import stored it: the root stays where that import moved it, the tag says so,
+// and the next update offers the earlier options. The centre lies a small step from the origin.
+TEST_F(UpdateRoot, AnUpdateThatStopsBeforeTheBuildKeepsTheStoredMoveToOrigin) {
+  SceneDesc scene = PlainScene();
+  scene.boxMin = {0.0, 0.0, 0.0};
+  scene.boxMax = {0.01, 0.0, 0.0};
+  const std::string path = SaveScene(scene, "site");
+  host::Document* d = ShownDocument("Untitled 1");
+  ASSERT_EQ(RunImport(d, path, [](cController& c) {
+              c.settings->importMode = ImportMode::kCurrentDocument;
+              c.settings->moveToOrigin = true;
+            }).code,
+            0);
+  host::Object* built = d->GetFirstObject();
+  ASSERT_NE(built, nullptr);
+  const host::Tag* tag = built->GetTag(ID_KELVO_TAG);
+  ASSERT_NE(tag, nullptr);
+  const double centre = tag->GetData().GetFloat(KELVOTAG_ORIGINX);
+  ASSERT_GT(centre, 0.0);
+  ASSERT_LT(centre, 1.0);
+
+  SetStageFault(eImportStage::Prepare, IDS_ERR_NOMATERIAL);
+  ASSERT_EQ(RunImport(d, path, UpdateOf(built, /*moveToOrigin=*/false)).code, IDS_ERR_NOMATERIAL);
+  ClearStageFaults();
+  EXPECT_TRUE(tag->GetData().GetBool(KELVOTAG_MOVETOORIGIN));
+  EXPECT_EQ(tag->GetData().GetFloat(KELVOTAG_ORIGINX), centre);
+}
+
 // The options dialog offers an update only with an earlier import to update: without one the
 // update choice is refused and the import makes a root of its own.
 TEST_F(UpdateRoot, WithoutAChosenRootTheImportMakesItsOwnRoot) {
