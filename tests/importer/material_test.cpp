@@ -263,6 +263,18 @@ TEST_F(MaterialTest, ModeTwoBuildsTheChannelsFromTheInternalRecords) {
   EXPECT_EQ(d.GetVector(3100), (host::Vector{0.5, 0.625, 0.75}));
 }
 
+// The bump's strength turns negative only when colour B adds up to more than 0.5: exactly 0.5
+// keeps it positive.
+TEST_F(MaterialTest, ABumpOfColourBAddingUpToExactlyAHalfKeepsItsStrengthPositive) {
+  testscene::SceneDesc desc = BrickScene();
+  desc.internals[0].textureAsBump = true;
+  desc.internals[0].surfaceColourB = {0.25, 0.125, 0.125};
+  cAttrib& attrib = Ready(desc, MaterialMode::kInternal);
+  host::Material* brick = attrib.GetMaterial(0);
+  ASSERT_NE(brick, nullptr);
+  EXPECT_DOUBLE_EQ(brick->GetData().GetFloat(1009), 0.4);
+}
+
 struct SpecularCase {
   const char* name;
   double s9, s10;
@@ -273,7 +285,7 @@ void PrintTo(const SpecularCase& c, std::ostream* os) { *os << c.name; }
 const SpecularCase kSpecularCases[] = {
     {"s10_at_least_s9", 0.25, 0.25, true},  {"s10_above_half", 0.75, 0.6, true},
     {"s10_below_s9", 0.75, 0.4, false},     {"s9_zero", 0.0, 0.6, false},
-    {"s10_zero", 0.5, 0.0, false},
+    {"s10_zero", 0.5, 0.0, false},          {"s10_half_below_s9", 0.75, 0.5, false},
 };
 
 class SpecularTest : public MaterialTest, public ::testing::WithParamInterface<SpecularCase> {};
