@@ -541,15 +541,65 @@ TEST_P(SizeCountTest, SevenOfTheEightSizeParametersMakeTheSizesValid) {
 INSTANTIATE_TEST_SUITE_P(Counts, SizeCountTest, ::testing::ValuesIn(kCountCases),
                          [](const auto& tc) { return std::string(tc.param.name); });
 
+// The switches of the material file's data: on only above the threshold (1e-6 as a
+// single-precision number), either sign; the grass state only from a number.
+struct SwitchCase {
+  const char* name;
+  std::vector<testscene::Param> params;
+  bool keepProp;
+  bool grassState;
+};
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
+
+const double kSwitchThreshold = static_cast<double>(1e-6f);
+const double kAboveThreshold = std::nextafter(kSwitchThreshold, 1.0);
+
+const SwitchCase kSwitchCases[] = {
+    {"at_the_threshold",
+     {testscene::Param::Real("C4D_CHSIZE_KEEPPROP", kSwitchThreshold),
+      testscene::Param::Real("C4D_CHGRA_STATE", kSwitchThreshold)},
+     false,
+     false},
+    {"just_above_it",
+     {testscene::Param::Real("C4D_CHSIZE_KEEPPROP", kAboveThreshold),
+      testscene::Param::Real("C4D_CHGRA_STATE", kAboveThreshold)},
+     true,
+     true},
+    {"negative_beyond_it",
+     {testscene::Param::Real("C4D_CHSIZE_KEEPPROP", -kAboveThreshold),
+      testscene::Param::Real("C4D_CHGRA_STATE", -kAboveThreshold)},
+     true,
+     true},
+    {"grass_state_as_text_changes_nothing",
+     {testscene::Param::Real("C4D_CHGRA_STATE", 1), testscene::Param::Text("C4D_CHGRA_STATE", "0")},
+     false,
+     true},
+};
+
+class SwitchTest : public MaterialTest, public ::testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(SwitchTest, ASwitchIsOnOnlyBeyondTheThreshold) {
+  cAttrib& attrib = Ready(MaterialFileScene(GetParam().params), MaterialMode::kMaterialFile);
+  ASSERT_TRUE(attrib.ReadC4DMaterialParams(0));
+  EXPECT_EQ(loader->shaderC4Ds[0].keepProp, GetParam().keepProp);
+  EXPECT_EQ(loader->shaderC4Ds[0].grassState, GetParam().grassState);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, SwitchTest, ::testing::ValuesIn(kSwitchCases),
+                         [](const auto& tc) { return std::string(tc.param.name); });
+
 TEST_F(MaterialTest, ImageParametersAreExtractedOnlyWithAnIndex) {
   using testscene::Param;
   cAttrib& attrib = Ready(MaterialFileScene({Param::Text("C4D_SHIMAGE_FILE", "brick"),
                                              Param::Text("C4D_SHIMAGE_FILE_2", "missing.ppm"),
-                                             Param::Real("C4D_CHGRA_STATE_1", 1)}),
+                                             Param::Real("C4D_CHGRA_STATE_1", 1),
+                                             // a number names no image: nothing to extract
+                                             Param::Real("C4D_SHIMAGE_FILE_3", 1)}),
                           MaterialMode::kMaterialFile);
   attrib.ReadC4DMaterialParams(0);
   EXPECT_TRUE(FolderEntries(TexFolder()).empty());
   EXPECT_TRUE(ConsoleHas({"Warning: Extract texture failed: missing.ppm"}));
+  EXPECT_EQ(ConsoleCount("Warning: Extract texture failed"), 1);
   EXPECT_FALSE(loader->shaderC4Ds[0].grassState);
 
   Ready(MaterialFileScene({Param::Text("C4D_SHIMAGE_FILE_1", "BRICK")}), MaterialMode::kMaterialFile)
