@@ -105,6 +105,7 @@ TEST_F(LightDataTest, ProblemsOfSingleParametersAreReported) {
     const char* title;
     Given given;
     const char* line;
+    bool withoutType = false;  // the record's type is 0 (none), whatever its value
   };
   const Case cases[] = {
       {"two references where one gradient is due", {"C4D_DET_COLOR", std::string("LIGHTGRRGB,LIGHTGRRGB")},
@@ -112,10 +113,13 @@ TEST_F(LightDataTest, ProblemsOfSingleParametersAreReported) {
       {"an unknown enumeration name", {"C4D_GEN_TYPE", std::string("Laser")}, "Error: Not found enum value: GEN_TYPE"},
       {"a name that did not parse", {"C4D_BROKEN", 1.0}, "Warning: Parameter not valid: "},
       {"a reference the tree lacks", {"C4D_DET_COLOR", std::string("NOPE")}, "Error: Cannot set shader: DET_COLOR NOPE"},
+      {"a parameter without a type whose name parsed", {"C4D_GEN_INTENSITY", 2.0},
+       "Warning: Parameter not valid: C4D_GEN_INTENSITY", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     const AcParamBlock block = Block({c.given});
+    if (c.withoutType) records_.front().type = PARAM_NONE;
     host::test::ClearConsole();
     cLightData data(&value_, nullptr, &block, 0);
     data.Build();
@@ -126,7 +130,9 @@ TEST_F(LightDataTest, ProblemsOfSingleParametersAreReported) {
 }
 
 TEST_F(LightDataTest, APhotometricFileNameIsKeptFromItsParameter) {
-  const AcParamBlock block = Block({{"C4D_PHO_FILE", std::string("lamp.ies")}});
+  // A later parameter of the name replaces an earlier one.
+  const AcParamBlock block =
+      Block({{"C4D_PHO_FILE", std::string("first.ies")}, {"C4D_PHO_FILE", std::string("lamp.ies")}});
   cLightData data(&value_, nullptr, &block, 0);
   EXPECT_EQ(data.PhotometricFileName().Utf8(), "lamp.ies");
   EXPECT_TRUE(data.PhotometricFilePath().IsEmpty());  // nothing to extract it from
