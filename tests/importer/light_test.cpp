@@ -214,6 +214,7 @@ TEST_F(LightBuilder, AMappedLightTakesItsTypeFromItsParameters) {
       {"spot", host::Value(Int32{1}), host::Value(Int32{0}), 0, 1, true},
       {"omni", host::Value(Int32{0}), host::Value(Int32{0}), 0, 0, false},
       {"photometric omni", host::Value(Int32{0}), host::Value(Int32{1}), 0, 9, true},
+      {"photometric flag other than 1", host::Value(Int32{1}), host::Value(Int32{2}), 0, 9, true},
       {"photometric flag not an int32", host::Value(Int32{4}), host::Value(1.0), 0, 4, true},
       {"type not an int32", host::Value(1.0), host::Value(Int32{1}), IDS_ERR_LIGHTTYPE, -99, false},
       {"no type at all", host::Value(), host::Value(Int32{0}), IDS_ERR_LIGHTTYPE, -99, false},
