@@ -107,7 +107,8 @@ TEST_F(LightBuilder, EachLightTypeGetsATargetUnlessItIsAnOmniLight) {
     bool target;
   };
   for (const Case& c : {Case{0, host::LIGHT_TYPE_PARALLEL, true}, Case{1, host::LIGHT_TYPE_OMNI, false},
-                        Case{2, host::LIGHT_TYPE_SPOT, true}}) {
+                        Case{2, host::LIGHT_TYPE_SPOT, true}, Case{3, host::LIGHT_TYPE_OMNI, false},
+                        Case{-1, host::LIGHT_TYPE_OMNI, false}}) {
     SCOPED_TRACE(c.kind);
     host::test::Reset();
     SetUp();
