@@ -262,6 +262,68 @@ TEST_F(LoaderCountBlock, ACountIsCheckedAgainstTheBytesOfTheBody) {
   }
 }
 
+// The fewest bytes one record of the section takes in the file: the counts and flags it always
+// holds, and reals of r bytes each.
+int64_t SmallestRecordBytes(Section section, int32_t version, int64_t r) {
+  const bool modern = IsModern(version);
+  switch (section) {
+    case Section::Shader: return 4 + 4 + 4 + 3 * r;  // name count, number, kind, colour
+    case Section::Texture: return 32 + 4 + 4;        // name field, path count, byte size
+    case Section::Internal: return 1 + 1;            // hasTexture, hasSurface
+    case Section::ShaderC4D: return 4;               // parameter count
+    case Section::Class: return (version >= kV212 ? 4 : 0) + 4;
+    case Section::Story: return 4 + 4 + 2 * r;
+    case Section::Layer: return 4;
+    case Section::Element: return 3 * 4 + (version >= kV250 ? 4 : 0) + 1;
+    case Section::Point: return 3 * r;
+    case Section::Uvw: return 4;
+    case Section::Normal: return 3 * r;
+    case Section::Polygon: return 3 * 4;
+    // Modern: element, kind, name count, number, shadow type, parameter count; colour, position,
+    // target, brightness and seven more. Older: kind, name count, two skipped values, two point
+    // indices, shadow type, target point; brightness and seven more.
+    case Section::Light: return modern ? 6 * 4 + 17 * r : 8 * 4 + 8 * r;
+    case Section::CameraSet: return 4;
+    // Modern: name count, number, extra name count, camera set; position, target, view angle and
+    // roll. Older: name count and two point indices; the view angle.
+    case Section::Camera: return modern ? 4 * 4 + 8 * r : 3 * 4 + r;
+    default: return 0;
+  }
+}
+
+// Every section's count may claim as many records as the body could hold at the section's
+// smallest record, and not one more.
+TEST_F(LoaderCountBlock, EveryCountIsCheckedAgainstTheSmallestRecordOfItsSection) {
+  constexpr int32_t kRecords = 1000;
+  for (const int32_t version : {kV210, kV212, kV220, kV250}) {
+    for (const bool doubleReals : {true, false}) {
+      const SceneDesc s = EmptyScene(version, doubleReals);
+      const Layout empty = WriteSceneWithLayout(s).layout;
+      const int64_t emptyBody = empty.countBlockStart - empty.headerEnd;
+      for (int i = 0; i < kSectionCount; ++i) {
+        const auto section = static_cast<Section>(i);
+        if (!IsModern(version) && (section == Section::ShaderC4D || section == Section::CameraSet)) continue;
+        const int64_t smallest = SmallestRecordBytes(section, version, doubleReals ? 8 : 4);
+        SCOPED_TRACE(std::string(SectionName(section)) + ", version " + std::to_string(version) +
+                     (doubleReals ? ", float64" : ", float32"));
+        // A body of exactly kRecords of the smallest records.
+        Damage d;
+        d.gapBeforeCounts = kRecords * smallest - emptyBody;
+        d.Count(section, kRecords);
+        host::test::Reset();
+        Open(s, d);
+        EXPECT_EQ(loader->ReadInfo(), 0);
+        EXPECT_EQ(ConsoleCount(kRefused), 0);
+        d.Count(section, kRecords + 1);
+        host::test::Reset();
+        Open(s, d);
+        EXPECT_EQ(loader->ReadInfo(), IDS_ERR_COUNTBLOCK);
+        EXPECT_TRUE(ConsoleHas({kRefused, std::string("count of ") + SectionName(section) + " (1001)"}));
+      }
+    }
+  }
+}
+
 TEST_F(LoaderCountBlock, AFileShorterThanItsCountBlockIsRefusedWithoutSeeking) {
   for (int size : {1, 20, 51}) {
     OpenBytes(std::vector<uint8_t>(static_cast<size_t>(size), 0));
