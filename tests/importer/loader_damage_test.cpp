@@ -614,6 +614,40 @@ TEST_P(LoaderCancel, ANoGoesOnReading) {
   EXPECT_EQ(host::test::MessageBoxes().size(), 1u);
 }
 
+// The texture coordinates and polygons are checked before each record while their count of stored
+// records stands at a multiple of 1000: with fans of four triangles each, the second check of each
+// comes at the 251st source record, after 1000 stored records.
+TEST_P(LoaderCancel, TheCancelKeyStopsTheFannedSectionsAtTheNextThousandStoredRecords) {
+  const CancelCase c = GetParam();
+  SceneDesc s = SmallScene(c.version, true);
+  const Polygon hexagon{0, 0, {0, 1, 2, 3, 4, 5}};
+  const std::vector<Uv> corners = {{0, 0}, {1, 0}, {1, 1}, {0.5, 1}, {0, 1}, {0, 0.5}};
+  s.polygons.assign(300, hexagon);
+  s.uvws.assign(300, corners);
+  const struct {
+    const char* what;
+    int checksInSections;  // the checks of the large sections before the cancelled one
+    host::Int32 uvwStored;
+    host::Int32 polygonStored;
+  } cases[] = {
+      {"texture coordinates", 1 + 1, 1000, 0},           // the first point, the first uvw
+      {"polygons", 1 + 2 + 1 + 1, 1200, 1000},           // the points, both uvw checks, normals, first polygon
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    host::test::Reset();
+    Open(s);
+    ASSERT_EQ(loader->ReadInfo(), 0);
+    for (int i = 0; i < c.checksBefore + k.checksInSections; ++i) host::test::PressKey('a');
+    host::test::PressKey(host::KEY_ESC);
+    host::test::QueueMessageAnswer(host::GEMB_R::V_YES);
+    EXPECT_EQ(loader->ReadScene(), kUserBreak);
+    EXPECT_EQ(loader->uvwStored, k.uvwStored);
+    EXPECT_EQ(loader->polygonStored, k.polygonStored);
+    EXPECT_EQ(loader->pointRead, 8);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, LoaderCancel,
                          ::testing::Values(CancelCase{kV210, 8}, CancelCase{kV220, 9}, CancelCase{kV250, 9}),
                          [](const ::testing::TestParamInfo<CancelCase>& param_info) {
