@@ -597,6 +597,40 @@ TEST_F(LoaderInfo, ReadSceneShowsItsStatusTextsAndClearsTheBar) {
   EXPECT_TRUE(sawBar);
 }
 
+// Each progress check shows how far through the file the reader stands: after the bounding box,
+// after each section, and before the first record of each of the four large sections.
+TEST_F(LoaderInfo, EachProgressCheckShowsTheShareOfTheFileReadSoFar) {
+  for (const int32_t version : {kV210, kV250}) {
+    SCOPED_TRACE(version);
+    host::test::Reset();
+    SceneDesc s = SmallScene(version, /*doubleReals=*/false);
+    s.textures[0].image.resize(3000, 0x55);  // a texture section of a good share of the file
+    const WrittenScene w = WriteSceneWithLayout(s);
+    const Layout& l = w.layout;
+    std::vector<std::string> expected;
+    const auto bar = [&](int64_t at) {
+      expected.push_back("bar:" + std::to_string(static_cast<int>(static_cast<double>(at) /
+                                                                   static_cast<double>(l.fileSize) * 100.0)));
+    };
+    bar(l.headerEnd + 6 * 4);  // the bounding box of float32 reals
+    for (int i = 0; i < kSectionCount; ++i) {
+      const auto section = static_cast<Section>(i);
+      if (l.sectionStart[static_cast<size_t>(i)] < 0) continue;  // not in this version
+      const bool large = section == Section::Point || section == Section::Uvw || section == Section::Normal ||
+                         section == Section::Polygon;
+      bar(large ? l.sectionStart[static_cast<size_t>(i)] : l.SectionEnd(section));
+    }
+    Open(s);
+    ASSERT_EQ(loader->ReadInfo(), 0);
+    ASSERT_EQ(loader->ReadScene(), 0);
+    std::vector<std::string> bars;
+    for (const std::string& entry : host::test::StatusLog()) {
+      if (entry.rfind("bar:", 0) == 0) bars.push_back(entry);
+    }
+    EXPECT_EQ(bars, expected);
+  }
+}
+
 TEST_F(LoaderInfo, ReadSceneTakesTheScalesAsTheyStandAfterTheDialog) {
   SceneDesc s = EmptyScene(kV250, true);
   s.points = {{1, 2, 3}};
