@@ -89,6 +89,12 @@ SceneDesc FullScene(const RoundTripCase& c) {
   slab.storyIndex = 1;
   slab.name = "Slab";
   s.elements.push_back(slab);
+  // A curtain wall: its class kind 44 marks it as 4 and 5 do.
+  s.classes.push_back({44, "Curtain walls"});
+  Element curtain;
+  curtain.classIndex = 3;
+  curtain.name = "Curtain wall";
+  s.elements.push_back(curtain);
   Element chair = s.elements[1];
   chair.isLibraryPart = true;
   chair.partName = "Chair";
@@ -291,8 +297,8 @@ TEST_P(LoaderRoundTrip, EveryFieldReadsBackWithTheVersionDefaults) {
   }
 
   // Classes, stories, layers with their counters.
-  ASSERT_EQ(L.classRead, 3);
-  for (int i = 0; i < 3; ++i) {
+  ASSERT_EQ(L.classRead, 4);
+  for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(L.classes[i].kind, c.version >= kV212 ? s.classes[static_cast<size_t>(i)].kind : -1);
     EXPECT_EQ(Str(L.classes[i].name), s.classes[static_cast<size_t>(i)].name);
   }
@@ -305,7 +311,7 @@ TEST_P(LoaderRoundTrip, EveryFieldReadsBackWithTheVersionDefaults) {
   }
   ASSERT_EQ(L.layerRead, 3);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Str(L.layers[i].name), s.layers[static_cast<size_t>(i)].name);
-  std::vector<int> classPolys(3), storyPolys(2), layerPolys(3), classCorners(3), storyCorners(2), layerCorners(3);
+  std::vector<int> classPolys(4), storyPolys(2), layerPolys(3), classCorners(4), storyCorners(2), layerCorners(3);
   for (size_t e = 0; e < s.elements.size(); ++e) {
     classPolys[static_cast<size_t>(s.elements[e].classIndex)] += elementPolys[e];
     classCorners[static_cast<size_t>(s.elements[e].classIndex)] += elementCorners[e];
@@ -314,9 +320,11 @@ TEST_P(LoaderRoundTrip, EveryFieldReadsBackWithTheVersionDefaults) {
     layerPolys[static_cast<size_t>(s.elements[e].layerIndex)] += elementPolys[e];
     layerCorners[static_cast<size_t>(s.elements[e].layerIndex)] += elementCorners[e];
   }
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(L.classes[i].polygonCount, classPolys[static_cast<size_t>(i)]) << "class " << i;
     EXPECT_EQ(L.classes[i].cornerCount, classCorners[static_cast<size_t>(i)]) << "class " << i;
+  }
+  for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(L.layers[i].polygonCount, layerPolys[static_cast<size_t>(i)]) << "layer " << i;
     EXPECT_EQ(L.layers[i].cornerCount, layerCorners[static_cast<size_t>(i)]) << "layer " << i;
   }
