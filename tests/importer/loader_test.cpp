@@ -1004,6 +1004,13 @@ TEST_P(LoaderParamTypes, EachTypeReadsItsValueOrTable) {
   }
 }
 
+// n table cells 0.5, 1, 1.5, ...
+std::vector<double> Halves(int n) {
+  std::vector<double> cells;
+  for (int i = 1; i <= n; ++i) cells.push_back(i * 0.5);
+  return cells;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Types, LoaderParamTypes,
     ::testing::Values(ParamTypeCase{"none", Param::None("C4D_A_NONE"), -1},
@@ -1016,6 +1023,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ParamTypeCase{"reals type 7", Param::RealTable("C4D_A_T7", 1, 2, {7, 8}, 7), 2},
                       ParamTypeCase{"reals type -1", Param::RealTable("C4D_A_TN", 2, 1, {-1, -2}, -1), 2},
                       ParamTypeCase{"empty table", Param::RealTable("C4D_A_T0", 0, 5, {}), 0},
+                      // Most of what the file holds after the table's size: its cells are reals of
+                      // the file's width, four bytes each in a file of float32 reals.
+                      ParamTypeCase{"reals 10x10", Param::RealTable("C4D_A_T3", 10, 10, Halves(100)), 100},
                       // A negative column count is one column.
                       ParamTypeCase{"reals 2x-3", Param::RealTable("C4D_A_T3", 2, -3, {1.5, 2.5}), 2},
                       ParamTypeCase{"texts 3x-1", Param::TextTable("C4D_A_T4", 3, -1, {"x", "y", "z"}), 3},
