@@ -316,8 +316,27 @@ TEST_F(UpdateBuild, ARootProtectedByAnUpdateTagAboveItBuildsNothing) {
   doc->InsertObject(holder);
   root->KillTag(ID_KELVO_TAG);
   root->InsertUnder(holder);
+  // A material whose null is gone gets no new one either.
+  host::Object* glass = root->GetDown();
+  ASSERT_EQ(glass->GetName().Utf8(), "Glass");
+  host::Object::Free(glass);
+  const Lines before = Tree(root);
   ASSERT_EQ(hierarchy->CreateObjects(), 0);
+  EXPECT_EQ(Tree(root), before);
   for (host::PolygonObject* poly : PolygonObjects(root)) EXPECT_EQ(poly->GetPolygonCount(), 0);
+}
+
+// The walk up from a group ends at the import root's settings tag: an UpdateTag above the root
+// protects nothing inside it, and every emptied object is filled again.
+TEST_F(UpdateBuild, AnUpdateTagAboveTheImportRootProtectsNothingInsideIt) {
+  FirstImportThenClear();
+  host::Object* holder = host::Object::Alloc(host::Onull);
+  holder->MakeTag(ID_UPDATE_TAG);
+  doc->InsertObject(holder);
+  root->InsertUnder(holder);
+  ASSERT_EQ(hierarchy->CreateObjects(), 0);
+  EXPECT_EQ(PolygonObjects(root), first);
+  for (host::PolygonObject* poly : first) EXPECT_GT(poly->GetPolygonCount(), 0) << poly->GetName().Utf8();
 }
 
 // ---------------------------------------------------------------- failures
