@@ -294,6 +294,25 @@ TEST_F(UpdateBuild, ARefilledObjectLosesItsEarlierUvwTagWithUvwsOff) {
   }
 }
 
+// A refilled object keeps the material the user left it (here none): the import puts a material
+// only on an object it makes.
+TEST_F(UpdateBuild, ARefilledObjectGetsNoMaterialAgain) {
+  ASSERT_EQ(Prepare(GroupingScene(), [](cSettings& s) { s.groupByMaterial = false; }), 0);
+  ASSERT_EQ(hierarchy->CreateObjects(), 0);
+  first = PolygonObjects(root);
+  ASSERT_FALSE(first.empty());
+  ClearOut(root);
+  for (host::PolygonObject* poly : first) poly->KillTag(host::Ttexture);
+  settings.importMode = ImportMode::kUpdate;
+  ASSERT_EQ(Rebuild(), 0);
+  ASSERT_EQ(hierarchy->CreateObjects(), 0);
+  EXPECT_EQ(PolygonObjects(root), first);
+  for (host::PolygonObject* poly : first) {
+    EXPECT_GT(poly->GetPolygonCount(), 0) << poly->GetName().Utf8();
+    EXPECT_EQ(poly->GetTag(host::Ttexture), nullptr) << poly->GetName().Utf8();
+  }
+}
+
 TEST_F(UpdateBuild, LeavesProtectedObjectsAndBranchesAlone) {
   FirstImportThenClear();
   // Brick's objects: protected through their group null; Glass's object: protected itself.
