@@ -824,6 +824,7 @@ TEST_F(LoaderTexts, StoredNamesEndAtTheirFirstZeroAfterTheirCountOrAtTheEndOfThe
   };
   const std::string e = "\xC3\xA9";       // é: two bytes of UTF-8
   const std::string euro = "\xE2\x82\xAC";  // €: three
+  const std::string house = "\xF0\x9F\x8F\xA0";  // a house: four
   const Case cases[] = {
       {"", true, ""},
       {"plain", true, "plain"},
@@ -839,9 +840,13 @@ TEST_F(LoaderTexts, StoredNamesEndAtTheirFirstZeroAfterTheirCountOrAtTheEndOfThe
       {"a" + repeat(e, 700), true, "a" + repeat(e, 511)},
       {"ab" + repeat(euro, 400), true, "ab" + repeat(euro, 340)},
       {"a" + repeat(euro, 400), true, "a" + repeat(euro, 341)},
+      {"a" + repeat(house, 300), true, "a" + repeat(house, 255)},
       // ... and 256 in the 8-bit decoding.
       {std::string(256, 'z'), false, std::string(256, 'z')},
       {std::string(300, 'z'), false, std::string(256, 'z')},
+      // An 8-bit byte is a whole character, whatever it would be in UTF-8 (the © after the cut).
+      {std::string(256, 'z') + "\xC2\xA9zz", false, std::string(256, 'z')},
+      {std::string(255, 'z') + "\xC2\xA9zz", false, std::string(255, 'z') + "\xC2\xA9"},
       {std::string(2000, 'q') + std::string(1, '\0') + "tail", true, std::string(1024, 'q')},
       {std::string(20, 'q') + std::string(1, '\0') + std::string(2000, 't'), true, std::string(20, 'q')},
   };
@@ -905,6 +910,22 @@ TEST_F(LoaderTexts, EveryKindOfNameIsCutToItsBufferWhilePathsAndHeaderTextsStayW
   EXPECT_EQ(Str(L.textures[0].path), longPath);
   EXPECT_EQ(Str(L.textures[0].suffix), "tif");
   EXPECT_EQ(Str(L.shaderInternals[0].textureName), longText);
+}
+
+// Texts are decoded as the names of the same file are: an 8-bit file stores é as one byte.
+TEST_F(LoaderTexts, TextsOfAnEightBitFileAreDecodedAsItsNamesAre) {
+  SceneDesc s = EmptyScene(kV250, true);
+  s.header.utf8Strings = false;
+  s.textures = {{"caf\xC3\xA9.tif", "C:/caf\xC3\xA9/caf\xC3\xA9.tif", {7}}};
+  ShaderInternal textured;
+  textured.hasTexture = true;
+  textured.textureName = "C:/caf\xC3\xA9/caf\xC3\xA9.tif";
+  s.internals = {textured};
+  ASSERT_EQ(Load(s), 0);
+  EXPECT_EQ(Str(loader->textures[0].name), "caf\xC3\xA9.tif");
+  EXPECT_EQ(Str(loader->textures[0].path), "C:/caf\xC3\xA9/caf\xC3\xA9.tif");
+  EXPECT_EQ(Str(loader->textures[0].fileName), "caf\xC3\xA9");
+  EXPECT_EQ(Str(loader->shaderInternals[0].textureName), "C:/caf\xC3\xA9/caf\xC3\xA9.tif");
 }
 
 TEST_F(LoaderTexts, TheTextureNameFieldHoldsThirtyTwoBytes) {
