@@ -170,6 +170,28 @@ TEST_F(LoaderHostileSizes, HugeTablesAndParameterListsAllocateNothing) {
   }
 }
 
+// A stored string may take every byte that is left of the file: it is read whole, and the body
+// then runs into the count block; a string of one byte more cannot be read. The names are the last
+// records of their sections, each the whole record, so the check after the section sees the end.
+TEST_F(LoaderHostileSizes, AStringMayEndWithTheFileButNotBeyondIt) {
+  const SceneDesc s = SmallScene(kV250, true);
+  const Layout layout = WriteSceneWithLayout(s).layout;
+  const struct {
+    Section section;
+    int32_t record;
+  } strings[] = {{Section::Layer, 1}, {Section::CameraSet, 1}};
+  for (const auto& at : strings) {
+    const int64_t left = layout.fileSize - layout.Offset(at.section, at.record, Field::StringLength) - 4;
+    for (const int64_t extra : {0, 1}) {
+      Damage d;
+      d.Set(at.section, at.record, Field::StringLength, static_cast<int32_t>(left + extra));
+      host::test::Reset();
+      EXPECT_EQ(Load(s, d), extra == 0 ? kFileEnd : kWrongValue)
+          << SectionName(at.section) << ", " << extra << " byte(s) beyond what is left";
+    }
+  }
+}
+
 // A file of one mebibyte (an empty body, then zero bytes up to its count block) whose count block
 // claims as many records of a section as the mebibyte could hold, each record no larger than the
 // smallest the section allows. The claim is refused as damaged at its first record, and what the
