@@ -734,6 +734,34 @@ TEST_F(LoaderPrimitives, RealsOfBothWidths) {
   EXPECT_EQ(file.GetError(), host::FILEERROR::NONE);
 }
 
+// A file that ends inside the bounding box: its count block (all zero) takes the last bytes of the
+// header, whose unit code, unit factor and last flag are zero, and the 40 bytes that follow it.
+// The failed read of the box is what the check after it reports: -100, not the end of the file,
+// and before the cancel key is looked at, so the user is not asked.
+TEST_F(LoaderPrimitives, AFailedReadIsReportedAtTheNextCheckBeforeTheCancelKey) {
+  SceneDesc s = EmptyScene(kV210, true);
+  s.header.unitCode = 0;
+  s.header.unitFactor = 0.0;
+  s.header.flag4 = false;
+  const Layout layout = WriteSceneWithLayout(s).layout;
+  Damage d;
+  d.bodyCutAt = layout.headerEnd;
+  d.truncateAt = layout.headerEnd + 40;
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancel key pressed" : "no key");
+    host::test::Reset();
+    Open(s, d);
+    ASSERT_EQ(loader->ReadInfo(), 0);
+    if (cancel) {
+      host::test::PressKey(host::KEY_ESC);
+      host::test::QueueMessageAnswer(host::GEMB_R::V_YES);
+    }
+    EXPECT_EQ(loader->ReadScene(), kWrongValue);
+    EXPECT_TRUE(host::test::MessageBoxes().empty());
+    EXPECT_TRUE(ConsoleHas({kRefused, "section Bounding box"}));
+  }
+}
+
 // ---------------------------------------------------------------------------- out of memory
 
 TEST_F(LoaderPrimitives, EveryFailedAllocationEndsWithOutOfMemory) {
