@@ -12,6 +12,8 @@
 #include "import_c4d_Ids.h"
 #include "import_c4d_Optimize.h"
 #include "import_c4d_Settings.h"
+#include "kelvo_symbols.h"
+#include "temp_resources.h"
 
 namespace {
 
@@ -100,6 +102,32 @@ TEST_F(OptimizePass, VisitsEveryPolygonObjectChildrenFirstAndLogsTheCounts) {
   EXPECT_EQ(host::test::ConsoleLines(), expected);
   EXPECT_EQ(optimizer.count, 4);
   EXPECT_EQ(host::test::StatusText(), "");
+}
+
+// The pass shows its own status text, then the progress, and clears the bar when it ends.
+TEST_F(OptimizePass, ThePassNamesItselfOnTheStatusBarAndClearsItWhenItEnds) {
+  kelvo_test::TempResources resources({{IDS_STATUS_OPTIMIZE, "Optimizing objects"}});
+  ASSERT_TRUE(resources.Loaded());
+  BuildTree();
+  cOptimize optimizer(&settings);
+  ASSERT_EQ(optimizer.Run(root, 4), 0);
+  const std::vector<std::string>& log = host::test::StatusLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front(), "text:Optimizing objects");
+  EXPECT_EQ(log.back(), "clear");
+}
+
+// Each command that the pass sends is followed by the message that the object's geometry changed.
+TEST_F(OptimizePass, EveryCommandTellsItsObjectThatItsGeometryChanged) {
+  BuildTree();
+  cOptimize optimizer(&settings);
+  ASSERT_EQ(optimizer.Run(root, 4), 0);
+  Lines changed;
+  for (const host::test::NodeMessageRecord& m : host::test::NodeMessages()) {
+    const auto* o = static_cast<const host::Object*>(m.node.Get());
+    if (m.id == host::MSG_GEOMETRY_CHANGED) changed.push_back(o != nullptr ? o->GetName().Utf8() : "?");
+  }
+  EXPECT_EQ(changed, (Lines{"P2", "P2", "P1", "P1", "P3", "P3", "P4", "P4"}));
 }
 
 TEST_F(OptimizePass, CommandsCarryTheUsersValues) {
