@@ -248,6 +248,13 @@ TEST_F(InstanceBuilder, BuildsTheTreesOfCopiesAndInstancesInEachMode) {
     std::vector<std::string> tree = Lines(root);
     // Only the pass's own groups; the plain wall is the objects pass's.
     EXPECT_EQ(tree, c.tree);
+    // Each group null carries a SortTag whose switch is off: the Sorter orders its children.
+    for (const host::Object* group = root->GetDown(); group != nullptr; group = group->GetNext()) {
+      SCOPED_TRACE(group->GetName().Utf8());
+      const host::Tag* sort = group->GetTag(ID_SORT_TAG);
+      ASSERT_NE(sort, nullptr);
+      EXPECT_FALSE(sort->GetData().GetBool(SORTTAG_KEEPCHILDREN, true));
+    }
     TearDown();
   }
 }
