@@ -517,6 +517,20 @@ TEST_F(InstanceBuilder, ASourceMadeInThisRunIsBuiltThoughItGetsTheUpdateTag) {
   EXPECT_GT(polygons, 0);
 }
 
+// A part chosen for update whose first member has neither polygons nor lights: its source null
+// has nothing in it, yet carries the UpdateTag that the choice asks for.
+TEST_F(InstanceBuilder, ASourceWithNothingToBuildStillGetsItsUpdateTag) {
+  testscene::SceneDesc scene = Scene();
+  testscene::Element shelf = Window("Shelf", {5, 0, 5}, 0, false);
+  shelf.partName = "Shelf";
+  scene.elements.push_back(shelf);
+  ASSERT_EQ(Prepare(scene), 0);
+  settings.groupByLayer = false;
+  ASSERT_EQ(Choose({{"Shelf", kInstances}}, /*update=*/true), 0);
+  ASSERT_EQ(RunPass(), 0);
+  EXPECT_EQ(Lines(Child(root, "Sources")), (std::vector<std::string>{"N Shelf #update"}));
+}
+
 // Update mode: an instance object that the user protected keeps the place the user gave it; the
 // part's other instance objects are placed anew.
 TEST_F(InstanceBuilder, AProtectedInstanceObjectKeepsWhereTheUserPutIt) {
