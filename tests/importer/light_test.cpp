@@ -257,7 +257,8 @@ TEST_F(LightBuilder, WithoutTheOptionOrWithoutLightsNoGroupIsMade) {
   TearDown();
   host::test::Reset();
   SetUp();
-  ASSERT_EQ(Prepare(Scene({})), 0);
+  // The option on again (the fixture's settings outlive the reset): only the missing records stop the group.
+  ASSERT_EQ(Prepare(Scene({}), [](cSettings& s) { s.lights = true; }), 0);
   EXPECT_EQ(lights->CreateLights(), 0);
   EXPECT_EQ(Group(), nullptr);
 }
@@ -331,6 +332,11 @@ TEST_F(LightBuilder, ElementLightsArePlacedInTheElementsFrameAndBack) {
     host::Object* light = holder->GetDown();
     ASSERT_NE(light, nullptr);
     EXPECT_EQ(light->GetName().Utf8(), "Lamp :: " + host::GetResString(IDS_NAME_LIGHT).Utf8() + " :: 4");
+    // The console says whether the light was built for a hidden source.
+    const std::string said = "Create Light: Lamp :: " + host::GetResString(IDS_NAME_LIGHT).Utf8() +
+                             "  Isbase: " + (base ? "1" : "0") + "  Element index 0";
+    const auto& lines = host::test::ConsoleLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), said), lines.end()) << said;
     const AcElement& e = loader->elements[0];
     const AcLight& r = loader->lights[0];
     const host::Vector local = light->GetRelPos();
@@ -621,6 +627,8 @@ TEST_F(MappedLights, MappedAndPlainLengthsAgreeAtAnyScale) {
     ASSERT_NE(Light("Plain"), nullptr);
     EXPECT_DOUBLE_EQ(ParamOf(Light("Plain"), host::LIGHT_INNER_DISTANCE).GetFloat(-1), 3 * scale);
     EXPECT_DOUBLE_EQ(ParamOf(Light("Mapped"), host::LIGHT_INNER_DISTANCE).GetFloat(-1), 3 * scale);
+    // A length the file leaves out takes the table's default (an outer distance of 5), scaled too.
+    EXPECT_DOUBLE_EQ(ParamOf(Light("Mapped"), host::LIGHT_OUTER_DISTANCE).GetFloat(-1), 5 * scale);
     TearDown();
   }
 }
