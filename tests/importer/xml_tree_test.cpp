@@ -308,6 +308,61 @@ TEST_F(XmlTreeTest, ADefaultParameterTheShaderLacksIsSkipped) {
   EXPECT_TRUE(HasLine("Error: not found ShaderParam: 'GKRGB'-'SHINE'"));
 }
 
+// A shader's base shaders, followed along the chain: the parameters of a base of the base-shader
+// kind (1901 to 1999) become the shader's own, those of any other base its parent parameters, marked
+// with that base's id. The parent parameters stay only when the file gives one of them a value; a
+// key the shader has of its own takes the file's value there.
+TEST_F(XmlTreeTest, BaseShadersGiveOwnOrParentParametersAlongTheirChain) {
+  using kelvo_test::XmlMapAccess;
+  const ShaderMaps shaders = XmlMapAccess::Shaders(map_);
+  ShaderDef* shade = XmlMapAccess::AddShader(map_, shaders, host::String("LAMPSHADE"), 1010, 1950, 0);
+  ShaderDef* glow = XmlMapAccess::AddShader(map_, shaders, host::String("GLOWBASE"), 1950, 1011, 0);
+  ShaderDef* tint = XmlMapAccess::AddShader(map_, shaders, host::String("TINTBASE"), 1011, 0, 0);
+  ASSERT_TRUE(shade != nullptr && glow != nullptr && tint != nullptr);
+  ASSERT_TRUE(XmlMapAccess::AddShaderParam(map_, shade, host::String("TINT"), 1, 3, host::Value(0.0)));
+  ASSERT_TRUE(XmlMapAccess::AddShaderParam(map_, glow, host::String("GLOW"), 2, 3, host::Value(0.5)));
+  ASSERT_TRUE(XmlMapAccess::AddShaderParam(map_, tint, host::String("TINT"), 3, 3, host::Value(1.0)));
+  ASSERT_TRUE(XmlMapAccess::AddShaderParam(map_, tint, host::String("SHIFT"), 4, 3, host::Value(0.0)));
+
+  struct Case {
+    const char* title;
+    std::vector<Given> given;
+    bool parents;  // whether the parent parameters stay
+  };
+  const Case cases[] = {
+      {"a value for a parent parameter", {{"C4D_LAMPSHADE_TINT_5", 2.0}, {"C4D_LAMPSHADE_SHIFT_5", 3.0}}, true},
+      {"values for own parameters only", {{"C4D_LAMPSHADE_TINT_5", 2.0}, {"C4D_LAMPSHADE_GLOW_5", 0.75}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    tree_ = ChannelTree();
+    groups_ = XmlParamGroups();
+    params_ = kelvo_test::LightParams();
+    std::vector<Given> given = c.given;
+    given.insert(given.begin(), {"C4D_DET_COLOR", std::string("5")});
+    Build(given);
+    const ShaderRoot* root = Shader("5");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->id, 1010);
+    const auto* ownTint = root->params.Find(host::String("TINT"));
+    const auto* ownGlow = root->params.Find(host::String("GLOW"));
+    ASSERT_TRUE(ownTint != nullptr && ownGlow != nullptr);
+    EXPECT_TRUE(SameValue(ownTint->value.value, host::Value(2.0)));
+    EXPECT_EQ(ownGlow->value.parentId, 0);
+    EXPECT_TRUE(SameValue(ownGlow->value.value, host::Value(c.parents ? 0.5 : 0.75)));
+    EXPECT_EQ(root->params.Find(host::String("SHIFT")), nullptr);
+    EXPECT_EQ(root->parentParams.IsEmpty(), !c.parents);
+    if (!c.parents) continue;
+    const auto* parentTint = root->parentParams.Find(host::String("TINT"));
+    const auto* parentShift = root->parentParams.Find(host::String("SHIFT"));
+    ASSERT_TRUE(parentTint != nullptr && parentShift != nullptr);
+    EXPECT_EQ(root->parentParams.Find(host::String("GLOW")), nullptr);
+    EXPECT_EQ(parentShift->value.parentId, 1011);
+    EXPECT_TRUE(SameValue(parentShift->value.value, host::Value(3.0)));
+    EXPECT_TRUE(SameValue(parentTint->value.value, host::Value(1.0)));  // the file's value went to the own TINT
+  }
+}
+
 TEST_F(XmlTreeTest, AParameterWithoutGroupIsNotFiled) {
   kelvo_test::LightParams params;
   const XmlParam& p = params.Add({"C4D__KEY", 1.0});
