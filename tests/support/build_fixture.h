@@ -39,6 +39,13 @@ class ImportRootTest : public SceneFileTest {
     doc->InsertObject(root);
   }
 
+  // The document belongs to the host once inserted: a reset frees it, so that a test run alone
+  // leaves nothing behind for the leak check at the program's end.
+  void TearDown() override {
+    SceneFileTest::TearDown();
+    host::test::Reset();
+  }
+
   host::Document* doc = nullptr;
   host::Object* root = nullptr;
 };
@@ -50,7 +57,7 @@ class BuildFixture : public ImportRootTest {
     memory.reset();
     lights.reset();
     attrib.reset();
-    SceneFileTest::TearDown();
+    ImportRootTest::TearDown();
   }
 
   // Reads the scene and sets up the builders with the driver's run state; options then change
