@@ -1,6 +1,8 @@
 // The instance dialog and its tree: rows from the usage list, the users' clicks, the popups,
 // sorting, OK and Cancel, and the index of mirror records.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstddef>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -112,6 +114,7 @@ TEST_F(InstanceDialog, ShowsOneRowPerLibraryPartWithItsIconsAndCount) {
   Load([](AcObjUsage& u) {
     u.asInstances = u.partName.Utf8() == "Chair";
     u.update = u.partName.Utf8() == "Chair" || u.partName.Utf8() == "Door 90";
+    if (u.partName.Utf8() == "Chair") u.classIndex = 7;  // only class 6 shows the first type icon
   });
   ASSERT_TRUE(Open({}));
   EXPECT_EQ(RowNames(),
@@ -137,7 +140,7 @@ TEST_F(InstanceDialog, ShowsOneRowPerLibraryPartWithItsIconsAndCount) {
   EXPECT_TRUE(has("icon 5126 22 17 16 13 259"));
   EXPECT_TRUE(has("icon 1028680 42 17 16 13 259 missing"));
   EXPECT_TRUE(has("icon 1033710 232 17 16 13 769"));
-  // The chair (third row, y 43): instances and update on, so neither icon is dimmed; class 1.
+  // The chair (third row, y 43): instances and update on, so neither icon is dimmed; class 7.
   EXPECT_TRUE(has("icon 5126 22 43 16 13 257"));
   EXPECT_TRUE(has("icon 1028680 42 43 16 13 257 missing"));
   EXPECT_TRUE(has("icon 1033711 232 43 16 13 257 missing"));
@@ -197,6 +200,53 @@ TEST_F(InstanceDialog, TheUsersClicksAndPopupsDecideTheChoices) {
       {"all as instances, then invert the objects",
        {Popup(IDC_INSTANCE_INSTANCES, 1), Popup(IDC_INSTANCE_OBJECTS, 3)},
        {{w, "O"}, {"Door 90", "O"}, {"Chair", "O"}, {"Window 80x100", "O"}, {"Window 9x100", "O"}},
+       5},
+      {"one row as copies, then all as objects", {Tree("click:cobj:Chair"), Popup(IDC_INSTANCE_OBJECTS, 1)},
+       {{w, "O"}, {"Door 90", "O"}, {"Chair", "O"}, {"Window 80x100", "O"}, {"Window 9x100", "O"}},
+       5},
+      {"objects on, then none", {Popup(IDC_INSTANCE_OBJECTS, 1), Popup(IDC_INSTANCE_OBJECTS, 2)},
+       {{w, "-"}, {"Door 90", "-"}, {"Chair", "-"}, {"Window 80x100", "-"}, {"Window 9x100", "-"}}, 0},
+      {"the popups leave the update state alone",
+       {Tree("double:Chair"), Popup(IDC_INSTANCE_INSTANCES, 2), Popup(IDC_INSTANCE_INSTANCES, 1)},
+       {{w, "I"}, {"Door 90", "I"}, {"Chair", "IU"}, {"Window 80x100", "I"}, {"Window 9x100", "I"}},
+       5},
+      {"objects switched off leave the instance and update states as they were",
+       {Tree("double:Chair"), Popup(IDC_INSTANCE_OBJECTS, 1), Tree("click:cobj:Chair"),
+        Popup(IDC_INSTANCE_INSTANCES, 1)},
+       {{w, "I"}, {"Door 90", "I"}, {"Chair", "IU"}, {"Window 80x100", "I"}, {"Window 9x100", "I"}},
+       5},
+      {"update clicked on a row whose update state was not applicable switches it on",
+       {Tree("click:cobj:Chair"), Popup(IDC_INSTANCE_INSTANCES, 1), Tree("click:cupd:Chair")},
+       {{w, "I"}, {"Door 90", "I"}, {"Chair", "IU"}, {"Window 80x100", "I"}, {"Window 9x100", "I"}},
+       5},
+      {"a click changes the selected rows before the clicked one too",
+       {Tree("select:" + w), Tree("add:Door 90"), Tree("click:cins:Chair")},
+       {{w, "I"}, {"Door 90", "I"}, {"Chair", "I"}, {"Window 80x100", "-"}, {"Window 9x100", "-"}},
+       3},
+      {"a new selection replaces the old one",
+       {Tree("select:Door 90"), Tree("select:Chair"), Tree("click:cins:" + w)},
+       {{w, "I"}, {"Door 90", "-"}, {"Chair", "I"}, {"Window 80x100", "-"}, {"Window 9x100", "-"}},
+       2},
+      {"a row added to the selection twice stays selected",
+       {Tree("add:Chair"), Tree("add:Chair"), Tree("click:cins:" + w)},
+       {{w, "I"}, {"Door 90", "-"}, {"Chair", "I"}, {"Window 80x100", "-"}, {"Window 9x100", "-"}},
+       2},
+      {"a right click changes nothing, and a click in the type column selects the row",
+       {Tree("rclick:cins:Door 90"), Tree("click:type:Chair"), Tree("click:cins:" + w)},
+       {{w, "I"}, {"Door 90", "-"}, {"Chair", "I"}, {"Window 80x100", "-"}, {"Window 9x100", "-"}},
+       2},
+      {"instances switched off leave a selected row's objects on",
+       {Tree("double:Chair"), Tree("click:cobj:Door 90"), Tree("select:Door 90"), Tree("click:cins:Chair")},
+       {{w, "-"}, {"Door 90", "O"}, {"Chair", "-"}, {"Window 80x100", "-"}, {"Window 9x100", "-"}},
+       1},
+      {"instances switched on give a selected row the clicked row's update state",
+       {Tree("double:Chair"), Popup(IDC_INSTANCE_INSTANCES, 2), Tree("select:Door 90"), Tree("click:cins:Chair")},
+       {{w, "-"}, {"Door 90", "IU"}, {"Chair", "IU"}, {"Window 80x100", "-"}, {"Window 9x100", "-"}},
+       2},
+      {"update clicked leaves a selected row without instances alone",
+       {Tree("double:Chair"), Tree("click:cupd:Chair"), Tree("select:Door 90"), Tree("click:cupd:Chair"),
+        Popup(IDC_INSTANCE_INSTANCES, 1)},
+       {{w, "I"}, {"Door 90", "I"}, {"Chair", "IU"}, {"Window 80x100", "I"}, {"Window 9x100", "I"}},
        5},
   };
   for (const Case& c : cases) {
@@ -272,6 +322,135 @@ TEST_F(InstanceDialog, HeaderClicksSortTheRowsByEachColumnBothWays) {
     dialog.reset();
     TearDown();
   }
+}
+
+// Each header cell: its background, its title 4 pixels in, a light edge top and left and a dark
+// one right and bottom; the sort column alone carries the direction's mark.
+TEST_F(InstanceDialog, EachHeaderCellIsFramedAndTitledAndOnlyTheSortColumnIsMarked) {
+  Load();
+  ASSERT_TRUE(Open({Tree("header:cnt0"), Tree("header:cnt0")}));
+  const std::vector<std::string>& list = dialog->treeView->DisplayList();
+  struct Column {
+    Int32 x, width;
+    std::string title;
+  };
+  const std::vector<Column> columns{{0, 20, "O"},     {20, 20, "I"},  {40, 20, "U"},
+                                    {60, 170, " Name"}, {230, 20, "T"}, {250, 50, "Count"}};
+  auto at = list.begin();
+  for (const Column& c : columns) {
+    SCOPED_TRACE(c.title);
+    const std::string x = std::to_string(c.x), right = std::to_string(c.x + c.width - 1);
+    const std::vector<std::string> cell{"pen 1000",
+                                        "fill " + x + " 0 " + right + " 16",
+                                        "font 1",
+                                        "textcolour 1003 1000",
+                                        "text \"" + c.title + "\" " + std::to_string(c.x + 4) + " 0",
+                                        "pen 1006",
+                                        "opacity 1.000000",
+                                        "line " + x + " 0 " + right + " 0",
+                                        "line " + x + " 0 " + x + " 16",
+                                        "pen 1007",
+                                        "line " + right + " 0 " + right + " 16",
+                                        "line " + x + " 16 " + right + " 16"};
+    ASSERT_GE(list.end() - at, static_cast<std::ptrdiff_t>(cell.size() + 1));
+    EXPECT_EQ(std::vector<std::string>(at, at + static_cast<std::ptrdiff_t>(cell.size())), cell);
+    at += static_cast<std::ptrdiff_t>(cell.size());
+    if (c.title == "Count") {
+      EXPECT_EQ(*at, "text \"v\" 293 0") << "descending";
+      ++at;
+    }
+  }
+  EXPECT_EQ(at->rfind("pen ", 0), 0u) << "the first row follows the headers: " << *at;
+}
+
+// The update icon is lit only together with instances (a popup that switches the instances off
+// leaves the update state on), and a selected row's count is drawn in the focus colour.
+TEST_F(InstanceDialog, TheUpdateIconNeedsInstancesAndASelectedRowsCountStandsOut) {
+  Load();
+  ASSERT_TRUE(Open({Tree("double:Chair"), Popup(IDC_INSTANCE_INSTANCES, 2), Tree("select:Chair"),
+                    Popup(IDC_INSTANCE_OBJECTS, 2)}));
+  const std::vector<std::string>& list = dialog->treeView->DisplayList();
+  const auto followedBy = [&](const std::string& first, const std::string& then) {
+    const auto it = std::find(list.begin(), list.end(), first);
+    return it != list.end() && it + 1 != list.end() && *(it + 1) == then;
+  };
+  const auto has = [&](const std::string& line) { return std::find(list.begin(), list.end(), line) != list.end(); };
+  EXPECT_TRUE(has("icon 1028680 42 43 16 13 259 missing")) << "the chair's update icon is dimmed";
+  EXPECT_TRUE(has("text \"*Chair\" 60 43"));
+  EXPECT_TRUE(followedBy("textcolour 1157 999", "text \"2\" 250 43")) << "the chair's count";
+  EXPECT_TRUE(followedBy("textcolour 1003 999", "text \"3\" 250 17")) << "the first row's count";
+  EXPECT_EQ(std::count(list.begin(), list.end(), "textcolour 1157 999"), 1);
+}
+
+// An icon is drawn 16 by 16 pixels, centred in a larger cell; a smaller cell gets it at its own
+// size from its corner. The pen takes the background that the tree passes first.
+TEST_F(InstanceDialog, AnIconIsCentredInALargerCellAndFillsASmallerOne) {
+  Load();
+  ASSERT_TRUE(Open({}));
+  void* chair = dialog->treeView->FindRow("Chair");
+  struct Case {
+    Int32 width, height;
+    std::string icon;
+  };
+  const std::vector<Case> cases{{20, 20, "icon 5140 12 7 16 16 259"},
+                                {31, 17, "icon 5140 17 5 16 16 259"},
+                                {16, 16, "icon 5140 10 5 16 16 259"},
+                                {10, 13, "icon 5140 10 5 10 13 259"},
+                                {12, 40, "icon 5140 10 17 12 16 259"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    host::TreeViewArea area;
+    host::TreeDrawInfo info{&area, 10, 5, c.width, c.height};
+    TreeFunctions().PaintCell(&dialog->rootRecord, nullptr, chair, COL_OBJECT, &info, host::Vector{0.5, 0.25, 0});
+    EXPECT_EQ(area.DisplayList(), (std::vector<std::string>{"pen 0.500000 0.250000 0.000000", c.icon}));
+  }
+}
+
+// What the tree asks the callbacks besides the drawing: the widths of cells and headers, the row
+// before a row, a key of each row, the expanded state it set.
+TEST_F(InstanceDialog, TheCallbacksAnswerTheTreesQuestionsOfWidthsAndNeighbours) {
+  Load();
+  ASSERT_TRUE(Open({}));
+  FunctionObj& f = TreeFunctions();
+  void* tree = &dialog->rootRecord;
+  const std::vector<void*> rows = dialog->treeView->ShownRows();
+  ASSERT_EQ(rows.size(), 5u);
+  host::TreeViewArea area;
+  struct Width {
+    Int32 column, cell, header;
+  };
+  // The font is 13 pixels high; "8888" is 28 pixels wide.
+  for (const Width& c : {Width{COL_OBJECT, 13, 32}, Width{COL_INSTANCE, 13, 32}, Width{COL_UPDATE, 13, 32},
+                         Width{COL_NAME, 28, 32}, Width{COL_TYPE, 13, 32}, Width{COL_COUNT, 28, 32}, Width{0, 0, 32}}) {
+    SCOPED_TRACE(c.column);
+    EXPECT_EQ(f.CellWidth(tree, nullptr, rows[1], c.column, &area), c.cell);
+    EXPECT_EQ(f.HeaderCellWidth(tree, nullptr, c.column, &area), c.header);
+    EXPECT_EQ(f.CellWidth(tree, nullptr, rows[1], c.column, nullptr), 0);
+    EXPECT_EQ(f.HeaderCellWidth(tree, nullptr, c.column, nullptr), 0);
+  }
+  EXPECT_EQ(f.PrevRow(tree, nullptr, rows[0]), nullptr);
+  EXPECT_EQ(f.PrevRow(tree, nullptr, rows[3]), rows[2]);
+  EXPECT_NE(f.RowKey(tree, nullptr, rows[0]), f.RowKey(tree, nullptr, rows[1]));
+  dialog->treeView->UserExpand(rows[2], false);
+  EXPECT_FALSE(f.RowExpanded(tree, nullptr, rows[2]));
+  dialog->treeView->UserExpand(rows[2], true);
+  EXPECT_TRUE(f.RowExpanded(tree, nullptr, rows[2]));
+}
+
+// Each change of the selection asks the host for a redraw; a mode the tree does not know changes
+// nothing.
+TEST_F(InstanceDialog, EachChangeOfTheSelectionAsksTheHostToRedraw) {
+  Load();
+  ASSERT_TRUE(Open({}));
+  void* chair = dialog->treeView->FindRow("Chair");
+  const size_t before = host::test::Events().size();
+  dialog->treeView->UserSelect(chair, host::SELECTION_NEW);
+  dialog->treeView->UserSelect(chair, host::SELECTION_SUB);
+  dialog->treeView->UserSelect(chair, host::SELECTION_ADD);
+  EXPECT_EQ(host::test::Events().size(), before + 3);
+  dialog->treeView->UserSelect(chair, 3);
+  EXPECT_EQ(host::test::Events().size(), before + 3);
+  EXPECT_TRUE(TreeFunctions().RowSelected(&dialog->rootRecord, nullptr, chair));
 }
 
 // Many rows with digit runs, leading zeros, other characters and repeated counts: every sort
@@ -424,6 +603,28 @@ TEST(AcObjIndexRules, ReserveGrowsByHalfAgainInStepsOfSixteen) {
   host::test::FailAllocations(0, 0);
   EXPECT_EQ(index.count, 0);
   EXPECT_EQ(index.capacity, 0);
+}
+
+// Records appended in any order are found by their row node; of two with one row node, the first
+// that came; a row node below, between or above the keys is not found.
+TEST(AcObjIndexRules, FindsTheRecordOfARowNodeWhateverOrderTheRecordsCameIn) {
+  host::test::Reset();
+  char nodes[8] = {};
+  const auto node = [&](int i) { return reinterpret_cast<host::ListNode*>(&nodes[i]); };
+  AcObjNode records[5];
+  const int keys[5] = {6, 2, 4, 2, 1};
+  AcObjIndex index;
+  for (int i = 0; i < 5; ++i) {
+    records[i].rowNode = node(keys[i]);
+    ASSERT_TRUE(index.Append(&records[i]));
+  }
+  for (int i : {0, 1, 2, 4}) {
+    SCOPED_TRACE(keys[i]);
+    const host::Int64 found = index.Find(node(keys[i]));
+    ASSERT_NE(found, AcObjIndex::kNone);
+    EXPECT_EQ(index.At(found), &records[i]);
+  }
+  for (int missing : {0, 3, 5, 7}) EXPECT_EQ(index.Find(node(missing)), AcObjIndex::kNone) << missing;
 }
 
 }  // namespace
