@@ -268,42 +268,60 @@ TEST_F(InstanceDialog, TheUsersClicksAndPopupsDecideTheChoices) {
 }
 
 TEST_F(InstanceDialog, CancelLeavesTheUsageListAndTheGroupCountAlone) {
-  Load([](AcObjUsage& u) { u.asObjects = true; });
-  memory->groupCount = 7;
-  EXPECT_FALSE(Open({Popup(IDC_INSTANCE_INSTANCES, 1)}, host::DIALOG_CANCEL));
-  EXPECT_EQ(Choices().at("Chair"), "O");
-  EXPECT_EQ(memory->groupCount, 7);
+  for (Int32 button : {host::DIALOG_CANCEL, IDC_INSTANCE_CANCEL}) {
+    SCOPED_TRACE(button);
+    host::test::Reset();
+    SetUp();
+    Load([](AcObjUsage& u) { u.asObjects = true; });
+    memory->groupCount = 7;
+    EXPECT_FALSE(Open({Popup(IDC_INSTANCE_INSTANCES, 1)}, button));
+    EXPECT_TRUE(dialog->Shown()) << "the user saw it and cancelled";
+    EXPECT_EQ(Choices().at("Chair"), "O");
+    EXPECT_EQ(memory->groupCount, 7);
+    dialog.reset();
+    TearDown();
+  }
 }
 
 // Header clicks choose the sort column and direction; each later event re-sorts. Values sort
 // with equal values by name ascending; names ascending compare digit runs as numbers, descending
-// by character codes.
+// by character codes. The rows' states and selection move with their names.
 TEST_F(InstanceDialog, HeaderClicksSortTheRowsByEachColumnBothWays) {
   struct Case {
     std::string name;
     std::vector<std::pair<Int32, host::Value>> actions;
     std::vector<std::string> rows;
+    std::map<std::string, std::string> chosen;  // the parts chosen; every other one is "-"
   };
   const std::string w = "Window 120x150";
   const std::vector<Case> cases{
       {"unsorted: clicks move no row", {Tree("click:cins:Chair")},
-       {w, "Door 90", "Chair", "Window 80x100", "Window 9x100"}},
-      {"name ascending", {Tree("header:name")}, {"Chair", "Door 90", "Window 9x100", "Window 80x100", w}},
+       {w, "Door 90", "Chair", "Window 80x100", "Window 9x100"}, {{"Chair", "I"}}},
+      {"name ascending", {Tree("header:name")}, {"Chair", "Door 90", "Window 9x100", "Window 80x100", w}, {}},
       {"name descending", {Tree("header:name"), Tree("header:name")},
-       {"Window 9x100", "Window 80x100", w, "Door 90", "Chair"}},
+       {"Window 9x100", "Window 80x100", w, "Door 90", "Chair"}, {}},
       {"count ascending, ties by name", {Tree("header:cnt0")},
-       {"Door 90", "Window 9x100", "Window 80x100", "Chair", w}},
+       {"Door 90", "Window 9x100", "Window 80x100", "Chair", w}, {}},
       {"count descending, ties by name", {Tree("header:cnt0"), Tree("header:cnt0")},
-       {w, "Chair", "Door 90", "Window 9x100", "Window 80x100"}},
+       {w, "Chair", "Door 90", "Window 9x100", "Window 80x100"}, {}},
       {"a new column keeps the direction", {Tree("header:cnt0"), Tree("header:cnt0"), Tree("header:type")},
-       {"Window 9x100", "Window 80x100", w, "Chair", "Door 90"}},
+       {"Window 9x100", "Window 80x100", w, "Chair", "Door 90"}, {}},
       {"instances ascending, re-sorted after a click",
        {Tree("header:cins"), Tree("click:cins:Window 80x100")},
-       {"Chair", "Door 90", "Window 9x100", w, "Window 80x100"}},
+       {"Chair", "Door 90", "Window 9x100", w, "Window 80x100"}, {{"Window 80x100", "I"}}},
       {"objects descending", {Tree("header:cobj"), Tree("header:cobj"), Tree("click:cobj:Door 90")},
-       {"Door 90", "Chair", "Window 9x100", "Window 80x100", w}},
+       {"Door 90", "Chair", "Window 9x100", "Window 80x100", w}, {{"Door 90", "O"}}},
       {"update ascending", {Tree("double:Chair"), Tree("header:cupd")},
-       {"Door 90", "Window 9x100", "Window 80x100", w, "Chair"}},
+       {"Door 90", "Window 9x100", "Window 80x100", w, "Chair"}, {{"Chair", "IU"}}},
+      {"update ascending follows the update state, not the instances",
+       {Tree("double:Door 90"), Popup(IDC_INSTANCE_INSTANCES, 2), Tree("double:Chair"), Tree("click:cupd:Chair"),
+        Tree("header:cupd")},
+       {"Window 9x100", "Window 80x100", w, "Chair", "Door 90"}, {{"Chair", "I"}}},
+      {"a double click does not re-sort", {Tree("header:cins"), Tree("double:Door 90")},
+       {"Chair", "Door 90", "Window 9x100", "Window 80x100", w}, {{"Door 90", "IU"}}},
+      {"a selected row stays selected when the rows move",
+       {Tree("select:Chair"), Tree("header:name"), Tree("click:cins:" + w)},
+       {"Chair", "Door 90", "Window 9x100", "Window 80x100", w}, {{"Chair", "I"}, {w, "I"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -319,9 +337,38 @@ TEST_F(InstanceDialog, HeaderClicksSortTheRowsByEachColumnBothWays) {
       EXPECT_EQ(memory->usages[usage].partName, record->name);
       EXPECT_EQ(RowName(record->rowNode), record->name);
     }
+    std::map<std::string, std::string> chosen;
+    for (const auto& [part, choice] : Choices()) {
+      if (choice != "-") chosen[part] = choice;
+    }
+    EXPECT_EQ(chosen, c.chosen);
     dialog.reset();
     TearDown();
   }
+}
+
+// Only the tree's own event re-sorts the rows; the popups post none.
+TEST_F(InstanceDialog, OnlyTheTreesEventReSortsTheRows) {
+  const std::string w = "Window 120x150";
+  Load();
+  ASSERT_TRUE(Open({Tree("double:Door 90"), Tree("header:cins"), Popup(IDC_INSTANCE_INSTANCES, 3)}));
+  const std::vector<std::string> kept{"Chair", "Window 9x100", "Window 80x100", w, "Door 90"};
+  EXPECT_EQ(RowNames(), kept);
+  EXPECT_TRUE(dialog->OnCoreEvent(host::EVMSG_CHANGE_TREE + 1, host::Container()));
+  EXPECT_EQ(RowNames(), kept);
+  EXPECT_TRUE(dialog->OnCoreEvent(host::EVMSG_CHANGE_TREE, host::Container()));
+  EXPECT_EQ(RowNames(), (std::vector<std::string>{"Door 90", "Chair", "Window 9x100", "Window 80x100", w}));
+}
+
+// Only a single click with the left button on a header chooses the sort.
+TEST_F(InstanceDialog, OnlyASingleLeftClickOnAHeaderSortsTheRows) {
+  Load();
+  ASSERT_TRUE(Open({}));
+  EXPECT_FALSE(dialog->treeView->UserClickHeader(COL_NAME, /*doubleClick=*/true));
+  EXPECT_FALSE(dialog->treeView->UserClickHeader(COL_NAME, false, /*channel=*/2));
+  EXPECT_EQ(TreeFunctions().SortDirectionOf(&dialog->rootRecord, nullptr, COL_NAME), 0);
+  EXPECT_TRUE(dialog->treeView->UserClickHeader(COL_NAME));
+  EXPECT_EQ(TreeFunctions().SortDirectionOf(&dialog->rootRecord, nullptr, COL_NAME), 1);
 }
 
 // Each header cell: its background, its title 4 pixels in, a light edge top and left and a dark
@@ -453,6 +500,59 @@ TEST_F(InstanceDialog, EachChangeOfTheSelectionAsksTheHostToRedraw) {
   EXPECT_TRUE(TreeFunctions().RowSelected(&dialog->rootRecord, nullptr, chair));
 }
 
+// The rows start from the usage list; an update asked for without instances counts as off, also
+// once a popup has switched the instances on.
+TEST_F(InstanceDialog, TheRowsStartFromTheUsageList) {
+  struct Case {
+    std::string name;
+    std::vector<std::pair<Int32, host::Value>> actions;
+    std::map<std::string, std::string> choices;
+    Int32 groupCount;
+    Int32 button;
+  };
+  const std::string w = "Window 120x150";
+  const std::vector<Case> cases{
+      {"as the list has them", {},
+       {{w, "-"}, {"Door 90", "-"}, {"Chair", "IU"}, {"Window 80x100", "O"}, {"Window 9x100", "-"}}, 2,
+       host::DIALOG_OK},
+      {"every part as instances, confirmed with the dialog's own OK", {Popup(IDC_INSTANCE_INSTANCES, 1)},
+       {{w, "I"}, {"Door 90", "I"}, {"Chair", "IU"}, {"Window 80x100", "I"}, {"Window 9x100", "I"}}, 5,
+       IDC_INSTANCE_OK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host::test::Reset();
+    SetUp();
+    Load([](AcObjUsage& u) {
+      const std::string part = u.partName.Utf8();
+      u.asObjects = part == "Window 80x100";
+      u.asInstances = part == "Chair";
+      u.update = part == "Chair" || part == "Door 90";
+    });
+    ASSERT_TRUE(Open(c.actions, c.button));
+    EXPECT_EQ(Choices(), c.choices);
+    EXPECT_EQ(memory->groupCount, c.groupCount);
+    dialog.reset();
+    TearDown();
+  }
+}
+
+// Without its dialog resource the dialog is never shown: the modal call returns false and the
+// driver learns that the user chose nothing.
+TEST_F(InstanceDialog, WithoutItsResourceTheDialogIsNeverShown) {
+  TearDown();
+  host::test::Reset();
+  BuildFixture::SetUp();
+  resources_ = std::make_unique<kelvo_test::TempResources>(std::map<Int32, std::string>{{IDS_COLUMN_OBJECT, "O"}});
+  ASSERT_TRUE(resources_->Loaded());
+  ASSERT_TRUE(RegisterObjNode());
+  Load();
+  EXPECT_FALSE(Open({Popup(IDC_INSTANCE_INSTANCES, 1)}));
+  EXPECT_FALSE(host::test::Dialogs().back().opened);
+  EXPECT_FALSE(dialog->Shown());
+  EXPECT_EQ(memory->groupCount, 0);
+}
+
 // Many rows with digit runs, leading zeros, other characters and repeated counts: every sort
 // leaves the rows exactly as passes of neighbour swaps by the same rule do (the oracle below).
 TEST_F(InstanceDialog, SortingManyRowsGivesTheOrderOfNeighbourSwaps) {
@@ -552,6 +652,7 @@ TEST_F(InstanceDialog, AnAllocationFailureWhileFillingTheRowsKeepsTheDialogShut)
       sawShut = true;
       EXPECT_EQ(memory->groupCount, 0);
     }
+    EXPECT_EQ(dialog->Shown(), opened) << "a dialog that could not be filled was never shown";
     dialog.reset();
     TearDown();
     if (!failed) {
@@ -562,7 +663,7 @@ TEST_F(InstanceDialog, AnAllocationFailureWhileFillingTheRowsKeepsTheDialogShut)
   EXPECT_TRUE(sawShut);
 }
 
-// A row whose usage index lies outside the list is not written back.
+// A row whose usage index lies outside the list (below it, at its end or beyond) is not written back.
 TEST_F(InstanceDialog, ARowWithAUsageIndexOutsideTheListIsIgnoredOnOk) {
   Load();
   host::test::QueueDialogAnswer({{Popup(IDC_INSTANCE_INSTANCES, 1)}, 99});
@@ -570,8 +671,9 @@ TEST_F(InstanceDialog, ARowWithAUsageIndexOutsideTheListIsIgnoredOnOk) {
   ASSERT_FALSE(dialog->Open()) << "the user closes it";
   SetRowValue(dialog->rootNode->GetDown(), ROW_USAGE, 40);
   SetRowValue(dialog->rootNode->GetDownLast(), ROW_USAGE, -1);
+  SetRowValue(dialog->rootNode->GetDown()->GetNext(), ROW_USAGE, memory->usageCount);
   dialog->OnGadget(host::DIALOG_OK, host::Container());
-  EXPECT_EQ(memory->groupCount, 3);
+  EXPECT_EQ(memory->groupCount, 2);
 }
 
 // The index of mirror records: growth by the rule, lookup by row node, and an append that
