@@ -183,6 +183,12 @@ TEST_F(ShaderSetterTest, KnotsTakeWhatTheirRootGives) {
        {{"POSITION", 0, 5, host::Value(0.75)}},
        Knot(white, 1.0, 0.75, 0.5),
        {"Error: Cannot found all Gradient Knot parameter: KNOT"}},
+      {"a knot that lacks only its bias is still incomplete",
+       1004,
+       {{"COLOR", 0, 12, host::Value(host::Vector{0.0, 1.0, 0.0})}, {"INTENSITY", 0, 5, host::Value(3.0)},
+        {"POSITION", 0, 5, host::Value(0.5)}},
+       Knot(host::Vector{0.0, 1.0, 0.0}, 3.0, 0.5, 0.5),
+       {"Error: Cannot found all Gradient Knot parameter: KNOT"}},
       {"values of the wrong type are reported one by one",
        1003,
        {{"COLOR", 0, 12, host::Value("red")}, {"INTENSITY", 0, 5, host::Value(host::Vector{1.0, 1.0, 1.0})},
@@ -219,18 +225,24 @@ TEST_F(ShaderSetterTest, GradientParametersFollowTheirRules) {
                               {"BADMODE", 7002, 101, host::Value("NOPE")},
                               {"TURB", 7003, 5, host::Value(0.5)},
                               {"SUB", 7004, 1001, host::Value("X")},
-                              {"LOOSE", 0, 5, host::Value(1.0)}});
+                              {"FIRSTMODE", 7005, 101, host::Value("CUBICKNOT")},
+                              {"LOOSE", 0, 5, host::Value(1.0)},
+                              {"KNOTS", 0, 5, host::Value("K")},
+                              {"ALPHA", 0, 1001, host::Value("A")}});
   MatParamValue parent;
   root.parentParams.Set(host::String("P"), parent);
   host::Gradient* gradient = host::Gradient::Alloc();
   ASSERT_NE(gradient, nullptr);
   EXPECT_EQ(setter_.FillGradient(root, *gradient), 1);
   EXPECT_EQ(gradient->GetParameters().GetInt32(7001, -1), 2);  // SmoothKnot
+  EXPECT_EQ(gradient->GetParameters().GetInt32(7005, -1), 0);  // CubicKnot, the first value
   EXPECT_DOUBLE_EQ(gradient->GetParameters().GetFloat(7003, -1.0), 0.5);
   const auto& lines = Lines();
   for (const char* line : {"Error: Parent parameters not allowed in Gradient: GRAD", "Error: Not found enum value: GRAD_BADMODE",
                            "Error: Gradient not contain SubShader with id: GRAD_SUB",
-                           "Error: parameter without ID: GRAD_LOOSE"}) {
+                           "Error: parameter without ID: GRAD_LOOSE",
+                           // a knot list only of a knot kind, an alpha only in an alpha gradient
+                           "Error: parameter without ID: GRAD_KNOTS", "Error: parameter without ID: GRAD_ALPHA"}) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
   }
   host::Gradient::Free(gradient);
@@ -241,6 +253,41 @@ TEST_F(ShaderSetterTest, FlagsOfTheFlagShaderAreAcceptedSilently) {
   EXPECT_TRUE(Lines().empty());
   setter_.CheckShaderFlag(MakeRoot("FLAGS", 1001, {}), host::String("MIRRORX"));
   EXPECT_EQ(Lines(), std::vector<std::string>{"Error: parameter without ID: FLAGS_MIRRORX"});
+}
+
+// The alpha gradient of an alpha-gradient root takes exactly one reference; when it names a root
+// of the tree, that root fills it.
+TEST_F(ShaderSetterTest, AnAlphaGradientIsFilledOnlyFromASingleReferenceToARoot) {
+  Store("K", MakeRoot("KNOT", 1003,
+                      {{"COLOR", 0, 12, host::Value(0.25)}, {"INTENSITY", 0, 5, host::Value(1.0)},
+                       {"POSITION", 0, 5, host::Value(0.5)}, {"BIAS", 0, 5, host::Value(0.5)}}));
+  Store("INNER", MakeRoot("INNERGRAD", 1001, {{"KNOTS", 0, 1003, host::Value("K")}}));
+  struct Case {
+    const char* title;
+    const char* alpha;
+    bool made;          // the gradient has an alpha gradient
+    host::Int32 knots;  // of the alpha gradient, when made
+  };
+  const Case cases[] = {
+      {"a reference to a root", "INNER", true, 1},
+      {"a reference that names no root", "NOWHERE", true, 0},
+      {"two references", "INNER,INNER", false, 0},
+      {"an empty text", "", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    Store("OUTER", MakeRoot("OUTERGRAD", 1006, {{"ALPHA", 0, 1001, host::Value(c.alpha)}}));
+    host::test::ClearConsole();
+    const BuiltShader built = setter_.BuildShader(host::String("OUTER"));
+    ASSERT_NE(built.gradient, nullptr);
+    EXPECT_EQ(built.gradient->GetKnotCount(), 0);
+    const host::Gradient* alpha = built.gradient->PeekAlphaGradient();
+    EXPECT_EQ(alpha != nullptr, c.made);
+    if (alpha != nullptr) {
+      EXPECT_EQ(alpha->GetKnotCount(), c.knots);
+    }
+    EXPECT_TRUE(Lines().empty());
+  }
 }
 
 TEST_F(ShaderSetterTest, AnAlphaGradientThatNamesItselfEnds) {
