@@ -60,6 +60,26 @@ TEST_F(ReadAheadTest, TheRingGivesTheFileBytesInOrderRoundItsEndAndNothingElse) 
   // What the ring still holds it still gives.
   ASSERT_TRUE(ahead->Take(end - 5, got.data(), 5, end - 5));
   EXPECT_TRUE(std::equal(got.begin(), got.begin() + 5, bytes.end() - 5));
+  // A keep point further back than an earlier one brings back nothing that was let go of.
+  ASSERT_TRUE(ahead->Take(end - 5, got.data(), 5, plan.start));
+  EXPECT_FALSE(ahead->Take(end - kRing, got.data(), 1, end - kRing)) << "let go of, kept from further back";
+}
+
+TEST_F(ReadAheadTest, AFetchThatEndsEarlyGivesNoByteThatItDidNotRead) {
+  const std::vector<uint8_t> bytes = Pattern(static_cast<size_t>(3 * kRing));
+  const host::FileName name = Save(bytes);
+  ReadAheadPlan plan;
+  plan.pieceBytes = kPiece;
+  // The fetch's reading of the file (opened first) reads nothing past a byte inside a piece.
+  const host::Int64 cut = 2 * kPiece + 100;
+  host::test::CutNextFileReadAt(cut);
+  auto ahead = cReadAhead::Start(name, plan);
+  ASSERT_NE(ahead, nullptr);
+  std::vector<uint8_t> got(static_cast<size_t>(cut));
+  ASSERT_TRUE(ahead->Take(0, got.data(), cut, 0));
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin()));
+  EXPECT_FALSE(ahead->Take(cut - 50, got.data(), 100, cut - 50)) << "across the cut";
+  EXPECT_FALSE(ahead->Take(cut, got.data(), 1, cut)) << "just past the cut";
 }
 
 TEST_F(ReadAheadTest, TheRingRefusesMoreThanItHoldsAtOnceInsteadOfWaiting) {
@@ -140,8 +160,26 @@ TEST_F(ReadAheadTest, AWalkThatMeetsAnImpossibleCountStopsThereAndMakesNoWalkAft
   EXPECT_EQ(ahead->Scanned(cReadAhead::Section::kPolygons, f.polygonStart), std::nullopt);
 }
 
+TEST_F(ReadAheadTest, AWalkEndsWhereTheFileReadsNothingMoreWithWhatItCountedBefore) {
+  // The file's length still says more, as for a file cut short after it was opened: the walk
+  // ends there rather than asking for the same bytes again.
+  const FanFile f = MakeFanFile(4);
+  const host::FileName name = Save(f.bytes);
+  // Inside the fan's corners: the triangle (28 bytes) and the fan's count are read.
+  host::test::CutNextFileReadAt(f.uvwStart + 28 + 4 + 10);
+  host::File cut;
+  ASSERT_TRUE(cut.Open(name, host::FILEOPEN::READ, host::BYTEORDER::V_INTEL));
+  std::vector<unsigned char> window(64);
+  const FanScan scan = ScanFanSection(cut, f.uvwStart, f.plan.uvwCount, 0, f.plan.uvwPairBytes, window.data(),
+                                      static_cast<host::Int64>(window.size()));
+  EXPECT_EQ(scan.end, -1);
+  EXPECT_EQ(scan.stored, 1 + 4);
+}
+
 TEST_F(ReadAheadTest, AFileThatDoesNotOpenAgainStartsNoHelpers) {
   const host::FileName name = Save(Pattern(1000));
+  // The plan of an import: with the file opening again, its helpers start.
+  EXPECT_NE(cReadAhead::Start(name, ReadAheadPlan{}), nullptr);
   host::test::FailNextFileOpen(host::FILEERROR::OPEN);
   EXPECT_EQ(cReadAhead::Start(name, ReadAheadPlan{}), nullptr);
 }
