@@ -293,17 +293,19 @@ TEST_F(MelangeMaterialsTest, WriteNamesItsFileInTheHostsUserFolder) {
 
 TEST_F(MelangeMaterialsTest, ADocumentWithoutItsUnitScaleWritesNothing) {
   ASSERT_EQ(Load(MaterialFileScene()), 0);
-  doc->GetSettingsInstance(host::DOCUMENTSETTINGS_DOCUMENT)->RemoveData(host::DOCUMENT_UNITSCALE);
-  cMelangeMaterials materials(loader.get(), &settings);
-  host::test::ClearConsole();
-  EXPECT_FALSE(materials.Write());
-  EXPECT_TRUE(host::test::ConsoleLines().empty());
-
-  // Nor does a folder that cannot be made.
+  // Nor does a folder that cannot be made, for a document that has its unit scale.
+  const host::FileName userFolder = host::GetHostFolder(host::HOSTFOLDER_USERDATA);
   std::ofstream(Base() + "/blocked") << "a file";
   host::test::SetHostFolder(host::HOSTFOLDER_USERDATA, host::FileName(host::String(Base() + "/blocked")));
   cMelangeMaterials blocked(loader.get(), &settings);
+  host::test::ClearConsole();
   EXPECT_FALSE(blocked.Write());
+  EXPECT_TRUE(host::test::ConsoleLines().empty());
+
+  host::test::SetHostFolder(host::HOSTFOLDER_USERDATA, userFolder);
+  doc->GetSettingsInstance(host::DOCUMENTSETTINGS_DOCUMENT)->RemoveData(host::DOCUMENT_UNITSCALE);
+  cMelangeMaterials materials(loader.get(), &settings);
+  EXPECT_FALSE(materials.Write());
   EXPECT_TRUE(host::test::ConsoleLines().empty());
 }
 
@@ -321,8 +323,9 @@ TEST_F(MelangeMaterialsTest, FindMaterialGivesAFreshCopyOfTheExactName) {
   seven->GetChannel(host::CHANNEL_COLOR)->SetData(colour);
   materials.files[0].document = loaded;
 
-  // Nothing is handed out from a file that was not written.
+  // Nothing is handed out from a file that was not written, nor said to be there.
   EXPECT_EQ(materials.FindMaterial("7"), nullptr);
+  EXPECT_FALSE(materials.HasMaterial("7"));
   materials.files[0].written = true;
   host::test::ClearConsole();
   host::Material* a = materials.FindMaterial("7");
