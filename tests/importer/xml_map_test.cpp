@@ -704,6 +704,18 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(set->shaderId, 1001);
                       },
                       {"Error: Duplicated DefaultValues: lightgrrgb"}},
+        OperationCase{"a_family_named_in_lower_case_binds_its_own_shaders",
+                      [](cXmlMap& m) {
+                        const host::String other("Other");
+                        const ShaderMaps shaders = A::CreateShaderMap(m, &other);
+                        ShaderDef* shader = A::AddShader(m, shaders, S("Ramp"), 7, 0, 0);
+                        ASSERT_NE(shader, nullptr);
+                        DefaultValues* set = A::CreateDefaultValues(m, A::CreateDefaultMap(m, &other), S("Set"), 7);
+                        ASSERT_NE(set, nullptr);
+                        EXPECT_EQ(set->shader, shader);
+                        EXPECT_EQ(m.FindShaderDefaults(S("OTHER"), S("set")), set);
+                      },
+                      {}},
         OperationCase{"default_set_of_an_unknown_shader_takes_no_params",
                       [](cXmlMap& m) {
                         DefaultValues* set = A::CreateDefaultValues(m, A::Defaults(m), S("Orphan"), 1234);
