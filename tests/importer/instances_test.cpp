@@ -556,6 +556,40 @@ TEST_F(InstanceBuilder, AProtectedInstanceObjectKeepsWhereTheUserPutIt) {
   EXPECT_EQ(placed->GetRelPos(), (host::Vector{10, 0, 5}));
 }
 
+// Update mode, copies as single objects: a copy's polygon object that the user protected stands
+// for the member's object and for its lights, which go nowhere else: no null of the copy's name
+// is made beside it to hold them.
+TEST_F(InstanceBuilder, AProtectedSingleObjectCopyHasNoLightsBuiltBesideIt) {
+  testscene::SceneDesc scene = Scene();
+  testscene::Light sill;
+  sill.elementIndex = 0;
+  sill.kind = 1;
+  sill.name = "Sill";
+  sill.position = {10, 1, 5};
+  scene.lights.push_back(sill);
+  ASSERT_EQ(Prepare(scene,
+                    [](cSettings& s) {
+                      s.importMode = ImportMode::kUpdate;
+                      s.importMaterials = false;
+                      s.groupByLayer = false;
+                    }),
+            0);
+  // What the earlier import left: member 0's object in the part's null, protected by the user.
+  host::Object* group = host::Object::Alloc(host::Onull);
+  group->SetName("Objects");
+  group->InsertUnder(root);
+  host::Object* part = host::Object::Alloc(host::Onull);
+  part->SetName("Window 120x150");
+  part->InsertUnder(group);
+  host::Object* kept = host::PolygonObject::Alloc(3, 1);
+  kept->SetName("Window 120x150 :: 0");
+  kept->MakeTag(ID_UPDATE_TAG);
+  kept->InsertUnder(part);
+  ASSERT_EQ(Choose({{"Window 120x150", kCopies}}), 0);
+  ASSERT_EQ(RunPass(), 0);
+  EXPECT_EQ(Lines(part), (std::vector<std::string>{"P Window 120x150 :: 1", "P Window 120x150 :: 0 #update"}));
+}
+
 // A part that has only a light, copied as a single object: the null that holds its light carries
 // the part's placement, so the light ends where the file put it.
 TEST_F(InstanceBuilder, ALightOnlyPartCopiedAsASingleObjectKeepsItsLightWhereTheFilePutIt) {
