@@ -533,6 +533,7 @@ struct CancelCase {
   host::Int32 answer;
   host::Int32 code;
   size_t objects;
+  host::Int32 keysBefore;  // other keys pressed before the cancel key, one taken by each poll
 };
 void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.label; }
 
@@ -541,6 +542,7 @@ class CancelBuild : public PolygonBuild, public ::testing::WithParamInterface<Ca
 TEST_P(CancelBuild, TheCancelKeyIsAskedAboutWhileCollecting) {
   const CancelCase& c = GetParam();
   ASSERT_EQ(Prepare(PolygonScene(), [](cSettings& s) { s.groupByLayer = false; }), 0);
+  for (host::Int32 k = 0; k < c.keysBefore; ++k) host::test::PressKey('x');
   host::test::PressKey(host::KEY_ESC);
   host::test::QueueMessageAnswer(c.answer);
   EXPECT_EQ(hierarchy->CreateObjects(), c.code);
@@ -550,8 +552,11 @@ TEST_P(CancelBuild, TheCancelKeyIsAskedAboutWhileCollecting) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, CancelBuild,
-    ::testing::Values(CancelCase{"confirmed", host::GEMB_R::V_YES, IDS_CANCELLED, 0},
-                      CancelCase{"declined", host::GEMB_R::V_NO, 0, 2}),
+    ::testing::Values(CancelCase{"confirmed", host::GEMB_R::V_YES, IDS_CANCELLED, 0, 0},
+                      CancelCase{"declined", host::GEMB_R::V_NO, 0, 2, 0},
+                      // The first object's first polygon takes the other key: the cancel is seen
+                      // when its collection ends, before it is built.
+                      CancelCase{"confirmed_when_the_collection_ends", host::GEMB_R::V_YES, IDS_CANCELLED, 0, 1}),
     [](const auto& p) { return std::string(p.param.label); });
 
 }  // namespace
