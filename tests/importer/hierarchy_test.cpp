@@ -313,6 +313,83 @@ TEST_F(UpdateBuild, ARefilledObjectGetsNoMaterialAgain) {
   }
 }
 
+// A refilled object keeps the smoothing the user left it: no phong tag where the user took it
+// off, the user's angle where the user changed it.
+TEST_F(UpdateBuild, ARefilledObjectKeepsThePhongTheUserLeftIt) {
+  FirstImportThenClear();
+  first[0]->KillTag(host::Tphong);
+  host::Tag* phong = first[1]->GetTag(host::Tphong);
+  ASSERT_NE(phong, nullptr);
+  phong->GetDataInstance()->SetFloat(host::PHONGTAG_ANGLE, 0.25);
+  host::test::ClearModelingCommands();
+  ASSERT_EQ(hierarchy->CreateObjects(), 0);
+  EXPECT_EQ(PolygonObjects(root), first);
+  for (host::PolygonObject* poly : first) EXPECT_GT(poly->GetPolygonCount(), 0) << poly->GetName().Utf8();
+  EXPECT_EQ(first[0]->GetTag(host::Tphong), nullptr);
+  ASSERT_EQ(first[1]->GetTag(host::Tphong), phong);
+  EXPECT_EQ(phong->GetData().GetFloat(host::PHONGTAG_ANGLE, 0.0), 0.25);
+  for (const auto& record : host::test::ModelingCommands()) EXPECT_NE(record.command, 255);
+}
+
+// Without materials no material null stands above the story and class nulls, which hold the
+// objects: a story null the user protected keeps its emptied objects empty, while a null this
+// run makes inside it is never protected and gets its objects.
+TEST_F(UpdateBuild, OutsideMaterialNullsAProtectedNullKeepsItsObjectsEmptyButNotANewNullInIt) {
+  struct Case {
+    const char* label;
+    bool layer;  // the update groups by layer too: a class null goes between story and object
+    Lines filled;  // each polygon object as "parent / name: polygons"
+  };
+  const Case cases[] = {
+      {"the_same_grouping",
+       false,
+       {"First / First :: Walls: 1", "Ground / Ground :: Slabs: 0", "Ground / Ground :: Walls: 0"}},
+      {"a_class_null_made_now",
+       true,
+       {"Walls / First :: Walls :: Structure: 1", "First / First :: Walls: 0",
+        "Slabs / Ground :: Slabs :: Interior: 1", "Walls / Ground :: Walls :: Structure: 2",
+        "Ground / Ground :: Slabs: 0", "Ground / Ground :: Walls: 0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    host::test::Reset();
+    SetUp();
+    ASSERT_EQ(Prepare(GroupingScene(),
+                      [](cSettings& s) {
+                        s.groupByStory = true;
+                        s.groupByClass = true;
+                        s.groupByLayer = false;
+                        s.importMaterials = false;
+                      }),
+              0);
+    ASSERT_EQ(hierarchy->CreateObjects(), 0);
+    ClearOut(root);
+    host::Object* ground = root->GetDown()->GetNext();
+    ASSERT_EQ(ground->GetName().Utf8(), "Ground");
+    ground->MakeTag(ID_UPDATE_TAG);
+    settings.importMode = ImportMode::kUpdate;
+    settings.groupByLayer = c.layer;
+    ASSERT_EQ(Rebuild(), 0);
+    ASSERT_EQ(hierarchy->CreateObjects(), 0);
+    Lines filled;
+    for (host::PolygonObject* poly : PolygonObjects(root)) {
+      filled.push_back(poly->GetUp()->GetName().Utf8() + " / " + poly->GetName().Utf8() + ": " +
+                       std::to_string(poly->GetPolygonCount()));
+    }
+    EXPECT_EQ(filled, c.filled);
+    TearDown();
+  }
+}
+
+// A refill that fails in a modelling command ends the build with its code; the object it was
+// refilling stays where it stood in the tree.
+TEST_F(UpdateBuild, ARefillThatFailsLeavesTheObjectInItsPlace) {
+  FirstImportThenClear();
+  host::test::FailModelingCommand(217);
+  EXPECT_EQ(hierarchy->CreateObjects(), IDS_ERR_POLYGONCOMMAND);
+  EXPECT_EQ(PolygonObjects(root), first);
+}
+
 TEST_F(UpdateBuild, LeavesProtectedObjectsAndBranchesAlone) {
   FirstImportThenClear();
   // Brick's objects: protected through their group null; Glass's object: protected itself.
