@@ -69,18 +69,24 @@ class InstanceBuilder : public BuildFixture {
     ASSERT_TRUE(resources_->Loaded());
   }
 
-  // An update whose origin moved by (1, 2, 3), with the window's part null under the group null of
-  // that name protected by the user (both made here, as an earlier import left them); the part null.
-  host::Object* ProtectedWindowIn(const char* groupName) {
-    settings.originMoved = true;
-    settings.originDelta = host::Vector{1, 2, 3};
+  // The window's part null under the group null of that name, both made here as an earlier
+  // import left them; the part null.
+  host::Object* WindowNullIn(const char* groupName) {
     host::Object* group = host::Object::Alloc(host::Onull);
     group->SetName(groupName);
     group->InsertUnder(root);
-    host::Object* kept = host::Object::Alloc(host::Onull);
-    kept->SetName("Window 120x150");
+    host::Object* part = host::Object::Alloc(host::Onull);
+    part->SetName("Window 120x150");
+    part->InsertUnder(group);
+    return part;
+  }
+  // An update whose origin moved by (1, 2, 3), with the window's part null under the group null of
+  // that name protected by the user; the part null.
+  host::Object* ProtectedWindowIn(const char* groupName) {
+    settings.originMoved = true;
+    settings.originDelta = host::Vector{1, 2, 3};
+    host::Object* kept = WindowNullIn(groupName);
     kept->MakeTag(ID_UPDATE_TAG);
-    kept->InsertUnder(group);
     return kept;
   }
   void TearDown() override {
@@ -537,12 +543,7 @@ TEST_F(InstanceBuilder, AProtectedInstanceObjectKeepsWhereTheUserPutIt) {
   ASSERT_EQ(Prepare(Scene(), [](cSettings& s) { s.importMode = ImportMode::kUpdate; }), 0);
   // What the earlier import left: the part's null among the instances, and in it the instance
   // object of member 1, moved and protected by the user.
-  host::Object* group = host::Object::Alloc(host::Onull);
-  group->SetName("Instances");
-  group->InsertUnder(root);
-  host::Object* part = host::Object::Alloc(host::Onull);
-  part->SetName("Window 120x150");
-  part->InsertUnder(group);
+  host::Object* part = WindowNullIn("Instances");
   host::Object* kept = host::Object::Alloc(host::Oinstance);
   kept->SetName("Window 120x150 :: 1");
   kept->MakeTag(ID_UPDATE_TAG);
@@ -575,12 +576,7 @@ TEST_F(InstanceBuilder, AProtectedSingleObjectCopyHasNoLightsBuiltBesideIt) {
                     }),
             0);
   // What the earlier import left: member 0's object in the part's null, protected by the user.
-  host::Object* group = host::Object::Alloc(host::Onull);
-  group->SetName("Objects");
-  group->InsertUnder(root);
-  host::Object* part = host::Object::Alloc(host::Onull);
-  part->SetName("Window 120x150");
-  part->InsertUnder(group);
+  host::Object* part = WindowNullIn("Objects");
   host::Object* kept = host::PolygonObject::Alloc(3, 1);
   kept->SetName("Window 120x150 :: 0");
   kept->MakeTag(ID_UPDATE_TAG);
