@@ -140,6 +140,7 @@ const DllCase kDllCases[] = {
     {"a_file_that_is_no_library", "garbage", false, "Kelvo failed to load Dylib: ["},
     {"without_its_version_export", "without_GetDllVersion", false, "Kelvo failed to get dll version: ["},
     {"another_dll_version", "dll_version_261", false, "Different DLL version"},
+    {"an_older_dll_version", "dll_version_259", false, "Different DLL version"},
     // The compiler and platform answers are not asked for on this platform.
     {"another_compiler", "compiler_version_1930", true, ""},
     {"another_platform", "platform_32", true, ""},

@@ -105,7 +105,7 @@ class MelangeWinTest : public ::testing::Test {
 
 struct WinCase {
   const char* name;
-  const char* variant;  // "" the built library, "-" none, "garbage" a file that is no library
+  const char* variant;  // "" the built library, "-" none, "garbage" a file that is no library, "folder" a folder
   bool created;
   std::string line;  // the failure's line, or its start up to the error number; "" for none
 };
@@ -115,11 +115,17 @@ TEST_F(MelangeWinTest, LoadsChecksAndCallsTheLibraryFromAFolderOfAnyName) {
   const WinCase cases[] = {
       {"the library writes the file", "", true, ""},
       {"no library in the folder", "-", false, "Error: Dll file not exist"},
+      {"a folder in the library's place", "folder", false, "Error: Dll file not exist"},
       {"a file that is no library", "garbage", false, "Kelvo failed to load DLL: [" + Utf8(LibraryPath()) + "] ["},
       {"without its version export", "without_GetDllVersion", false, "Kelvo failed to get dll version: " + procNotFound},
       {"another dll version", "dll_version_261", false, "Different DLL version"},
+      {"an older dll version", "dll_version_259", false, "Different DLL version"},
+      {"another dll version and compiler", "dll_version_261_compiler_version_1930", false, "Different DLL version"},
       {"another compiler", "compiler_version_1930", false, "Different Compiler version"},
+      {"an older compiler", "compiler_version_1928", false, "Different Compiler version"},
       {"another platform", "platform_32", false, "Different Platform version"},
+      {"a wider platform", "platform_128", false, "Different Platform version"},
+      {"another compiler and platform", "compiler_version_1930_platform_32", false, "Different Compiler version"},
       {"without the compiler export", "without_GetCompilerVersion", false,
        "Kelvo failed to get compiler version: " + procNotFound},
       {"without the platform export", "without_GetPlatform", false, "Kelvo failed to get platform: " + procNotFound},
@@ -138,6 +144,8 @@ TEST_F(MelangeWinTest, LoadsChecksAndCallsTheLibraryFromAFolderOfAnyName) {
     } else if (variant == "garbage") {
       fs::create_directories(LibraryPath().parent_path());
       std::ofstream(LibraryPath()) << "no library";
+    } else if (variant == "folder") {
+      fs::create_directories(LibraryPath());
     } else if (variant != "-") {
       Install(Variant(variant));
     }
@@ -174,6 +182,9 @@ TEST_F(MelangeWinTest, TheLibraryStaysLoadedAfterAFailedCheckUntilUnload) {
   EXPECT_FALSE(Create(dll));
   EXPECT_NE(dll.module, nullptr);
   EXPECT_TRUE(IsLoaded(LibraryPath()));
+  // A second call reuses the loaded library: one Unload still unloads it.
+  EXPECT_FALSE(Create(dll));
+  EXPECT_EQ(CountLines("Different Compiler version"), 2u);
   dll.Unload();
   EXPECT_EQ(dll.module, nullptr);
   EXPECT_TRUE(dll.libraryPath.IsEmpty());
