@@ -347,6 +347,11 @@ TEST_F(HostFile, OpenFailuresAndWrongDirection) {
   EXPECT_EQ(f.GetError(), FILEERROR::OPEN);
   EXPECT_FALSE(f.IsOpen());
   EXPECT_EQ(f.GetLength(), 0);
+  // A file that did not open reads nothing, and its error stays the open's.
+  Int32 none = 5;
+  EXPECT_FALSE(f.ReadInt32(&none));
+  EXPECT_EQ(none, 0);
+  EXPECT_EQ(f.GetError(), FILEERROR::OPEN);
   EXPECT_FALSE(f.Open(Path("no/such/folder/file"), FILEOPEN::WRITE));
   EXPECT_EQ(f.GetError(), FILEERROR::OPEN);
   EXPECT_FALSE(f.Open(FileName()));
@@ -363,14 +368,24 @@ TEST_F(HostFile, OpenFailuresAndWrongDirection) {
   EXPECT_FALSE(f.ReadInt32(&v));
   EXPECT_EQ(v, 0);
   EXPECT_EQ(f.GetError(), FILEERROR::READ);
+  // What was written is not read back from a file open for writing.
+  f.SetError(FILEERROR::NONE);
+  ASSERT_TRUE(f.WriteInt32(7));
+  v = 5;
+  EXPECT_FALSE(f.ReadInt32(&v));
+  EXPECT_EQ(v, 0);
+  EXPECT_EQ(f.GetError(), FILEERROR::READ);
   ASSERT_TRUE(f.Close());
 
   WriteRaw("in", {1});
   ASSERT_TRUE(f.Open(Path("in")));
   EXPECT_FALSE(f.WriteInt32(1));
   EXPECT_EQ(f.GetError(), FILEERROR::WRITE);
+  f.SetError(FILEERROR::NONE);
   EXPECT_EQ(f.ReadBytes(nullptr, 0), 0);
+  EXPECT_EQ(f.GetError(), FILEERROR::NONE);
   EXPECT_EQ(f.ReadBytes(&v, -1), 0);
+  EXPECT_EQ(f.GetError(), FILEERROR::READ);
 }
 
 TEST_F(HostFile, LargeReadsStayCorrectAcrossBufferBoundaries) {
@@ -485,6 +500,28 @@ TEST_F(HostFile, WritesMixBlocksAndFieldsAndCanGoBack) {
   EXPECT_EQ(raw[2], 0xCC);
   EXPECT_EQ(std::memcmp(raw.data() + 4, big.data(), big.size()), 0);
   EXPECT_EQ(raw[200004], 8);
+}
+
+// The tests' full disk: what fits in the bytes left goes out, then that write and every later one
+// fails.
+TEST_F(HostFile, AFullDiskTakesWhatFitsThenRefusesEveryWrite) {
+  {
+    host::File f;
+    ASSERT_TRUE(f.Open(Path("full"), FILEOPEN::WRITE));
+    host::test::FailFileWritesAfter(9);
+    EXPECT_TRUE(f.WriteInt32(0x04030201));
+    EXPECT_TRUE(f.WriteInt32(0x08070605));
+    EXPECT_TRUE(f.WriteUChar(9));  // the last byte that fits
+    EXPECT_EQ(f.GetError(), FILEERROR::NONE);
+    EXPECT_FALSE(f.WriteUChar(99));
+    EXPECT_EQ(f.GetError(), FILEERROR::WRITE);
+    // Room for one byte more: the first byte of the field goes out, the field fails.
+    host::test::FailFileWritesAfter(1);
+    EXPECT_FALSE(f.WriteInt32(0x0D0C0B0A));
+    EXPECT_FALSE(f.WriteUChar(99));
+    host::test::FailFileWritesAfter(-1);
+  }
+  EXPECT_EQ(ReadRaw("full"), (std::vector<unsigned char>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 }
 
 TEST_F(HostFile, AllocUsesTheHostAllocator) {
