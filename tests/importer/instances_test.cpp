@@ -261,6 +261,25 @@ TEST_F(InstanceBuilder, BuildsTheTreesOfCopiesAndInstancesInEachMode) {
       ASSERT_NE(sort, nullptr);
       EXPECT_FALSE(sort->GetData().GetBool(SORTTAG_KEEPCHILDREN, true));
     }
+    // The host is told of every instance object's new link: one update message each, no data.
+    std::vector<const host::Object*> instanceObjects;
+    const std::function<void(const host::Object*)> collect = [&](const host::Object* o) {
+      for (; o != nullptr; o = o->GetNext()) {
+        if (o->GetType() == host::Oinstance) instanceObjects.push_back(o);
+        collect(o->GetDown());
+      }
+    };
+    collect(root->GetDown());
+    EXPECT_EQ(instanceObjects.size(), c.kind == kInstances ? 4u : 0u);
+    const auto& messages = host::test::NodeMessages();
+    for (const host::Object* instance : instanceObjects) {
+      SCOPED_TRACE(instance->GetName().Utf8());
+      EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                              [&](const host::test::NodeMessageRecord& m) {
+                                return m.node.Get() == instance && m.id == host::MSG_UPDATE && !m.withData;
+                              }),
+                1);
+    }
     TearDown();
   }
 }
@@ -466,6 +485,22 @@ TEST_F(InstanceBuilder, ThePassShowsItsStatusAndResetsTheBarTwiceOnlyWhenItEnds)
     EXPECT_EQ(std::vector<std::string>(log.end() - static_cast<std::ptrdiff_t>(c.tail.size()), log.end()), c.tail);
     TearDown();
   }
+}
+
+// Each pass fills its own bar: the objects pass leaves the polygons of the parts placed as copies
+// or instances out of its total, and the copies' pass counts only those; both end at 100.
+TEST_F(InstanceBuilder, TheObjectsPassAndTheCopiesPassEachEndTheirBarFull) {
+  ASSERT_EQ(Prepare(Scene()), 0);
+  ASSERT_EQ(Choose({{"Window 120x150", kCopies}}), 0);
+  const auto lastBar = [] {
+    const std::vector<std::string>& log = host::test::StatusLog();
+    const auto bar = std::find_if(log.rbegin(), log.rend(), [](const std::string& e) { return e.rfind("bar:", 0) == 0; });
+    return bar != log.rend() ? *bar : std::string("none");
+  };
+  ASSERT_EQ(hierarchy->CreateObjects(), 0);
+  EXPECT_EQ(lastBar(), "bar:100") << "the wall's polygon is all the objects pass has to build";
+  ASSERT_EQ(RunPass(), 0);
+  EXPECT_EQ(lastBar(), "bar:100");
 }
 
 // Update mode: a source's part null gets the UpdateTag when its group asks for it; when the
