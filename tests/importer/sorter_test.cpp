@@ -26,6 +26,7 @@ enum Mark : unsigned {
   kKeepOrder = 2, // a SortTag as the host makes it (switch on): not moved, its children keep their order
   kNew = 4,       // the NewNull tag: made by the running import
   kSelected = 8,
+  kBareSort = 16, // a SortTag whose data lacks the switch: not moved, its children are sorted
 };
 
 struct ObjectDesc {
@@ -75,6 +76,11 @@ class SorterTest : public ::testing::Test {
       host::Tag* tag = object->MakeTag(ID_SORT_TAG);
       EXPECT_NE(tag, nullptr);
       EXPECT_TRUE(tag->GetData().GetBool(SORTTAG_KEEPCHILDREN));
+    }
+    if ((desc.marks & kBareSort) != 0) {
+      host::Tag* tag = object->MakeTag(ID_SORT_TAG);
+      EXPECT_NE(tag, nullptr);
+      EXPECT_TRUE(tag->GetDataInstance()->RemoveData(SORTTAG_KEEPCHILDREN));
     }
     if ((desc.marks & kNew) != 0) {
       EXPECT_NE(object->MakeTag(ID_NEWNULL_TAG), nullptr);
@@ -199,6 +205,8 @@ const ChildrenCase kChildrenCases[] = {
      {{"c"}, {"y", kNoSort}, {"a"}, {"x", kKeepOrder}, {"b"}}, {"y", "x", "a", "b", "c"}, 3},
     {"parent_keeps_its_children_order", kKeepOrder, false, {{"c"}, {"a"}, {"b"}}, {"c", "a", "b"}, 0},
     {"parent_tag_switched_off_still_sorts", kNoSort, false, {{"c"}, {"a"}, {"b"}}, {"a", "b", "c"}, 3},
+    {"parent_tag_without_its_switch_still_sorts", kBareSort, false,
+     {{"c"}, {"y", kBareSort}, {"a"}, {"b"}}, {"y", "a", "b", "c"}, 3},
     {"only_new_moves_new_objects", kPlain, true,
      {{"d", kNew}, {"c"}, {"a", kNew}, {"b"}, {"e", kNew}}, {"c", "b", "a", "d", "e"}, 3},
     {"only_new_with_one_new_object", kPlain, true, {{"d", kNew}, {"c"}, {"a"}}, {"d", "c", "a"}, 0},
