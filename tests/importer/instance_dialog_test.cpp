@@ -429,6 +429,42 @@ TEST_F(InstanceDialog, TheUpdateIconNeedsInstancesAndASelectedRowsCountStandsOut
   EXPECT_EQ(std::count(list.begin(), list.end(), "textcolour 1157 999"), 1);
 }
 
+// Every popup paints the tree anew with the states it set: each row's objects and instances icons
+// show on (flags 257) or off (259) at once, before anything else is done in the dialog.
+TEST_F(InstanceDialog, EachPopupShowsTheStatesItSetOnEveryRow) {
+  struct Case {
+    std::string name;
+    std::vector<std::pair<Int32, host::Value>> actions;
+    Int32 objects;
+    Int32 instances;
+  };
+  const std::vector<Case> cases{
+      {"all as objects", {Popup(IDC_INSTANCE_OBJECTS, 1)}, 257, 259},
+      {"all as instances", {Popup(IDC_INSTANCE_INSTANCES, 1)}, 259, 257},
+      {"all as objects, then the instances inverted",
+       {Popup(IDC_INSTANCE_OBJECTS, 1), Popup(IDC_INSTANCE_INSTANCES, 3)}, 259, 257},
+      {"all as instances, then no objects", {Popup(IDC_INSTANCE_INSTANCES, 1), Popup(IDC_INSTANCE_OBJECTS, 2)}, 259,
+       257},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host::test::Reset();
+    SetUp();
+    Load();
+    ASSERT_TRUE(Open(c.actions));
+    const std::vector<std::string>& list = dialog->treeView->DisplayList();
+    const auto has = [&](const std::string& line) { return std::find(list.begin(), list.end(), line) != list.end(); };
+    for (int row = 0; row < 5; ++row) {
+      SCOPED_TRACE(row);
+      const std::string y = std::to_string(17 + 13 * row);
+      EXPECT_TRUE(has("icon 5140 2 " + y + " 16 13 " + std::to_string(c.objects)));
+      EXPECT_TRUE(has("icon 5126 22 " + y + " 16 13 " + std::to_string(c.instances)));
+    }
+    dialog.reset();
+    TearDown();
+  }
+}
+
 // An icon is drawn 16 by 16 pixels, centred in a larger cell; a smaller cell gets it at its own
 // size from its corner. The pen takes the background that the tree passes first.
 TEST_F(InstanceDialog, AnIconIsCentredInALargerCellAndFillsASmallerOne) {
