@@ -219,6 +219,22 @@ TEST_F(DirectLoader, FileOpenLeavesTheImportedDocumentActiveWhenAnotherWasOpened
   EXPECT_EQ(host::GetActiveDocument(), active) << "the scene imported into is active again, not the one opened last";
 }
 
+// The user asks the options for a new document: the import makes it and shows it, and the
+// File > Open then makes the document it picked active again, so that once the loading document
+// is closed the user is back in the scene the file was opened from.
+TEST_F(DirectLoader, FileOpenIntoANewDocumentLeavesThePickedDocumentActive) {
+  host::Document* active = ShownDocument("project.c4d", "/work/project");
+  host::test::QueueDialogAnswer({{{IDC_MODE_NEWDOC, host::Value(true)}}, host::DIALOG_OK});
+  ASSERT_EQ(host::OpenSceneFile(host::FileName(host::String(path)), 0, true), host::FILEERROR::NONE);
+  host::ProcessEvents();
+  const std::vector<host::Document*> docs = host::GetDocuments();
+  ASSERT_EQ(docs.size(), 2u) << "the picked document and the import's own";
+  EXPECT_EQ(docs[0], active);
+  EXPECT_EQ(ImportRoots(active), 0);
+  EXPECT_EQ(ImportRoots(docs[1]), 1);
+  EXPECT_EQ(host::GetActiveDocument(), active);
+}
+
 TEST_F(DirectLoader, AFailedImportIsShownAndTheLoadStillSucceeds) {
   ShownDocument("project.c4d", "/work/project");
   const std::vector<uint8_t> bytes = {'K', 'L', 'V', 'O', 'B', 'I', 'N'};
