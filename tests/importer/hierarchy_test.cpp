@@ -405,6 +405,36 @@ TEST_F(UpdateBuild, LeavesProtectedObjectsAndBranchesAlone) {
   for (host::PolygonObject* poly : PolygonObjects(root)) EXPECT_EQ(poly->GetPolygonCount(), 0) << poly->GetName().Utf8();
 }
 
+// Two objects of the file share a name under one parent (two elements of one name). The emptied
+// object of that name that the user protected stands for the first; the second finds it again as
+// the first emptied object of its name and leaves it as the user left it, building nothing beside it.
+TEST_F(UpdateBuild, AProtectedObjectIsNotRefilledByASecondObjectOfItsName) {
+  testscene::SceneDesc scene = GroupingScene();
+  scene.elements[2].name = "Wall A";
+  ASSERT_EQ(Prepare(scene,
+                    [](cSettings& s) {
+                      s.groupByMaterial = false;
+                      s.groupByStory = false;
+                      s.groupByClass = false;
+                      s.groupByLayer = false;
+                      s.groupByElement = true;
+                    }),
+            0);
+  ASSERT_EQ(hierarchy->CreateObjects(), 0);
+  ClearOut(root);
+  const Lines before = Tree(root);
+  ASSERT_EQ(before, (Lines{"P Wall A :: Glass +tex", "P Slab B :: Brick +tex", "P Wall A :: Glass +tex",
+                           "P Wall A :: Brick +tex"}));
+  host::Object* kept = root->GetDown();
+  kept->MakeTag(ID_UPDATE_TAG);
+  settings.importMode = ImportMode::kUpdate;
+  ASSERT_EQ(Rebuild(), 0);
+  ASSERT_EQ(hierarchy->CreateObjects(), 0);
+  EXPECT_EQ(Tree(root), before);
+  EXPECT_EQ(host::ToPoly(kept)->GetPolygonCount(), 0);
+  EXPECT_EQ(host::ToPoly(kept)->GetPointCount(), 0);
+}
+
 TEST_F(UpdateBuild, ARootProtectedByAnUpdateTagAboveItBuildsNothing) {
   FirstImportThenClear();
   host::Object* holder = host::Object::Alloc(host::Onull);
