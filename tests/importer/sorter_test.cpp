@@ -359,6 +359,7 @@ struct SelectionCase {
   std::vector<ObjectDesc> objects;
   Names expected;
   int moves;
+  bool undo = true;  // the sort is asked to record an undo entry for the parent
 };
 void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.label; }
 
@@ -381,11 +382,11 @@ TEST_P(SortSelectionTest, MovesTheSelectedToTheEndInNameOrder) {
 
   cSorter sorter;
   sorter.Init(c.sorterDocument ? doc_ : nullptr, false);
-  EXPECT_EQ(sorter.SortSelection(selection, true), 0);
+  EXPECT_EQ(sorter.SortSelection(selection, c.undo), 0);
   EXPECT_EQ(c.topLevel ? TopNames() : ChildNames(parent), c.expected);
   EXPECT_EQ(static_cast<int>(host::test::Events().size()), c.moves);
   const auto undo = host::test::UndoEntries(doc_);
-  if (c.topLevel || c.moves == 0) {
+  if (c.topLevel || c.moves == 0 || !c.undo) {
     EXPECT_TRUE(undo.empty());
   } else {
     ASSERT_EQ(undo.size(), 1u);
@@ -408,6 +409,7 @@ const SelectionCase kSelectionCases[] = {
     {"tagged_selected_stays", false, true,
      {{"c", kSelected}, {"t", kSelected | kNoSort}, {"a", kSelected}, {"m"}}, {"t", "m", "a", "c"}, 2},
     {"one_selected_object", false, true, {{"c", kSelected}, {"a"}}, {"c", "a"}, 0},
+    {"children_without_undo", false, true, {{"c", kSelected}, {"k"}, {"a", kSelected}}, {"k", "a", "c"}, 2, false},
 };
 INSTANTIATE_TEST_SUITE_P(Sorter, SortSelectionTest, ::testing::ValuesIn(kSelectionCases),
                          [](const auto& tc) { return std::string(tc.param.label); });
