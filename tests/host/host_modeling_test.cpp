@@ -25,6 +25,7 @@ using host::UVWTag;
 using host::Vector;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 struct Mesh {
   std::vector<Vector> points;
@@ -146,12 +147,25 @@ TEST_F(HostModeling, OptimizeWeldsAndCleansAsDocumented) {
   // Pairs 0.002, 0.008 and 0.0098 apart that straddle cell borders on the x, y and z axis.
   const Vector ax{-0.001, 5, -3}, bx{0.001, 5, -3}, ay{7, 999.996, 2}, by{7, 1000.004, 2};
   const Vector az{-4, 1, -0.0049}, bz{-4, 1, 0.0049};
+  // With cells of 1/16 counted from 2^20 cells below the lowest point, the second point lies just
+  // below a cell border and the third exactly the tolerance of 1/64 above it, where its place in
+  // cells rounds onto the border plus the tolerance.
+  const Vector lowest{-65536, 0, 0}, belowBorder{-0.125 - 0x1p-37, 0, 0}, aboveBorder{-0.109375 - 0x1p-37, 0, 0};
+  const Vector farOut{1e300, 0, 0}, infinite{kInf, 0, 0};
   const WeldCase cases[] = {
       {"corners at one place weld at tolerance 0", SplitSquare(), Weld(0.0).Unused(), square},
       {"a distance equal to the tolerance welds",
        {{o, {0.01, 0, 0}, x}, {CPolygon(0, 1, 2)}},
        Weld(0.01),
        {{o, x}, {CPolygon(0, 0, 1)}}},
+      {"a distance equal to the tolerance welds beside a point far out",
+       {{o, {0.01, 0, 0}, x, farOut}, {CPolygon(0, 1, 2, 3)}},
+       Weld(0.01),
+       {{o, x, farOut}, {CPolygon(0, 0, 1, 2)}}},
+      {"a distance equal to the tolerance welds across a cell border where the place rounds",
+       {{lowest, belowBorder, aboveBorder}, {CPolygon(0, 1, 2)}},
+       Weld(0.015625),
+       {{lowest, belowBorder}, {CPolygon(0, 1, 1)}}},
       {"a distance just over the tolerance does not",
        {{o, {0.0101, 0, 0}, x}, {CPolygon(0, 1, 2)}},
        Weld(0.01),
@@ -197,6 +211,10 @@ TEST_F(HostModeling, OptimizeWeldsAndCleansAsDocumented) {
        {{nan, nan, o, o}, {CPolygon(0, 1, 2, 3)}},
        Weld(0.5),
        {{nan, nan, o}, {CPolygon(0, 1, 2, 2)}}},
+      {"points that are not finite never weld, at an infinite tolerance",
+       {{infinite, o, x}, {CPolygon(0, 1, 2)}},
+       Weld(kInf),
+       {{infinite, o}, {CPolygon(0, 1, 1)}}},
       {"minus zero and zero are one place",
        {{minusZero, alsoZero, x}, {CPolygon(0, 1, 2)}},
        Weld(0.0),
@@ -206,6 +224,10 @@ TEST_F(HostModeling, OptimizeWeldsAndCleansAsDocumented) {
         {CPolygon(0, 0, 1, 1), CPolygon(0, 1, 2, 2), CPolygon(0, 1, 1, 1), CPolygon(0, 0, 1, 2), CPolygon(2, 2, 2, 2)}},
        kNoWeld.Degenerate(),
        {{o, x, xy}, {CPolygon(0, 1, 2, 2), CPolygon(0, 0, 1, 2)}}},
+      {"a quad whose third or fourth corner repeats its first goes when only two corners differ",
+       {{o, x, xy}, {CPolygon(0, 1, 1, 0), CPolygon(0, 1, 0, 1), CPolygon(0, 1, 0, 2), CPolygon(0, 1, 2, 0)}},
+       kNoWeld.Degenerate(),
+       {{o, x, xy}, {CPolygon(0, 1, 0, 2), CPolygon(0, 1, 2, 0)}}},
       {"degenerate polygons stay when that is off",
        {{o, x}, {CPolygon(0, 0, 1, 1)}},
        kNoWeld,
@@ -222,6 +244,14 @@ TEST_F(HostModeling, OptimizeWeldsAndCleansAsDocumented) {
        {{o, x, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}, {CPolygon(1, 3, 4)}},
        Switches{}.Unused(),
        {{x, {3, 0, 0}, {4, 0, 0}}, {CPolygon(0, 1, 2)}}},
+      {"an unused first point goes alone",
+       {{{2, 0, 0}, x, y, xy}, {CPolygon(1, 2, 3)}},
+       Switches{}.Unused(),
+       {{x, y, xy}, {CPolygon(0, 1, 2)}}},
+      {"a point that only a quad's fourth corner uses stays",
+       {{o, {2, 0, 0}, x, xy, y}, {CPolygon(0, 2, 3, 4)}},
+       Switches{}.Unused(),
+       {{o, x, xy, y}, {CPolygon(0, 1, 2, 3)}}},
       {"unused points stay when that is off",
        {{o, x, {2, 0, 0}, {3, 0, 0}}, {CPolygon(1, 2, 3)}},
        Switches{},
