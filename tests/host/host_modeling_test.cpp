@@ -560,6 +560,13 @@ TEST_F(HostModeling, MergeJoinsCoplanarNeighboursAsDocumented) {
   const Vector bent{0, 1, std::tan(2 * degree) / std::sqrt(2.0)};
   const std::vector<Vector> square{p0, p1, p2, p3};
   const std::vector<Vector> twoSquares{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}};
+  // A quad whose first corner lies on the straight line from its last to its second, in
+  // coordinates where that corner's turn comes out a rounding error above zero.
+  const Vector onLine{-0.7, 0.7, 0}, along{0.8, 0.3, 0};
+  const Vector ahead{onLine.x + along.x, onLine.y + along.y, 0}, behind{onLine.x - along.x, onLine.y - along.y, 0};
+  const std::vector<Vector> roundedStraight{onLine, ahead, {ahead.x - along.y, ahead.y + along.x, 0}, behind};
+  // A quad (0, 1, 3, 2) whose last corner, point 2, bends inwards.
+  const std::vector<Vector> inwardLast{{0, 2, 0}, {0, 0, 0}, {0.5, 0.5, 0}, {2, 0, 0}};
   const MergeCase cases[] = {
       {"two halves of a square",
        {square, {CPolygon(0, 1, 2), CPolygon(0, 2, 3)}},
@@ -584,6 +591,12 @@ TEST_F(HostModeling, MergeJoinsCoplanarNeighboursAsDocumented) {
        0.1 * degree,
        true,
        true,
+       {CPolygon(0, 1, 2, 3)}},
+      {"two halves of a square at an angle of 0",
+       {square, {CPolygon(0, 1, 2), CPolygon(0, 2, 3)}},
+       0.0,
+       true,
+       false,
        {CPolygon(0, 1, 2, 3)}},
       {"bent more than the angle",
        {{p0, p1, p2, bent}, {CPolygon(0, 1, 2), CPolygon(0, 2, 3)}},
@@ -639,6 +652,24 @@ TEST_F(HostModeling, MergeJoinsCoplanarNeighboursAsDocumented) {
        false,
        false,
        {CPolygon(0, 1, 2, 3)}},
+      {"a concave last corner with the convex switch",
+       {inwardLast, {CPolygon(0, 1, 2), CPolygon(1, 3, 2)}},
+       0.1 * degree,
+       true,
+       false,
+       {CPolygon(0, 1, 2), CPolygon(1, 3, 2)}},
+      {"a concave last corner without it",
+       {inwardLast, {CPolygon(0, 1, 2), CPolygon(1, 3, 2)}},
+       0.1 * degree,
+       false,
+       false,
+       {CPolygon(0, 1, 3, 2)}},
+      {"a corner straight up to rounding is not convex",
+       {roundedStraight, {CPolygon(0, 1, 2), CPolygon(0, 2, 3)}},
+       0.1 * degree,
+       true,
+       false,
+       {CPolygon(0, 1, 2), CPolygon(0, 2, 3)}},
       {"a straight corner is not convex",
        {{p0, {2, 0, 0}, {2, 2, 0}, {-2, 0, 0}}, {CPolygon(0, 1, 2), CPolygon(0, 2, 3)}},
        0.1 * degree,
@@ -651,6 +682,14 @@ TEST_F(HostModeling, MergeJoinsCoplanarNeighboursAsDocumented) {
        true,
        false,
        {CPolygon(0, 1, 4, 3), CPolygon(1, 2, 5, 4)}},
+      // The last triangle lies between the other two: the first takes it, the second stays alone.
+      {"a triangle taken by an earlier one joins no later one",
+       {{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}},
+        {CPolygon(0, 1, 3), CPolygon(1, 2, 4), CPolygon(1, 4, 3)}},
+       0.1 * degree,
+       true,
+       false,
+       {CPolygon(0, 1, 4, 3), CPolygon(1, 2, 4)}},
       {"polygons between keep their order",
        {{p0, p1, p2, p3, {5, 5, 5}, {6, 5, 5}, {6, 6, 5}}, {CPolygon(0, 1, 2), CPolygon(4, 5, 6), CPolygon(0, 2, 3)}},
        0.1 * degree,
@@ -713,6 +752,11 @@ TEST_F(HostModeling, MergedTrianglesMergeTheirUvwEntriesAndSelection) {
     tag->Set(1, UVWStruct{{s + 7, 7, 0}, {s + 8, 8, 0}, {s + 9, 9, 0}, {}});  // C
     tag->Set(2, UVWStruct{{s + 0, 0, 0}, {s + 1, 0, 0}, {s + 1, 1, 0}, {}});  // B: corners 0, 1, 2
   }
+  // A third tag holds A's entry alone: B's reads as zero.
+  UVWTag* shorter = static_cast<UVWTag*>(op->MakeTag(host::Tuvw, second));
+  ASSERT_NE(shorter, nullptr);
+  ASSERT_TRUE(shorter->Resize(1));
+  shorter->Set(0, UVWStruct{{20, 0, 0}, {21, 1, 0}, {20, 1, 0}, {}});
   op->GetPolygonS()->Select(2);  // B only
 
   ASSERT_TRUE(Merge(op, 0.01, true));
@@ -724,6 +768,8 @@ TEST_F(HostModeling, MergedTrianglesMergeTheirUvwEntriesAndSelection) {
     EXPECT_EQ(tag->Get(0), (UVWStruct{{s + 0, 0, 0}, {s + 1, 0, 0}, {s + 1, 1, 0}, {s + 0, 1, 0}}));
     EXPECT_EQ(tag->Get(1).c, (Vector{s + 9, 9, 0}));
   }
+  ASSERT_EQ(shorter->GetDataCount(), 1);
+  EXPECT_EQ(shorter->Get(0), (UVWStruct{{20, 0, 0}, {}, {21, 1, 0}, {20, 1, 0}}));
   EXPECT_TRUE(op->GetPolygonS()->IsSelected(0));
   EXPECT_FALSE(op->GetPolygonS()->IsSelected(1));
 }
