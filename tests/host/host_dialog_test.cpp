@@ -249,6 +249,16 @@ TEST_F(HostDialogFramework, TheUserSetsEachKindAsItIsShownAndOnlyHisUsesReachThe
   std::vector<Int32> ids;
   for (const auto& [id, value] : dialog.uses) ids.push_back(id);
   EXPECT_EQ(ids, (std::vector<Int32>{11, 12, 13, 14, 15, 16, 17, 18, 18, 20, 20, 24, 24, 29, host::DIALOG_OK}));
+  // Each use's message carries the value the gadget took.
+  EXPECT_TRUE(dialog.uses[0].second.GetBool(false)) << "check box";
+  EXPECT_EQ(dialog.uses[1].second.GetInt32(-1), 7) << "integer field";
+  EXPECT_EQ(dialog.uses[2].second.GetFloat(), 2.0) << "real field";
+  EXPECT_NEAR(dialog.uses[3].second.GetFloat(), kHalfPi, 1e-12) << "angle field";
+  EXPECT_EQ(dialog.uses[4].second.GetFloat(), 1.5) << "length field";
+  EXPECT_EQ(dialog.uses[5].second.GetString().Utf8(), "typed") << "string field";
+  EXPECT_EQ(dialog.uses[6].second.GetFileName().Native(), "/tmp/tex") << "file name field";
+  EXPECT_EQ(dialog.uses[7].second.GetInt32(-1), 1) << "a popup entry picked by its text";
+  EXPECT_EQ(dialog.uses[8].second.GetInt32(-1), 0) << "a popup entry picked by its id";
   EXPECT_EQ(dialog.uses[9].second.GetInt32(), 23) << "a radio group reports the radio chosen";
   EXPECT_EQ(dialog.uses[10].second.GetInt32(), 21) << "choosing a radio is reported by its group";
   EXPECT_EQ(dialog.uses[11].second.GetInt32(), host::LV_SIMPLE_SELECTIONCHANGED);
@@ -272,7 +282,11 @@ TEST_F(HostDialogFramework, TheUserSetsEachKindAsItIsShownAndOnlyHisUsesReachThe
 
 TEST_F(HostDialogFramework, UsesTheGadgetCannotTakeAreRefusedAndRecorded) {
   Probe dialog;
-  dialog.fill = [](Probe& d) { d.Enable(16, false); };
+  dialog.fill = [](Probe& d) {
+    d.Enable(16, false);
+    d.AddChild(19, 1, "entry");
+    d.AddChild(19, -1, "----");  // a separator, though it has a text
+  };
   host::test::QueueDialogAnswer({{{999, Value(1)},      // no such gadget
                                   {16, Value("x")},     // disabled
                                   {22, Value(true)},    // a disabled radio
@@ -282,6 +296,7 @@ TEST_F(HostDialogFramework, UsesTheGadgetCannotTakeAreRefusedAndRecorded) {
                                   {13, Value("big")},   // a text in a number field
                                   {18, Value(-1)},      // the separator
                                   {18, Value("two")},   // no such entry
+                                  {19, Value("----")},  // a separator with a text
                                   {24, Value("nowhere")},  // no such row
                                   {26, Value("x")},     // a static text
                                   {12, Value(2.5)}},    // a fraction in an integer field
@@ -289,7 +304,7 @@ TEST_F(HostDialogFramework, UsesTheGadgetCannotTakeAreRefusedAndRecorded) {
   EXPECT_FALSE(dialog.Open());
   EXPECT_EQ(dialog.uses.size(), 1u) << "only Cancel reached the dialog";
   ASSERT_EQ(host::test::Dialogs().size(), 1u);
-  EXPECT_EQ(host::test::Dialogs()[0].refused.size(), 12u);
+  EXPECT_EQ(host::test::Dialogs()[0].refused.size(), 13u);
   EXPECT_NE(host::test::Dialogs()[0].refused[1].find("disabled"), std::string::npos);
 }
 
@@ -307,6 +322,32 @@ TEST_F(HostDialogFramework, TheRecordHoldsTheGadgetsAtOpeningAndAtClosing) {
   EXPECT_TRUE(atClose->value.GetBool());
   EXPECT_FALSE(host::test::FindState(record.atOpen, 12)->enabled);
   EXPECT_EQ(host::test::FindState(record.atOpen, 999), nullptr);
+}
+
+TEST_F(HostDialogFramework, TheRecordShowsAGadgetInsideADisabledGroupAsDisabled) {
+  Probe dialog;
+  dialog.fill = [](Probe& d) { d.Enable(10, false); };
+  host::test::QueueDialogAnswer({{}, host::DIALOG_OK});
+  EXPECT_TRUE(dialog.Open());
+  const host::test::DialogRecord& record = host::test::Dialogs().at(0);
+  for (const auto* states : {&record.atOpen, &record.atClose}) {
+    EXPECT_FALSE(host::test::FindState(*states, 10)->enabled) << "the group";
+    EXPECT_FALSE(host::test::FindState(*states, 11)->enabled) << "the check box inside it";
+    EXPECT_TRUE(host::test::FindState(*states, 13)->enabled) << "a gadget outside it";
+  }
+}
+
+TEST_F(HostDialogFramework, AGadgetAddedInCodeReplacesTheOneWithItsId) {
+  Probe dialog;
+  ASSERT_TRUE(dialog.LoadDialogResource(500));
+  ASSERT_TRUE(dialog.AddGadget(GADGET::STRING, 12, "", 10));
+  EXPECT_EQ(dialog.GetGadgets().size(), 21u);
+  EXPECT_EQ(dialog.FindGadget(12)->kind, GADGET::STRING);
+  EXPECT_TRUE(dialog.SetString(12, "now text"));
+  Int32 i = 0;
+  EXPECT_FALSE(dialog.GetInt32(12, i)) << "the integer field is gone";
+  EXPECT_FALSE(dialog.AddGadget(GADGET::BOOL, 40, "", 11)) << "a check box encloses nothing";
+  EXPECT_EQ(dialog.FindGadget(40), nullptr);
 }
 
 // An area that asks for 40 x 20 and paints a rectangle over the area it got.
