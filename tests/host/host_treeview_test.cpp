@@ -154,6 +154,53 @@ TEST(HostTreeView, WalksExpandedRowsAndPassesTheUsersActionsToTheCallbacks) {
   EXPECT_EQ(tree.Refreshes(), 1);
   const std::vector<std::string>& list = tree.DisplayList();
   EXPECT_NE(std::find(list.begin(), list.end(), "text \"*A1\" 0 30"), list.end()) << "selected rows are marked";
+
+  b.selected = false;
+  EXPECT_TRUE(tree.UserAction("rclick:tree:B"));
+  EXPECT_FALSE(b.selected) << "a right click the callbacks leave selects nothing";
+  EXPECT_TRUE(tree.UserAction("fold:A"));
+  EXPECT_FALSE(a.expanded);
+  EXPECT_EQ(names(), (std::vector<std::string>{"A", "B"}));
+}
+
+TEST(HostTreeView, ARowsContextMenuOffersTheHostsEntriesToTheCallbacks) {
+  host::test::Reset();
+  Row root, a;
+  a.name = "A";
+  root.children = {&a};
+  host::TreeViewGadget tree;
+  RowFunctions functions;
+  ASSERT_TRUE(tree.SetRoot(&root, &functions, nullptr));
+  const host::Container menu = tree.UserContextMenu(&a, host::LV_TREE);
+  EXPECT_EQ(menu.GetString(host::ID_TREEVIEW_CONTEXT_RESET).Utf8(), "Reset");
+  EXPECT_EQ(menu.GetString(host::ID_TREEVIEW_CONTEXT_REMOVE).Utf8(), "Remove");
+}
+
+// Rows whose name column is taller than the others.
+class TallNameFunctions : public RowFunctions {
+ public:
+  Int32 RowHeight(void*, void*, void*, Int32 column, host::TreeViewArea*) override {
+    return column == host::LV_TREE ? 20 : 13;
+  }
+};
+
+TEST(HostTreeView, ARowIsAsTallAsItsTallestCell) {
+  host::test::Reset();
+  Row root, a, b;
+  a.name = "A";
+  b.name = "B";
+  root.children = {&a, &b};
+  a.next = &b;
+  host::TreeViewGadget tree;
+  TallNameFunctions functions;
+  ASSERT_TRUE(tree.SetRoot(&root, &functions, nullptr));
+  host::Container layout;
+  layout.SetInt32(host::LV_TREE, host::LV_TREE);
+  layout.SetInt32(kCell, host::LV_USER);
+  ASSERT_TRUE(tree.SetLayout(2, layout));
+  tree.Refresh();
+  const std::vector<std::string>& list = tree.DisplayList();
+  EXPECT_NE(std::find(list.begin(), list.end(), "text \"B\" 0 37"), list.end()) << "below the header and a row of 20";
 }
 
 TEST(HostTreeView, IconsAreKnownByRegistrationOrAsHostObjectIcons) {
