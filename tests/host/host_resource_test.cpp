@@ -95,8 +95,30 @@ TEST_F(HostResources, BrokenFilesRefuseTheFolder) {
     EXPECT_EQ(host::GetResString(5), host::String("earlier"));
     std::filesystem::remove_all(dir);
   }
+  {
+    SCOPED_TRACE("one id in two tables");
+    const auto dir = std::filesystem::temp_directory_path() / ("kelvo-twotables-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "strings_en-US");
+    std::ofstream(dir / "strings_en-US" / "a.json") << R"({"5": {"symbol": "A", "text": "from a"}})";
+    std::ofstream(dir / "strings_en-US" / "b.json") << R"({"5": {"symbol": "B", "text": "from b"}})";
+    EXPECT_FALSE(host::InitResources(host::FileName(host::String(dir.string()))));
+    EXPECT_EQ(host::GetResString(5), host::String("earlier"));
+    std::filesystem::remove_all(dir);
+  }
   EXPECT_FALSE(host::InitResources(host::FileName("/no/such/folder")));
   EXPECT_EQ(host::GetResString(5), host::String("earlier"));
+}
+
+TEST_F(HostResources, ALaterFolderJoinsTheEarlierOneAndItsIdsWin) {
+  TempResources first({{5, "first"}, {6, "only first"}}, {}, {{"dlg", R"({"id": 70, "title": "First"})"}});
+  TempResources second({{5, "second"}}, {}, {{"dlg", R"({"id": 70, "title": "Second"})"}});
+  ASSERT_TRUE(first.Loaded());
+  ASSERT_TRUE(second.Loaded());
+  EXPECT_EQ(host::GetResString(5), host::String("second"));
+  EXPECT_EQ(host::GetResString(6), host::String("only first"));
+  const host::DialogResource* dialog = host::FindDialogResource(70);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->title.Utf8(), "Second");
 }
 
 TEST_F(HostResources, DescriptionsLoadByIdOrNameWithTheirParameters) {
