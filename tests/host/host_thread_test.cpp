@@ -178,6 +178,14 @@ TEST_F(HostMainThread, PluginMessagesReachEveryModuleInOrder) {
   EXPECT_EQ(gReceived.back(), (std::pair<int, host::Int32>{1, 7}));
   EXPECT_EQ(host::test::PluginMessages(), (std::vector<host::Int32>{1054062, 7}));
 
+  // A module after the one that handled the message still receives it.
+  host::RemoveModuleEntry(ModuleA);
+  host::AddModuleEntry(ModuleB);
+  host::AddModuleEntry(ModuleA);
+  gReceived.clear();
+  EXPECT_TRUE(host::BroadcastPluginMessage(9));
+  EXPECT_EQ(gReceived, (std::vector<std::pair<int, host::Int32>>{{2, 9}, {1, 9}}));
+
   host::test::Reset();
   gReceived.clear();
   host::BroadcastPluginMessage(8);
