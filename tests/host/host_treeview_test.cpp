@@ -32,6 +32,9 @@ class HostListNodes : public ::testing::Test {
 TEST_F(HostListNodes, OnlyARegisteredNodeTypeMakesANode) {
   EXPECT_EQ(host::ListNode::Alloc(kNodeType + 1), nullptr);
   EXPECT_EQ(host::ListNode::Alloc(host::Onull), nullptr);
+  EXPECT_EQ(host::Tag::Alloc(kNodeType), nullptr) << "a node plug-in's id makes no tag";
+  ASSERT_TRUE(host::RegisterTagPlugin(kNodeType + 2, "tag", 0, AllocNode, "", nullptr, 0));
+  EXPECT_EQ(host::ListNode::Alloc(kNodeType + 2), nullptr) << "nor a tag plug-in's a node";
   host::ListNode* node = host::ListNode::Alloc(kNodeType);
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->GetType(), kNodeType);
@@ -65,6 +68,28 @@ TEST_F(HostListNodes, ChildrenKeepTheirOrderAndGoWithTheirParent) {
   ASSERT_TRUE(rows[2]->GetParameter(host::DescID(13), name));
   EXPECT_EQ(name.GetString().Utf8(), "2");
   host::ListNode::Free(root);  // the sanitizer build sees the rows go with it
+}
+
+TEST_F(HostListNodes, TheLastRowTakenOutOrARowMovedToTheEndKeepsBothEndsOfTheParent) {
+  host::ListNode* root = host::ListNode::Alloc(kNodeType);
+  std::vector<host::ListNode*> rows;
+  for (int i = 0; i < 3; ++i) {
+    rows.push_back(host::ListNode::Alloc(kNodeType));
+    rows.back()->InsertUnderLast(root);
+  }
+  rows[2]->Remove();
+  EXPECT_EQ(root->GetDownLast(), rows[1]);
+  EXPECT_EQ(rows[1]->GetNext(), nullptr);
+  host::ListNode::Free(rows[2]);
+
+  rows[0]->InsertUnderLast(root);  // from the front, still in the tree, to the end
+  ASSERT_EQ(root->GetDown(), rows[1]);
+  EXPECT_EQ(rows[1]->GetPred(), nullptr);
+  EXPECT_EQ(rows[1]->GetNext(), rows[0]);
+  EXPECT_EQ(rows[0]->GetPred(), rows[1]);
+  EXPECT_EQ(rows[0]->GetNext(), nullptr);
+  EXPECT_EQ(root->GetDownLast(), rows[0]);
+  host::ListNode::Free(root);
 }
 
 TEST_F(HostListNodes, BitsAreSetClearedAndToggledInRange) {
