@@ -90,6 +90,19 @@ TEST_F(HostDocumentServices, UndoGroupsBelongToTheirDocument) {
   EXPECT_TRUE(host::test::UndoEntries(b).empty());
 }
 
+TEST_F(HostDocumentServices, ADocumentMadeWhereAFreedOneStoodStartsWithoutItsUndoGroups) {
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    host::Document* doc = host::Document::Alloc();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(host::test::OpenUndoGroups(doc), 0);
+    EXPECT_EQ(host::test::UndoGroupCount(doc), 0);
+    EXPECT_FALSE(host::AddUndo(doc, host::UNDOTYPE::NEWOBJ, Null(doc, "wall"))) << "no group open";
+    host::StartUndo(doc);  // left open, as a failed import leaves it
+    host::Document::Free(doc);
+  }
+}
+
 TEST_F(HostDocumentServices, ShownOrPreparedDocumentsHaveAView) {
   host::Document* shown = Shown("shown");
   host::Document* hidden = host::Document::Alloc();
