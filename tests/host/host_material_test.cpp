@@ -283,14 +283,16 @@ TEST_F(HostMaterials, LayerSearchLooksAtTheRootsOwnLayersByExactName) {
   LayerObject* walls = Layer("Walls");
   LayerObject* walls2 = Layer("Walls");
   LayerObject* nested = Layer("Roof");
+  LayerObject* doors = Layer("Doors");
   root->InsertLast(walls);
   root->InsertLast(walls2);
+  root->InsertLast(doors);
   nested->InsertUnder(walls);
   struct Case {
     const char* name;
     LayerObject* want;
   };
-  const Case cases[] = {{"Walls", walls}, {"walls", nullptr}, {"Roof", nullptr}, {"", nullptr}};
+  const Case cases[] = {{"Walls", walls}, {"Doors", doors}, {"walls", nullptr}, {"Roof", nullptr}, {"", nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(root->SearchLayer(c.name), c.want);

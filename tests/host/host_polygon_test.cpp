@@ -181,6 +181,8 @@ TEST_F(HostPolygons, UvwEntriesReadAndWriteInRangeOnly) {
   EXPECT_EQ(tag->GetDataCount(), 3);
   EXPECT_EQ(tag->Get(1), Entry(5));
   EXPECT_FALSE(tag->Resize(-2));
+  ASSERT_TRUE(tag->Resize(1));  // one entry kept
+  EXPECT_EQ(tag->Get(0), Entry(8));
   ASSERT_TRUE(tag->Resize(0));
   EXPECT_EQ(tag->GetDataAddressR(), nullptr);
   Tag* t = tag;
