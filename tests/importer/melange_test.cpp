@@ -310,6 +310,30 @@ TEST_F(MelangeMaterialsTest, ADocumentWithoutItsUnitScaleWritesNothing) {
   EXPECT_TRUE(host::test::ConsoleLines().empty());
 }
 
+TEST_F(MelangeMaterialsTest, LoadTakesOnlyAFileWrittenInThisRunThatLoads) {
+  cMelangeMaterials materials(nullptr, &settings);
+  MelangeFile& entry = materials.files[0];
+  entry.file = host::FileName(host::String(Base() + "/materials.c4d"));
+
+  // A file the library said it wrote but that is no scene of the host: nothing is loaded.
+  std::ofstream(entry.file.Native()) << "not a scene";
+  entry.written = true;
+  EXPECT_FALSE(materials.Load());
+  EXPECT_EQ(entry.document, nullptr);
+
+  // A good file of the name left by an earlier import, where this run's write failed: not taken.
+  std::ofstream(entry.file.Native(), std::ios::trunc)
+      << R"({"format": "kelvo-standin-scene", "version": 1, "materials": [{"name": "7"}]})";
+  entry.written = false;
+  EXPECT_FALSE(materials.Load());
+  EXPECT_EQ(entry.document, nullptr);
+  EXPECT_FALSE(materials.HasMaterial("7"));
+
+  entry.written = true;
+  EXPECT_TRUE(materials.Load());
+  EXPECT_TRUE(materials.HasMaterial("7"));
+}
+
 TEST_F(MelangeMaterialsTest, FindMaterialGivesAFreshCopyOfTheExactName) {
   cMelangeMaterials materials(nullptr, &settings);
   host::Document* loaded = host::Document::Alloc();
