@@ -1,6 +1,7 @@
 // Host strings: decoding, searching, case, parsing and formatting.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -39,6 +40,14 @@ TEST_F(HostString, FromUtf8ReplacesEachBrokenSequenceAndStopsAtZero) {
       {"encoded surrogate", "\xED\xA0\x80", kFFFD + kFFFD + kFFFD, 3},
       {"above U+10FFFF", "\xF4\x90\x80\x80", kFFFD + kFFFD + kFFFD + kFFFD, 4},
       {"byte FF", "\xFF" "b", kFFFD + "b", 2},
+      // The edges of each sequence length and of what each lead byte allows after it.
+      {"last two-byte character", "\xDF\xBF", "\xDF\xBF", 1},
+      {"first three-byte character", "\xE0\xA0\x80", "\xE0\xA0\x80", 1},
+      {"overlong three-byte form of the last two-byte character", "\xE0\x9F\xBF", kFFFD + kFFFD + kFFFD, 3},
+      {"last character before the surrogates", "\xED\x9F\xBF", "\xED\x9F\xBF", 1},
+      {"overlong four-byte form", "\xF0\x8F\xBF\xBF", kFFFD + kFFFD + kFFFD + kFFFD, 4},
+      {"last character", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF", 1},
+      {"lead byte F5", "\xF5\x80\x80\x80", kFFFD + kFFFD + kFFFD + kFFFD, 4},
       {"a real replacement character stays one", kFFFD, kFFFD, 1},
       {"zero byte ends the text", std::string("ab\0cd", 5), "ab", 2},
       {"zero byte first", std::string("\0ab", 3), "", 0},
@@ -52,6 +61,8 @@ TEST_F(HostString, FromUtf8ReplacesEachBrokenSequenceAndStopsAtZero) {
   EXPECT_TRUE(String::FromUtf8("abc", 0).IsEmpty());
   EXPECT_TRUE(String::FromUtf8(nullptr, 5).IsEmpty());
   EXPECT_EQ(String::FromUtf8("abcdef", 3).Utf8(), "abc");
+  // A count that ends inside a character cuts it, whatever byte follows.
+  EXPECT_EQ(String::FromUtf8("a\xC3\xA9", 2).Utf8(), "a" + kFFFD);
 }
 
 TEST_F(HostString, ConstructorsRepairBrokenUtf8) {
@@ -166,6 +177,8 @@ TEST_F(HostString, CompareNoCaseFoldsAsciiAndLatin1Letters) {
       {"Stra\xC3\x9F" "e", "STRASSE", 1},              // sharp s does not become SS
       {"abc", "ABCD", -1},
       {"\xC3\xBF", "\xC5\xB8", 0},                      // ÿ and Ÿ
+      {"zone", "ZONE", 0},
+      {"\xC3\xA9", "\xC3\x89x", -1},                    // é before ÉX
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
@@ -186,6 +199,7 @@ TEST_F(HostString, UpperAndLowerCase) {
       {"\xC3\x9F", "\xC3\x9F", "\xC3\x9F"},                    // ß stays
       {"\xC3\xB7\xC3\x97", "\xC3\xB7\xC3\x97", "\xC3\xB7\xC3\x97"},  // ÷ and × are not letters
       {"\xC3\xBF", "\xC5\xB8", "\xC3\xBF"},                    // ÿ -> Ÿ
+      {"\xC3\xBE", "\xC3\x9E", "\xC3\xBE"},                    // þ -> Þ, the last pair
       {"\xD0\xB6", "\xD0\xB6", "\xD0\xB6"},                    // letters outside Latin-1 stay
       {"c4d_chsize_horsize", "C4D_CHSIZE_HORSIZE", "c4d_chsize_horsize"},
       // ASCII runs between other characters, at either end
@@ -212,6 +226,7 @@ TEST_F(HostString, ParsesWholeNumbersOnly) {
       {"12abc", false, 0},        {"", false, 0},               {"   ", false, 0},
       {"1 2", false, 0},          {"--1", false, 0},            {"+-1", false, 0},
       {"0x10", false, 0},         {"1.0", false, 0},            {"-", false, 0},
+      {"9", true, 9},             {"12\r\n", true, 12},        {"\n3", true, 3},
   };
   for (const auto& c : ints) {
     SCOPED_TRACE(c.text);
@@ -230,6 +245,7 @@ TEST_F(HostString, ParsesWholeNumbersOnly) {
       {"5.", true, 5.0},  {"+2", true, 2.0},        {"1E-2", true, 0.01},  {"1e", false, 0.0},
       {"nan", false, 0.0}, {"inf", false, 0.0},     {"1,5", false, 0.0},   {"1e999", false, 0.0},
       {"", false, 0.0},   {".", false, 0.0},        {"- 1", false, 0.0},   {"0x1p3", false, 0.0},
+      {"2.5\r\n", true, 2.5},
   };
   for (const auto& c : floats) {
     SCOPED_TRACE(c.text);
@@ -261,6 +277,12 @@ TEST_F(HostString, FormatsNumbers) {
       {-3.5, 3, 1, false, "-003.5"},
       {123.0, 2, -1, false, "123"},
       {1234.5, -1, 2, true, "1.23e+03"},
+      {0.125, -1, -1, false, "0.125"},
+      {2.0, -1, -3, false, "2"},
+      {2.5, -1, -3, false, "2.5"},
+      {-INFINITY, -1, -1, false, "-inf"},
+      {INFINITY, -1, -1, false, "inf"},
+      {NAN, -1, -1, false, "nan"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -324,6 +346,20 @@ TEST_F(HostString, AppendsCharactersAndArrays) {
   EXPECT_EQ(s.Utf8(), "A\xC3\xA9" + kFFFD + kFFFD + "\xF0\x9F\x98\x80");
   EXPECT_EQ((String("ab") + String("\xC3\xA9")).Length(), 3);
 
+  // The edges of each encoded length, and of what has no encoding.
+  const struct {
+    char32_t c;
+    std::string utf8;
+  } edges[] = {
+      {0x7F, "\x7F"},          {0x80, "\xC2\x80"},     {0x7FF, "\xDF\xBF"},           {0x800, "\xE0\xA0\x80"},
+      {0xD7FF, "\xED\x9F\xBF"}, {0xDFFF, kFFFD},          {0xE000, "\xEE\x80\x80"},     {0xFFFF, "\xEF\xBF\xBF"},
+      {0x10000, "\xF0\x90\x80\x80"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+  };
+  for (const auto& e : edges) {
+    SCOPED_TRACE(static_cast<unsigned>(e.c));
+    EXPECT_EQ(String().AppendChar(e.c).Utf8(), e.utf8);
+  }
+
   host::StringArray list;
   list.Append("one");
   list.Append("two");
@@ -342,12 +378,16 @@ TEST(HostStringCompare, TheNaturalModeOrdersRunsOfDigitsByValue) {
   } cases[] = {{"Wall9", "Wall10", -1}, {"Wall10", "Wall9", 1},  {"1", "01", -1},      {"01", "1", 1},
                {"a01b", "a1c", 1},    {"Wall10", "Wall10", 0}, {"wall", "Wall", 1},  {"a", "ab", -1},
                {"x2y3", "x2y12", -1},  {"", "", 0},             {"9", "a", -1},       {"007", "7", 1},
-               {"Ü1", "Ü2", -1}};
+               {"Ü1", "Ü2", -1},      {"ab", "a", 1},          {"Wall\xC3\xA9", "Wallz", 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
     EXPECT_EQ(host::String(c.a).Compare(host::String(c.b), host::STRINGCOMPARE_NATURAL), c.expected);
   }
   EXPECT_EQ(host::String("b").Compare(host::String("A"), host::STRINGCOMPARE_NOCASE), 1);
+  // The exact mode, and any mode the host does not know, compare digits as characters.
+  for (const host::Int32 mode : {host::STRINGCOMPARE_EXACT, 7}) {
+    EXPECT_EQ(host::String("Wall9").Compare(host::String("Wall10"), mode), 1);
+  }
 }
 
 TEST(HostStringFloat, FloatToStringGivesExactlyOrAtMostTheDecimals) {
