@@ -65,6 +65,15 @@ TEST_F(HostContainer, KeepsOrderAndDuplicateIds) {
   EXPECT_EQ(c.GetIndexId(-1), -1);
   EXPECT_EQ(c.GetIndexId(3), -1);
   EXPECT_EQ(c.GetIndexData(3), nullptr);
+  const Container& view = c;
+  EXPECT_EQ(view.GetIndexData(3), nullptr);
+  EXPECT_EQ(view.GetIndexData(-1), nullptr);
+  EXPECT_EQ(view.GetIndexData(2)->GetString().Utf8(), "new");
+  // A single entry: the position past it is out of range too.
+  Container one;
+  one.InsData(4, Value("only"));
+  EXPECT_EQ(one.GetIndexData(1), nullptr);
+  EXPECT_EQ(static_cast<const Container&>(one).GetIndexData(1), nullptr);
   c.FlushAll();
   EXPECT_EQ(c.GetCount(), 0);
 }
@@ -127,6 +136,7 @@ TEST_F(HostContainer, TypedGetsGiveTheDefaultForMissingOrOtherTypes) {
   EXPECT_TRUE(c.GetBool(1));  // any non-zero integer reads as true
   EXPECT_TRUE(c.GetBool(99, true));
   EXPECT_FALSE(c.GetBool(6, false));
+  EXPECT_TRUE(c.GetBool(6, true));  // a text is not read as false either
   EXPECT_EQ(c.GetInt64(3), Int64{1} << 40);
   EXPECT_EQ(c.GetInt64(1, -1), -1);
   EXPECT_EQ(c.GetVector(5), (Vector{1, 2, 3}));
